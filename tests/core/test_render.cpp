@@ -1,0 +1,279 @@
+// Scenes and frames: InitScene, RenderFrame against the plain reference, the
+// shading formulas and the blobs' motion.
+#include "engine/engine.h"
+#include "engine/shading.h"
+#include "tests/reference/reference_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace mv {
+namespace {
+
+SceneSettings Settings(uint8_t shade, int levels, int count, int radius, int size)
+{
+    SceneSettings s;
+    s.ShadeMode = shade;
+    s.ColourLevels = levels;
+    s.BlobCount = count;
+    s.BlobRadius = radius;
+    s.ImageSize = size;
+    for (int i = 0; i < kPaletteSize; ++i) {
+        s.PaletteRed[i] = static_cast<uint8_t>(30 * i);
+        s.PaletteGreen[i] = static_cast<uint8_t>(255 - 25 * i);
+        s.PaletteBlue[i] = static_cast<uint8_t>(17 * i * i % 256);
+    }
+    return s;
+}
+
+std::unique_ptr<EngineState> SceneWith(const SceneSettings& settings, uint64_t seed = 1)
+{
+    auto e = std::make_unique<EngineState>();
+    PrepareEngine(*e, seed);
+    e->Settings = settings;
+    InitScene(*e);
+    return e;
+}
+
+bool SameFrame(const EngineState& a, const EngineState& b)
+{
+    if (a.Frame.Width() != b.Frame.Width()) return false;
+    for (int y = 0; y < a.Frame.Height(); ++y)
+        if (std::memcmp(a.Frame.Row(y), b.Frame.Row(y), static_cast<size_t>(3 * a.Frame.Width())) != 0) return false;
+    return true;
+}
+
+// Puts one still blob of Bias 0 at (x, y) and parks the rest.
+void LoneBlob(EngineState& e, int x, int y)
+{
+    e.Settings.BlobCount = 1;
+    e.Blobs[0] = Blob {x, y, 0, 0, 0};
+}
+
+TEST(InitScene, PlacesEveryBlobInsideTheTileAndMoving)
+{
+    for (int size : {40, 97, 320}) {
+        auto e = SceneWith(Settings(ShadeFlat, 8, 4, 16, size), size);
+        EXPECT_EQ(e->Frame.Width(), size);
+        EXPECT_EQ(e->Frame.Height(), size);
+        for (const Blob& b : e->Blobs) {
+            ASSERT_GE(b.X, 0);
+            ASSERT_LT(b.X, size);
+            ASSERT_GE(b.Y, 0);
+            ASSERT_LT(b.Y, size);
+            ASSERT_GE(b.Bias, 0);
+            ASSERT_LE(b.Bias, 15);
+            ASSERT_GE(b.DX, -4);
+            ASSERT_LE(b.DX, 4);
+            ASSERT_GE(b.DY, -4);
+            ASSERT_LE(b.DY, 4);
+            ASSERT_NE(std::abs(b.DX) + std::abs(b.DY), 0);
+        }
+    }
+}
+
+TEST(InitScene, DrawsPositionBiasThenStepsInOrder)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 4, 16, 200), 99);
+    Random rng(99);
+    for (const Blob& b : e->Blobs) {
+        EXPECT_EQ(b.X, rng.R(200));
+        EXPECT_EQ(b.Y, rng.R(200));
+        EXPECT_EQ(b.Bias, rng.R(16));
+        int dx, dy;
+        do {
+            dx = rng.R(9) - 4;
+            dy = rng.R(9) - 4;
+        } while (dx == 0 && dy == 0);
+        EXPECT_EQ(b.DX, dx);
+        EXPECT_EQ(b.DY, dy);
+    }
+}
+
+TEST(RenderFrame, OnlyTheCountedBlobsMoveAndTheRestWait)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 4, 16, 40));
+    const BlobArray start = e->Blobs;
+    RenderFrame(*e);
+    for (int b = 0; b < 4; ++b) EXPECT_NE(e->Blobs[b], start[b]);
+    for (int b = 4; b < kBlobCapacity; ++b) ASSERT_EQ(e->Blobs[b], start[b]);
+    e->Settings.BlobCount = 128;
+    RenderFrame(*e);
+    for (int b = 4; b < kBlobCapacity; ++b) ASSERT_EQ(e->Blobs[b].X, start[b].X + start[b].DX);
+}
+
+TEST(RenderFrame, LoneBlobCentreAndBands)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 1, 16, 100));
+    LoneBlob(*e, 50, 50);
+    RenderFrame(*e);
+    EXPECT_EQ(e->Field(50, 50), 25);
+    EXPECT_EQ(e->Field(10, 10), 1);
+    const uint8_t* centre = e->Frame.Row(50) + 3 * 50;
+    EXPECT_EQ(centre[2], e->Settings.PaletteRed[1]);
+    EXPECT_EQ(centre[1], e->Settings.PaletteGreen[1]);
+    EXPECT_EQ(centre[0], e->Settings.PaletteBlue[1]);
+    const uint8_t* empty = e->Frame.Row(10) + 3 * 10;
+    EXPECT_EQ(empty[2], e->Settings.PaletteRed[0]);
+
+    e->Settings.ColourLevels = 1;
+    BuildTables(*e, 16);
+    RenderFrame(*e);
+    EXPECT_EQ(e->Frame.Row(50)[3 * 50 + 1], e->Settings.PaletteGreen[0]);
+}
+
+TEST(RenderFrame, WrapRowAndColumnCopyTheTileEdge)
+{
+    for (int size : {2, 40, 97, 320}) {
+        auto e = SceneWith(Settings(ShadeSoft, 8, 128, 48, size), size);
+        RenderFrame(*e);
+        const int n = size;
+        for (int i = 0; i <= n; ++i) {
+            ASSERT_EQ(e->Field(i, n), e->Field(i, 0));
+            ASSERT_EQ(e->Field(n, i), e->Field(0, i));
+        }
+        EXPECT_EQ(e->Field(n, n), e->Field(0, 0));
+    }
+}
+
+TEST(RenderFrame, BlobLargerThanTheTileFoldsAndClamps)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 1, 128, 40));
+    LoneBlob(*e, 0, 0);
+    RenderFrame(*e);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(e->Field(y, x), kMaxFieldValue);
+}
+
+TEST(RenderFrame, BlobEdgeWrapsToTheFarSide)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 1, 48, 97));
+    LoneBlob(*e, 0, 0);
+    RenderFrame(*e);
+    // N = 2r + 1: every offset lands on its own cell, mirrored across the edge.
+    for (int d = 1; d <= 48; ++d) {
+        ASSERT_EQ(e->Field(0, 97 - d), e->Field(0, d)) << d;
+        ASSERT_EQ(e->Field(97 - d, 0), e->Field(d, 0)) << d;
+    }
+    EXPECT_EQ(e->Field(0, 0), 1 + e->Kernel(0, 0));
+}
+
+TEST(RenderFrame, BlobTurnsOneStepBeforeTheEdge)
+{
+    auto e = SceneWith(Settings(ShadeFlat, 8, 1, 16, 40));
+    e->Blobs[0] = Blob {396, 200, 0, 3, 0};
+    RenderFrame(*e);
+    EXPECT_EQ(e->Blobs[0].X, 399);
+    EXPECT_EQ(e->Blobs[0].DX, -3);
+
+    // An overshoot after a fresh step: summed at 1, moves to -3, turns; the
+    // next frame sums it centred on column N - 3 and brings it back to 1.
+    e->Blobs[0] = Blob {1, 200, 0, -4, 0};
+    RenderFrame(*e);
+    EXPECT_EQ(e->Blobs[0].X, -3);
+    EXPECT_EQ(e->Blobs[0].DX, 4);
+    const int row = ((e->Blobs[0].Y % 40) + 40) % 40;
+    RenderFrame(*e);
+    EXPECT_EQ(e->Blobs[0].X, 1);
+    EXPECT_EQ(e->Field(row, 37), 1 + e->Kernel(0, 0));
+}
+
+TEST(Shading, WorkedExamples)
+{
+    EXPECT_EQ(SoftShade(100, 120, 1600), 33);
+    EXPECT_EQ(SoftShade(100, 90, 1600), 21);
+    EXPECT_EQ(SoftShade(2048, 1500, 1600), 1);
+    EngineState e;
+    e.Settings.BlobRadius = 40;
+    BuildTables(e, 40);
+    EXPECT_EQ(GooShade(e.RootTable, 100, 110, 105, 120, 1600), 97);
+    EXPECT_EQ(GooShade(e.RootTable, 100, 90, 85, 80, 1600), 51);
+    // A plateau of 2048 at radius 128 and 16.
+    EXPECT_EQ(SoftShade(2048, 2048, 128 * 128), 48);
+    EXPECT_EQ(SoftShade(2048, 2048, 16 * 16), 255);
+    EXPECT_EQ(GooShade(e.RootTable, 2048, 2048, 2048, 2048, 128 * 128), 72);
+    EXPECT_EQ(GooShade(e.RootTable, 2048, 2048, 2048, 2048, 16 * 16), 255);
+}
+
+TEST(RenderFrame, BackgroundTakesRampEntryZeroAndHighShadeModesAreGoo)
+{
+    auto goo = SceneWith(Settings(ShadeGoo, 8, 16, 40, 128), 5);
+    auto seven = SceneWith(Settings(7, 8, 16, 40, 128), 5);
+    for (int i = 0; i < 3; ++i) {
+        RenderFrame(*goo);
+        RenderFrame(*seven);
+        ASSERT_TRUE(SameFrame(*goo, *seven));
+    }
+    auto soft = SceneWith(Settings(ShadeSoft, 8, 1, 16, 100));
+    LoneBlob(*soft, 50, 50);
+    RenderFrame(*soft);
+    const uint8_t* background = soft->Frame.Row(5) + 15;
+    EXPECT_EQ(background[2], soft->RampRed[0]);
+    EXPECT_EQ(background[1], soft->RampGreen[0]);
+    EXPECT_EQ(soft->RampGreen[0], (31 * soft->Settings.PaletteGreen[0]) / 32);
+}
+
+// The production frame must equal the plain reference on every input within
+// the hard limits: every size, radius, count, style and edge position.
+TEST(RenderFrame, MatchesTheReferenceOnRandomScenes)
+{
+    Random pick(2024);
+    const int sizes[] = {2, 3, 40, 97, 128, 257, 320};
+    const int radii[] = {1, 16, 48, 128, 144};
+    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo, 9, 255};
+    const int overshoot[] = {-4, -1, 0, 399, 400, 403};
+    int scene = 0;
+    for (int size : sizes) {
+        for (int radius : radii) {
+            SceneSettings s = Settings(shades[scene % 5], 1 + pick.R(8), pick.R(129), radius, size);
+            if (radius == 144) s.BlobCount = pick.R(24);   // keeps the sanitizer run quick
+            if (scene % 4 == 0) s.ColourLevels = 0;
+            auto production = SceneWith(s, 1000 + scene);
+            auto reference = SceneWith(s, 1000 + scene);
+            for (int b = 0; b < kBlobCapacity; b += 3) {
+                production->Blobs[b].X = reference->Blobs[b].X = overshoot[pick.R(6)];
+                production->Blobs[b].Y = reference->Blobs[b].Y = overshoot[pick.R(6)];
+            }
+            for (int frame = 0; frame < 2; ++frame) {
+                RenderFrame(*production);
+                reference::RenderFrame(*reference);
+                ASSERT_TRUE(SameFrame(*production, *reference)) << "size " << size << " radius " << radius << " scene " << scene;
+                ASSERT_EQ(production->Blobs, reference->Blobs);
+            }
+            ++scene;
+        }
+    }
+}
+
+TEST(RenderFrame, TwoEnginesInLockStepGiveTheSameFrames)
+{
+    const SceneSettings s = Settings(ShadeGoo, 8, 48, 16, 192);
+    auto a = SceneWith(s, 77);
+    auto b = SceneWith(s, 77);
+    for (int frame = 0; frame < 25; ++frame) {
+        RenderFrame(*a);
+        RenderFrame(*b);
+        ASSERT_TRUE(SameFrame(*a, *b)) << frame;
+    }
+}
+
+TEST(HardLimits, OutOfRangeSettingsNeverReachTheTables)
+{
+    SceneSettings s = Settings(ShadeSoft, 99, 1000, 999, 999);
+    s.ColourLevels = -12;
+    auto e = SceneWith(s);
+    EXPECT_EQ(e->Settings.ImageSize, 320);
+    EXPECT_EQ(e->Settings.BlobRadius, 144);
+    EXPECT_EQ(e->Settings.BlobCount, 128);
+    EXPECT_EQ(e->Settings.ColourLevels, 0);
+    e->Settings.ImageSize = 0;
+    e->Settings.BlobRadius = 0;
+    RenderFrame(*e);   // limited again before use: no division by zero
+    EXPECT_EQ(e->Frame.Width(), kMinImageSize);
+    EXPECT_EQ(e->Settings.BlobRadius, 1);
+}
+
+} // namespace
+} // namespace mv

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the release build with the whole suite (display tests under Xvfb),
+#   2. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. a short libFuzzer run of each fuzz target,
+#   4. the Windows build and its tests under Wine, where that stage exists.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=2
+
+bash tools/install-deps.sh
+
+# One virtual display for every test that needs a screen.
+display=:97
+Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp > /dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+
+stage() { printf '\n=== %s ===\n' "$*"; }
+
+stage "release build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMV_BUILD_BENCH=ON > /dev/null
+cmake --build build -j$jobs
+ctest --test-dir build --output-on-failure -j$jobs
+
+stage "sanitizer build and tests (ASan + UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF > /dev/null
+cmake --build build-asan -j$jobs
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j$jobs
+
+stage "fuzz smoke run"
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMV_FUZZ=ON -DMV_SANITIZE=ON -DMV_BUILD_HOST=OFF -DMV_BUILD_TESTS=OFF -DMV_BUILD_TOOLS=OFF > /dev/null
+cmake --build build-fuzz -j$jobs
+for target in decode_preset settings_reader; do
+  scratch=$(mktemp -d)
+  ./build-fuzz/fuzz/fuzz_$target -runs=20000 -max_len=4096 "$scratch" fuzz/corpus/$target 2>&1 | tail -1
+  rm -rf "$scratch"
+done
+
+if [ -x tests/win32/run-wine-tests.sh ]; then
+  stage "Windows build and tests under Wine"
+  bash tests/win32/run-wine-tests.sh
+fi
+
+stage "all stages passed"

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Checks mirvane-render from outside: listing, every built-in preset to PNG,
+# reproducible state files and the error contract (one line, status 2,
+# nothing written).
+set -u
+tool="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+empty="$work/empty-config"
+mkdir -p "$empty"
+
+# --- listing ---------------------------------------------------------------
+"$tool" --config-dir "$empty" --list-presets > "$work/list.txt" || fail "--list-presets exited $?"
+[ "$(wc -l < "$work/list.txt")" -eq 18 ] || fail "expected 18 presets, got $(wc -l < "$work/list.txt")"
+grep -qP '^7\tLava\tLava\|18016040144' "$work/list.txt" || fail "Lava line has the wrong form"
+
+user="$work/user-config"
+mkdir -p "$user"
+printf '[Mirvane]\npreset=18\npreset_num=1\npreset_0=Mine|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255\n' > "$user/control.ini"
+"$tool" --config-dir "$user" --list-presets | grep -qP '^18\tMine\tMine\|' || fail "user preset not listed"
+
+# --- every built-in preset renders -------------------------------------------
+for i in $(seq 0 17); do
+  "$tool" --config-dir "$empty" --preset "$i" --seed 1 --out "$work/preset$i.png" || fail "preset $i exited $?"
+  [ "$(head -c 8 "$work/preset$i.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "preset $i is not a PNG"
+done
+"$tool" --config-dir "$empty" --preset "Blue Ghost" --size 50 --seed 1 --out "$work/ghost.ppm" || fail "ppm by name"
+[ "$(head -c 12 "$work/ghost.ppm")" = $'P6\n50 50\n255' ] || fail "PPM header wrong"
+[ "$(stat -c %s "$work/ghost.ppm")" -eq $((13 + 50 * 50 * 3)) ] || fail "PPM size wrong"
+"$tool" --config-dir "$user" --seed 1 --out "$work/stored.ppm" || fail "stored choice"
+"$tool" --config-dir "$empty" --preset-text "Mine|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255" --seed 1 --out "$work/text.ppm" || fail "--preset-text"
+cmp -s "$work/stored.ppm" "$work/text.ppm" || fail "the stored choice and the same text differ"
+
+# --- reproducible scenes ------------------------------------------------------
+"$tool" --config-dir "$empty" --preset Sugar --seed 9 --frames 3 --out "$work/a%d.ppm" --dump-state "$work/a.jsonl" || fail "run a"
+[ "$(wc -l < "$work/a.jsonl")" -eq 3 ] || fail "dump has not 3 lines"
+head -1 "$work/a.jsonl" | grep -q '^{"frame":0,"blobs":\[\[' || fail "dump line form"
+head -1 "$work/a.jsonl" | sed 's/"frame":0,//' > "$work/state0.json"
+"$tool" --config-dir "$empty" --preset Sugar --seed 9 --frames 3 --state "$work/state0.json" --out "$work/b%d.ppm" --dump-state "$work/b.jsonl" || fail "run b"
+for k in 0 1 2; do cmp -s "$work/a$k.ppm" "$work/b$k.ppm" || fail "frame $k differs after --state"; done
+cmp -s "$work/a.jsonl" "$work/b.jsonl" || fail "dumps differ after --state"
+sed -n 2p "$work/a.jsonl" | sed 's/"frame":1,//' > "$work/state1.json"
+"$tool" --config-dir "$empty" --preset Sugar --seed 4 --state "$work/state1.json" --dump-state "$work/c.jsonl" || fail "run c"
+[ "$(sed 's/"frame":0,//' "$work/c.jsonl")" = "$(cat "$work/state1.json")" ] || fail "frame 0 of a --state run is not the state"
+
+# --- errors -------------------------------------------------------------------
+python_free_rows() { for i in $(seq 1 "$1"); do printf '[1,2,3,0,1]'; [ "$i" -lt "$1" ] && printf ','; done; }
+printf '{"blobs":[%s]}' "$(python_free_rows 127)" > "$work/short.json"
+printf '{"blobs":[%s,[1,2,16,0,1]]}' "$(python_free_rows 127)" > "$work/bias.json"
+printf '{"blobs":[%s,[1,2,3,0,1.5]]}' "$(python_free_rows 127)" > "$work/real.json"
+printf '{"blobs": [' > "$work/broken.json"
+expect_error() {
+  local what="$1"; shift
+  rm -f "$work"/err*.png
+  "$tool" --config-dir "$empty" --out "$work/err%d.png" "$@" 2> "$work/stderr.txt" > /dev/null
+  local rc=$?
+  [ $rc -eq 2 ] || fail "$what: status $rc, expected 2"
+  [ "$(wc -l < "$work/stderr.txt")" -eq 1 ] || fail "$what: expected one line on stderr"
+  ! ls "$work"/err*.png > /dev/null 2>&1 || fail "$what: wrote an image"
+}
+expect_error "unknown preset" --preset "No Such"
+expect_error "index past the end" --preset 18
+expect_error "text that does not decode" --preset-text "Bad|0x"
+expect_error "text without a bar" --preset-text "nobar"
+expect_error "size too small" --size 1
+expect_error "size too large" --size 321
+expect_error "127 blobs" --state "$work/short.json"
+expect_error "bias 16" --state "$work/bias.json"
+expect_error "real number" --state "$work/real.json"
+expect_error "broken json" --state "$work/broken.json"
+expect_error "missing state" --state "$work/none.json"
+expect_error "unknown flag" --bogus
+expect_error "two presets" --preset Cow --preset-text "Cow|0"
+expect_error "frames zero" --frames 0
+"$tool" --config-dir "$empty" --frames 2 --out "$work/plain.png" 2> /dev/null && fail "two frames into one name accepted"
+"$tool" --config-dir "$empty" --out "$work/x%s.png" 2> /dev/null && fail "a %s pattern accepted"
+
+if [ $failures -ne 0 ]; then echo "$failures render-tool checks failed"; exit 1; fi
+echo "render tool: all checks passed"

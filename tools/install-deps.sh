@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what Mirvane needs to build and test on Debian 12. Run as root;
+# packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config clang
+  # libraries
+  libfltk1.3-dev libx11-dev libxext-dev libpng-dev nlohmann-json3-dev libcrypt-dev
+  # tests and benchmarks
+  libgtest-dev googletest libbenchmark-dev
+  # display tests and screenshots
+  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick fonts-liberation
+  # the Windows build
+  mingw-w64 wine64
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"
