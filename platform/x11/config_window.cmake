@@ -1,0 +1,3 @@
+add_library(mv_x11_config STATIC ${CMAKE_CURRENT_SOURCE_DIR}/config_window.cpp)
+target_include_directories(mv_x11_config PUBLIC ${MV_SOURCE_ROOT} ${FLTK_INCLUDE_DIR})
+target_link_libraries(mv_x11_config PUBLIC mv_presets ${FLTK_LIBRARIES})
