@@ -22,4 +22,19 @@ double Distance(double dx, double dy)
     return std::ldexp(kept, exponent - 40);
 }
 
+void DrawBevelFrame(int left, int top, int right, int bottom, bool raised, Canvas& canvas)
+{
+    const SystemColours& system = canvas.System();
+    const Colour first = raised ? system.BtnHighlight : system.BtnShadow;
+    const Colour second = raised ? system.BtnShadow : system.BtnHighlight;
+    // Each line leaves out its end pixel, which the next line then draws.
+    canvas.SetPenColour(first);
+    canvas.MoveTo(right, top);
+    canvas.LineTo(left, top);
+    canvas.LineTo(left, bottom);
+    canvas.SetPenColour(second);
+    canvas.LineTo(right, bottom);
+    canvas.LineTo(right, top);
+}
+
 } // namespace mv

@@ -1,6 +1,8 @@
 // Small utilities shared by every part of the program.
 #pragma once
 
+#include "common/canvas.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,5 +25,12 @@ std::string PadNumber(int32_t value, int width, char fill);
 // Euclidean distance rounded to 40 significant bits, halfway cases away from
 // zero: the precision the blob kernel was designed with.
 double Distance(double dx, double dy);
+
+// A one-pixel 3-D outline of (left, top) to (right, bottom), both corners
+// inclusive: the top row and left column in the first colour, the bottom row
+// and right column in the second. Raised puts the highlight first, so the
+// frame stands out; otherwise it looks sunken. The pen is left in the second
+// colour.
+void DrawBevelFrame(int left, int top, int right, int bottom, bool raised, Canvas& canvas);
 
 } // namespace mv
