@@ -1,0 +1,124 @@
+// The program's entry: the command line, the run mode and the start-up
+// sequence that hands over to the saver, the configuration window, the
+// preview or the password change.
+//
+// Everything here is portable. The operating system's services reach it only
+// through StartupHost, which each platform implements (X11 in
+// platform/x11/host_main.cpp, Win32 in platform/win32/) and tests fake.
+//
+// Sections:
+//   run mode and command line  - RunModeKind, RunMode, ReadCommandLine
+//   host window requests       - the XScreenSaver conventions
+//   start-up                   - StartupHost, RunMirvane
+#pragma once
+
+#include "presets/profile_file.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv {
+
+// --- run mode and command line ---------------------------------------------
+
+enum RunModeKind : uint8_t {
+    ModeChangePassword = 0,   // change the saver's password, then end
+    ModePreview = 1,          // animate inside a window of another program
+    ModeConfigure = 2,        // the configuration window
+    ModeSaver = 3,            // the full-screen saver; also when nothing matches
+};
+
+// The process's run mode: ModeSaver until the command line is decided, then
+// fixed for the life of the process. The full-screen window reads it.
+extern RunModeKind RunMode;
+
+// The first and second arguments, upper-cased (a to z only); a missing
+// argument is empty.
+struct CommandLine {
+    std::string First;
+    std::string Second;
+};
+
+CommandLine ReadCommandLine(const std::vector<std::string>& args);
+
+// The run mode that a first argument (already upper-cased) asks for. Later
+// rules override earlier ones, so an empty argument ends as ModeConfigure.
+RunModeKind RunModeOf(std::string_view first);
+
+// A window id as text: decimal, or hexadecimal behind $ or 0x. Raises
+// "'text' is not a valid integer value".
+uint32_t WindowIdOf(std::string_view text);
+
+// --- host window requests ----------------------------------------------------
+//
+// XScreenSaver starts its display modes with "-root" and names the window to
+// draw in through XSCREENSAVER_WINDOW; "-window-id ID" names one directly.
+// Such a run animates the given window, tiled, until the process is stopped.
+
+struct HostWindowRequest {
+    bool UseRoot = false;            // the screen's root window
+    uint32_t WindowId = 0;           // when not UseRoot
+    std::optional<std::string> Preset;   // "-preset N|NAME", else the stored choice
+};
+
+// Recognises the XScreenSaver form of the command line. Nothing when the
+// arguments are Mirvane's own switches (/s, /p ID, ...). Raises MvError for a
+// malformed XScreenSaver command line. windowVariable is the value of
+// XSCREENSAVER_WINDOW, or null when it is not set.
+std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::string>& args, const char* windowVariable);
+
+// --- start-up ------------------------------------------------------------
+
+// What the start-up sequence needs from the platform. Each call is made at
+// most once per process.
+class StartupHost {
+public:
+    virtual ~StartupHost() = default;
+
+    enum class MarkerResult {
+        Taken,          // this process is now the one full-screen saver
+        HeldElsewhere,  // another full-screen saver runs: end silently
+        Unavailable,    // no marker could be made: run without one
+    };
+
+    // Takes the system-wide "a full-screen saver runs" marker, which the
+    // system releases when this process ends in any way.
+    virtual MarkerResult TakeSaverMarker() = 0;
+
+    // Connects to the display. False, with an error already reported, when
+    // there is no display to run on.
+    virtual bool InitialiseApplication() = 0;
+
+    // Bits per pixel of the screen the program would show on.
+    virtual int ScreenBitsPerPixel() = 0;
+
+    // A modal message box with one OK button; returns when it is dismissed.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // A failure that ends the program, for the user to read (stderr).
+    virtual void ReportError(const std::string& text) = 0;
+
+    // The settings file, opened for one LoadSettings.
+    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+
+    // The mode hand-overs; each returns the process's exit code.
+    virtual int ChangePassword(uint32_t parentWindow) = 0;
+    virtual int RunSaver() = 0;
+    virtual int RunConfiguration() = 0;
+    virtual int RunPreview(uint32_t hostWindow) = 0;
+    virtual int RunInHostWindow(const HostWindowRequest& request) = 0;
+};
+
+// The message shown on displays of 256 colours or fewer.
+extern const char* const kTooFewColoursMessage;
+
+// The whole life of the process after main: reads the command line, decides
+// the mode, and hands over. Returns the exit code. args excludes the program
+// name.
+int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host);
+
+} // namespace mv

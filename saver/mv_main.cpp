@@ -1,0 +1,177 @@
+// The full-screen saver window's behaviour (see mv_main.h).
+//
+// Sections:
+//   input rules and tiling
+//   showing and hiding
+//   ticks and input
+//   closing and the password
+#include "saver/mv_main.h"
+
+#include "common/mv_error.h"
+#include "presets/mv_util.h"
+#include "saver/mirvane.h"
+
+#include <cstdlib>
+
+namespace mv {
+
+bool TestRun = false;
+CursorPoint StartCursorPos;
+
+// --- input rules and tiling ------------------------------------------------------
+
+bool CloseRules::MovedTooFar(int32_t position, int32_t start)
+{
+    return std::abs(int64_t(position) - start) > kPointerTolerance;
+}
+
+bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
+{
+    switch (event.Kind) {
+    case InputKind::PointerMove:
+        return MovedTooFar(event.X, start.X) || MovedTooFar(event.Y, start.Y);
+    case InputKind::KeyPress:
+    case InputKind::LeftClick:
+    case InputKind::Activation:
+        return true;
+    case InputKind::SystemKey:
+    case InputKind::OtherButton:
+    case InputKind::Other:
+        return false;
+    }
+    return false;
+}
+
+TileGrid TileGrid::Covering(int32_t tileWidth, int32_t tileHeight, int32_t clientWidth, int32_t clientHeight)
+{
+    TileGrid grid;
+    if (tileWidth <= 0 || tileHeight <= 0) return grid;
+    if (clientWidth > 0) grid.Columns = (clientWidth + tileWidth - 1) / tileWidth;
+    if (clientHeight > 0) grid.Rows = (clientHeight + tileHeight - 1) / tileHeight;
+    return grid;
+}
+
+// --- showing and hiding ----------------------------------------------------------
+
+MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords) : m_host(host), m_passwords(passwords) {}
+
+void MainScreen::FormShow()
+{
+    m_client = m_host.ScreenSizeToCover();
+    m_host.PlaceWindow(0, 0, m_client.Width, m_client.Height);
+    if (!TestRun) LoadChosenPreset();
+    InitScene(Engine());
+    StartCursorPos = m_host.CursorPosition();
+    m_host.SetInputWatch(true);
+    m_host.SetInputLock(PasswordGuards());
+    m_shown = true;
+    ShowCursor(false);
+    m_host.SetTimer(true);
+}
+
+// A stored preset that does not convert cannot start a scene, and a message
+// box over a blank screen helps nobody: the saver shows the first built-in
+// preset instead, as it does for an entry without a bar.
+void MainScreen::LoadChosenPreset()
+{
+    PresetStore& store = Presets();
+    {
+        std::unique_ptr<ProfileFile> file = m_host.OpenSettingsFile();
+        LoadSettings(store, *file);
+    }
+    try {
+        SelectPreset(store, Engine().Settings, Engine().Rng);
+    } catch (const MvError&) {
+        DecodePreset(std::string(BuiltInPresets[0]), Engine().Settings);
+    }
+}
+
+// Whether the saver must keep input from other programs: only the real saver
+// with the password on, so that nothing behind it can be used while it asks.
+bool MainScreen::PasswordGuards()
+{
+    if (RunMode != ModeSaver || TestRun) return false;
+    try {
+        return m_passwords.IsPasswordOn();
+    } catch (...) {
+        return false;
+    }
+}
+
+void MainScreen::FormHide()
+{
+    if (!m_shown) return;
+    m_shown = false;
+    m_host.SetInputWatch(false);
+    m_host.SetInputLock(false);
+    m_host.SetTimer(false);
+    ShowCursor(true);
+}
+
+void MainScreen::FormClose() { m_host.SetTimer(false); }
+
+void MainScreen::ShowCursor(bool show)
+{
+    const bool wasVisible = m_cursorCount >= 0;
+    m_cursorCount += show ? 1 : -1;
+    const bool visible = m_cursorCount >= 0;
+    if (visible != wasVisible) m_host.SetCursorVisible(visible);
+}
+
+// --- ticks and input -------------------------------------------------------------
+
+void MainScreen::Timer1Timer()
+{
+    EngineState& engine = Engine();
+    RenderFrame(engine);
+    m_host.DrawTiled(engine.Frame, m_client.Width, m_client.Height);
+}
+
+// Input that reaches the program while the password dialog is open belongs
+// to the dialog; it never starts a second check.
+void MainScreen::MessageFilter(const InputEvent& event)
+{
+    if (!m_shown || m_askingForPassword) return;
+    if (event.Kind == InputKind::LeftClick) return;   // FormClick's business
+    if (CloseRules::ShouldClose(event, StartCursorPos)) TryClose();
+}
+
+void MainScreen::FormClick()
+{
+    if (!m_shown || m_askingForPassword) return;
+    TryClose();
+}
+
+// --- closing and the password ----------------------------------------------------
+
+void MainScreen::TryClose()
+{
+    if (RunMode != ModeSaver || TestRun) {
+        TestRun = false;
+        FormClose();
+        m_host.CloseWindow();
+        return;
+    }
+    if (!MayClose()) return;   // wrong password or Cancel: the saver goes on
+    FormClose();
+    m_host.CloseWindow();
+}
+
+// Every failure of the check lets the saver end: a saver that cannot ask for
+// its password must not lock the user out.
+bool MainScreen::MayClose()
+{
+    bool mayClose = false;
+    m_askingForPassword = true;
+    ShowCursor(true);
+    try {
+        mayClose = !m_passwords.IsPasswordOn() || m_passwords.VerifyPassword();
+    } catch (...) {
+        mayClose = true;
+    }
+    ShowCursor(false);
+    m_askingForPassword = false;
+    return mayClose;
+}
+
+} // namespace mv

@@ -1,0 +1,164 @@
+// The full-screen saver window (mainscreen): what it does when shown, on each
+// tick, on input and when it closes, apart from any toolkit.
+//
+// A host (X11 in platform/x11/saver_window.cpp, Win32 in platform/win32/)
+// owns the real window and forwards its events here; MainScreen answers
+// through SaverWindowHost and PasswordService. Tests drive it with fakes.
+//
+// Sections:
+//   shared state     - TestRun, StartCursorPos
+//   input rules      - InputEvent, CloseRules
+//   tiling           - TileGrid
+//   services         - SaverWindowHost, PasswordService
+//   the window       - MainScreen
+#pragma once
+
+#include "engine/engine.h"
+#include "presets/profile_file.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace mv {
+
+// --- shared state ------------------------------------------------------------
+
+struct CursorPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+// Set by the configuration window's Test button just before it shows the
+// saver; the saver then keeps the edited settings and ends without a password.
+extern bool TestRun;
+
+// Where the pointer stood when the saver was shown, in screen pixels.
+extern CursorPoint StartCursorPos;
+
+// --- input rules ---------------------------------------------------------------
+
+// Input as the host classifies it before handing it on. The host decides what
+// counts as a system key: Alt alone, any key with Alt held, and F10.
+enum class InputKind {
+    PointerMove,   // X, Y: the pointer's screen position
+    KeyPress,
+    SystemKey,
+    LeftClick,
+    OtherButton,   // right or middle button, wheel
+    Activation,    // the window lost or gained activation
+    Other,
+};
+
+struct InputEvent {
+    InputKind Kind = InputKind::Other;
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+// Which input ends the saver. A pointer that drifts slowly still ends it: the
+// distance is always measured from the show-time position, per axis.
+class CloseRules {
+public:
+    // A pointer may wander this far on each axis without ending the saver.
+    static constexpr int32_t kPointerTolerance = 5;
+
+    static bool ShouldClose(const InputEvent& event, CursorPoint start);
+
+private:
+    static bool MovedTooFar(int32_t position, int32_t start);
+};
+
+// --- tiling ------------------------------------------------------------------
+
+// The copies of a tile that cover a client area, row by row from the top
+// left; the last column and row are cut off by the window's edge.
+struct TileGrid {
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+
+    static TileGrid Covering(int32_t tileWidth, int32_t tileHeight, int32_t clientWidth, int32_t clientHeight);
+    int32_t Copies() const { return Columns * Rows; }
+};
+
+// --- services ----------------------------------------------------------------
+
+struct ScreenSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// What the window needs from the toolkit and the system.
+class SaverWindowHost {
+public:
+    virtual ~SaverWindowHost() = default;
+
+    // The size of the screen to cover, from its origin.
+    virtual ScreenSize ScreenSizeToCover() = 0;
+    virtual void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+    virtual CursorPoint CursorPosition() = 0;
+    // Whether the input watch (MainScreen::MessageFilter) sees the program's input.
+    virtual void SetInputWatch(bool installed) = 0;
+    // Keeps all keyboard and pointer input for the program while lockedOut is
+    // true, so that nothing reaches other programs behind the saver.
+    virtual void SetInputLock(bool lockedOut) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void SetTimer(bool enabled) = 0;
+    // Draws frame as a grid of copies over the client area, from (0, 0).
+    virtual void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) = 0;
+    // Ends the program's loop (the real saver) or hides the window (a test
+    // run). Either way the host calls MainScreen::FormHide once the window
+    // is hidden.
+    virtual void CloseWindow() = 0;
+    // The settings file, opened for one LoadSettings.
+    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+};
+
+// The saver's own password. Either call may raise; the saver then ends, as
+// it does whenever the check cannot be made.
+class PasswordService {
+public:
+    virtual ~PasswordService() = default;
+
+    // Whether the user asked for a password; off when the setting is missing
+    // or unreadable.
+    virtual bool IsPasswordOn() = 0;
+
+    // Asks for the password in a dialog over the saver. True when the saver
+    // may end; false after a wrong password or Cancel.
+    virtual bool VerifyPassword() = 0;
+};
+
+// --- the window ----------------------------------------------------------------
+
+class MainScreen {
+public:
+    MainScreen(SaverWindowHost& host, PasswordService& passwords);
+
+    void FormShow();
+    void FormHide();
+    void FormClose();
+    void FormClick();
+    void Timer1Timer();
+    void MessageFilter(const InputEvent& event);
+    void TryClose();
+
+    bool Shown() const { return m_shown; }
+    bool AskingForPassword() const { return m_askingForPassword; }
+    // The cursor display count: the cursor shows while it is 0 or more.
+    int CursorCount() const { return m_cursorCount; }
+
+private:
+    void LoadChosenPreset();
+    bool PasswordGuards();
+    bool MayClose();
+    void ShowCursor(bool show);
+
+    SaverWindowHost& m_host;
+    PasswordService& m_passwords;
+    ScreenSize m_client;
+    int m_cursorCount = 0;
+    bool m_shown = false;
+    bool m_askingForPassword = false;
+};
+
+} // namespace mv
