@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 
 #include "common/zed_code.h"
+#include "engine/stamp_sum.h"
 
 #include <chrono>
 #include <cmath>
@@ -134,6 +135,7 @@ void BuildTables(EngineState& engine, int32_t radius)
         BuildRampChannel(engine.RampGreen, engine.Settings.PaletteGreen);
         BuildRampChannel(engine.RampBlue, engine.Settings.PaletteBlue);
     }
+    BuildBlobStamps(engine, radius);
 }
 
 } // namespace mv

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/random.h"
+#include "engine/blob_stamps.h"
 
 #include <array>
 #include <cstdint>
@@ -112,6 +113,7 @@ struct EngineState {
     std::array<uint8_t, kRampSize> RampRed {};
     std::array<uint8_t, kRampSize> RampGreen {};
     std::array<uint8_t, kRampSize> RampBlue {};
+    BlobStamps Stamps;   // the kernel cut into per-Bias stamps for fast summing
 
     Random Rng;
 
@@ -123,7 +125,7 @@ struct EngineState {
     int32_t Field(int y, int x) const { return FieldGrid[y * kFieldEdge + x]; }
 };
 
-// The program's one engine. About 1.3 MB, zero-initialised, never freed.
+// The program's one engine. About 2.6 MB, zero-initialised, never freed.
 EngineState& Engine();
 
 // --- operations -----------------------------------------------------------

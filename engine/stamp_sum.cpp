@@ -1,0 +1,222 @@
+// Summing the blobs into the field: stamps cut from the kernel once per
+// BuildTables, then a few contiguous additions per blob row.
+//
+// Sections:
+//   helpers         - remainders, contributions, the additions themselves
+//   building        - cutting the rows, folding onto small tiles
+//   summing         - one blob from rows, from folded blocks, cell by cell
+#include "engine/stamp_sum.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace mv {
+
+static_assert(kStampRowCount == kMaxRadius + 1, "one stamp row per kernel row of the largest blob");
+static_assert(9 * kMaxRadius <= UINT16_MAX, "a square contribution is at most 9 x radius");
+
+namespace {
+
+// --- helpers ---------------------------------------------------------------
+
+int32_t Wrap(int32_t value, int32_t n)
+{
+    const int32_t rest = value % n;
+    return rest < 0 ? rest + n : rest;
+}
+
+int32_t Contribution(int32_t k, int32_t bias, bool flat, int32_t divisor)
+{
+    const int32_t above = k - bias;
+    return flat ? above : (4 * above * above) / divisor;
+}
+
+// The two loops every blob ends up in. Written plainly so that the compiler
+// turns them into vector additions.
+void AddCells(int32_t* __restrict field, const uint16_t* __restrict stamp, int count)
+{
+    for (int i = 0; i < count; ++i) field[i] += stamp[i];
+}
+
+void AddCells(int32_t* __restrict field, const int32_t* __restrict stamp, int count)
+{
+    for (int i = 0; i < count; ++i) field[i] += stamp[i];
+}
+
+// Adds a stretch of length cells to a tile row, starting at column start and
+// wrapping at n as often as the stretch is longer than what is left.
+template <typename Cell>
+void AddWrapped(int32_t* fieldRow, const Cell* stamp, int start, int length, int n)
+{
+    while (length > 0) {
+        const int count = std::min(length, n - start);
+        AddCells(fieldRow + start, stamp, count);
+        stamp += count;
+        length -= count;
+        start = 0;
+    }
+}
+
+// --- building --------------------------------------------------------------
+
+bool RowsMirrorAboutTheCentre(const EngineState& e, int r)
+{
+    for (int dy = 1; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (e.Kernel(dy, dx) != e.Kernel(-dy, dx)) return false;
+    return true;
+}
+
+// Cuts the stretch of row dy where the kernel exceeds bias into the pool at
+// used. Returns false when the pool would overflow or a value would not fit.
+bool CutRow(EngineState& e, int r, int bias, int dy, int& used)
+{
+    BlobStamps& st = e.Stamps;
+    int first = r + 1, last = -r - 1;
+    for (int dx = -r; dx <= r; ++dx) {
+        if (e.Kernel(dy, dx) > bias) {
+            first = std::min(first, dx);
+            last = dx;
+        }
+    }
+    StampRow& row = st.Rows[bias][dy];
+    row = StampRow {used, static_cast<int16_t>(first), 0};
+    if (last < first) return true;
+    const int length = last - first + 1;
+    if (used + length > kStampPoolSize) return false;
+    for (int dx = first; dx <= last; ++dx) {
+        const int32_t k = e.Kernel(dy, dx);
+        const int32_t add = k > bias ? Contribution(k, bias, st.ForFlat, st.Divisor) : 0;
+        if (add < 0 || add > UINT16_MAX) return false;
+        st.Pool[used++] = static_cast<uint16_t>(add);
+    }
+    row.Length = static_cast<int16_t>(length);
+    return true;
+}
+
+bool CutAllRows(EngineState& e, int r)
+{
+    int used = 0;
+    for (int bias = 0; bias < kStampBiasCount; ++bias) {
+        for (int dy = 0; dy <= r; ++dy)
+            if (!CutRow(e, r, bias, dy, used)) return false;
+    }
+    return true;
+}
+
+// Folding pays when the tile holds fewer cells than the blob covers.
+bool FoldingPays(int n, int r)
+{
+    const int side = 2 * r + 1;
+    return n <= kMaxFoldedTile && 4 * n * n < 3 * side * side;
+}
+
+void FoldOntoTile(EngineState& e, int n, int r)
+{
+    BlobStamps& st = e.Stamps;
+    std::fill_n(st.Folded.begin(), kStampBiasCount * n * n, 0);
+    for (int bias = 0; bias < kStampBiasCount; ++bias) {
+        int32_t* block = &st.Folded[static_cast<size_t>(bias) * n * n];
+        for (int dy = -r; dy <= r; ++dy) {
+            const StampRow& row = st.Rows[bias][std::abs(dy)];
+            int32_t* target = block + Wrap(dy, n) * n;
+            int x = Wrap(row.First, n);
+            for (int i = 0; i < row.Length; ++i) {
+                target[x] += st.Pool[row.Offset + i];
+                if (++x == n) x = 0;
+            }
+        }
+    }
+    st.FoldedSize = n;
+}
+
+// --- summing ---------------------------------------------------------------
+
+void SumBlobFromRows(EngineState& e, const Blob& blob)
+{
+    const int32_t n = e.Settings.ImageSize, r = e.Settings.BlobRadius;
+    const int32_t cx = Wrap(blob.X, n);
+    const auto& rows = e.Stamps.Rows[blob.Bias];
+    const uint16_t* pool = e.Stamps.Pool.data();
+    int32_t y = Wrap(blob.Y - r, n);
+    for (int dy = -r; dy <= r; ++dy) {
+        const StampRow& row = rows[std::abs(dy)];
+        if (row.Length > 0) AddWrapped(&e.Field(y, 0), pool + row.Offset, Wrap(cx + row.First, n), row.Length, n);
+        if (++y == n) y = 0;
+    }
+}
+
+void SumBlobFolded(EngineState& e, const Blob& blob)
+{
+    const int32_t n = e.Settings.ImageSize;
+    const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
+    const int32_t* block = &e.Stamps.Folded[static_cast<size_t>(blob.Bias) * n * n];
+    for (int y = 0; y < n; ++y) {
+        const int32_t* source = block + Wrap(y - cy, n) * n;
+        int32_t* target = &e.Field(y, 0);
+        AddCells(target + cx, source, n - cx);
+        AddCells(target, source + n - cx, cx);
+    }
+}
+
+} // namespace
+
+void BuildBlobStamps(EngineState& e, int32_t radius)
+{
+    BlobStamps& st = e.Stamps;
+    st.Valid = false;
+    st.FoldedSize = 0;
+    st.Radius = radius;
+    st.Divisor = e.Settings.BlobRadius;
+    st.ForFlat = e.Settings.ShadeMode == ShadeFlat;
+    if (radius < 1 || radius >= kStampRowCount || st.Divisor < 1) return;
+    if (!RowsMirrorAboutTheCentre(e, radius) || !CutAllRows(e, radius)) return;
+    const int32_t n = e.Settings.ImageSize;
+    if (FoldingPays(n, radius)) FoldOntoTile(e, n, radius);
+    st.Valid = true;
+}
+
+bool StampsMatchSettings(const EngineState& e)
+{
+    const BlobStamps& st = e.Stamps;
+    const SceneSettings& s = e.Settings;
+    return st.Valid && st.Radius == s.BlobRadius && st.Divisor == s.BlobRadius &&
+           st.ForFlat == (s.ShadeMode == ShadeFlat);
+}
+
+void SumBlobCellByCell(EngineState& e, const Blob& blob)
+{
+    const int32_t n = e.Settings.ImageSize, r = e.Settings.BlobRadius;
+    const bool flat = e.Settings.ShadeMode == ShadeFlat;
+    const int32_t bias = blob.Bias;
+    const int32_t cx = Wrap(blob.X, n);
+    int32_t y = Wrap(blob.Y - r, n);
+    for (int dy = -r; dy <= r; ++dy) {
+        int32_t* row = &e.Field(y, 0);
+        int32_t x = Wrap(cx - r, n);
+        for (int dx = -r; dx <= r; ++dx) {
+            const int32_t k = e.Kernel(dy, dx);
+            if (k > bias) row[x] += Contribution(k, bias, flat, r);
+            if (++x == n) x = 0;
+        }
+        if (++y == n) y = 0;
+    }
+}
+
+void SumBlobs(EngineState& e)
+{
+    const bool stamped = StampsMatchSettings(e);
+    const bool folded = stamped && e.Stamps.FoldedSize == e.Settings.ImageSize;
+    for (int b = 0; b < e.Settings.BlobCount; ++b) {
+        const Blob& blob = e.Blobs[b];
+        const bool knownBias = blob.Bias >= 0 && blob.Bias < kStampBiasCount;
+        if (!stamped || !knownBias)
+            SumBlobCellByCell(e, blob);
+        else if (folded)
+            SumBlobFolded(e, blob);
+        else
+            SumBlobFromRows(e, blob);
+    }
+}
+
+} // namespace mv
