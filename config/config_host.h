@@ -1,0 +1,61 @@
+// What the configuration window needs from the platform it runs on. The X11
+// host implements it with FLTK, the Windows host with Win32; tests implement
+// it with fakes. Everything here is called on the one GUI thread.
+#pragma once
+
+#include "common/canvas.h"
+#include "presets/profile_file.h"
+
+#include <memory>
+#include <string>
+
+namespace mv {
+
+class Tsavescreen;
+
+// A window's place on the screen, outer edges (title bar and borders
+// included), and the height of its client area.
+struct WindowPlacement {
+    int OuterLeft = 0;
+    int OuterTop = 0;
+    int OuterHeight = 0;
+    int ClientHeight = 0;
+};
+
+class ConfigHost {
+public:
+    virtual ~ConfigHost() = default;
+
+    // The configuration window's client area, for drawing outside a paint
+    // (the preview and the preview frame). Draws nothing while the window is
+    // not on the screen.
+    virtual Canvas& WindowCanvas() = 0;
+    // The link's 124 x 14 picture, white until something is drawn on it.
+    virtual Canvas& LinkPictureCanvas() = 0;
+
+    // The colour dialog, modal, opened on colour. True when the user confirms;
+    // colour then holds the choice.
+    virtual bool ExecuteColourDialog(Colour& colour) = 0;
+    // A message box with an OK button, modal.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Opens address in the user's web browser; failures pass unnoticed.
+    virtual void OpenWebPage(const std::string& address) = 0;
+    // Shows the full-screen window over everything in test mode: it keeps
+    // the current scene settings and hides on the first input. Returns at
+    // once.
+    virtual void ShowTestSaver() = 0;
+    // The settings file, opened anew for each load or save.
+    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+
+    virtual WindowPlacement ConfigWindowPlacement() = 0;
+    // The "Save as..." dialog's outer height for its client height.
+    virtual int DialogOuterHeight(int clientHeight) = 0;
+    // Shows the dialog at its Left and Top and runs it modally until its
+    // ModalResult is set; the dialog's close box sets 2.
+    virtual void RunModal(Tsavescreen& dialog) = 0;
+
+    // Closes the configuration window, which ends the program.
+    virtual void CloseWindow() = 0;
+};
+
+} // namespace mv

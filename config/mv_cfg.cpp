@@ -1,0 +1,538 @@
+// Sections:
+//   text painters        - the three layered text painters
+//   creation             - controls, their places and handlers, FormCreate
+//   events               - UserEvent, MouseMoveAt
+//   opening and painting - FormShow, FormPaint, UpdateColourPanels
+//   settings controls    - spin edits, swatches, style, preview, Test/OK/Cancel
+//   the link             - Panel10MouseMove, Image1MouseDown, Image1Click
+//   presets              - ListBox1Click, CheckBox2Click, Save, Delete
+#include "config/mv_cfg.h"
+
+#include "common/mv_error.h"
+#include "common/zed_code.h"
+
+#include <algorithm>
+
+#ifndef MV_WEB_ADDRESS
+#define MV_WEB_ADDRESS "https://mirvane.example.org/"
+#endif
+
+namespace mv {
+
+const char* const kConfigCaption = "Mirvane v1.3";
+const char* const kWebAddress = MV_WEB_ADDRESS;
+const char* const kCreditLine = "Mirvane - soft blobs for idle screens";
+const char* const kContactLine = "mirvane@example.org";
+
+// --- text painters --------------------------------------------------------
+
+namespace {
+
+struct TextLayer {
+    int Dx;
+    int Dy;
+    Colour SystemColours::*Ink;
+};
+
+void DrawTextLayers(const std::string& text, int x, int y, int align, int size, Canvas& canvas,
+                    std::initializer_list<TextLayer> layers)
+{
+    canvas.SetBrushClear(true);
+    FontSpec font = canvas.Font();
+    font.SizePoints = size;
+    canvas.SetFont(font);
+    if (align == 1)
+        x -= canvas.TextWidth(text) / 2;
+    else if (align != 0)
+        x -= canvas.TextWidth(text);
+    for (const TextLayer& layer : layers) {
+        canvas.SetFontColour(canvas.System().*layer.Ink);
+        canvas.TextOut(x + layer.Dx, y + layer.Dy, text);
+    }
+    canvas.SetBrushClear(false);
+}
+
+} // namespace
+
+void DrawRaisedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
+{
+    DrawTextLayers(text, x, y, align, size, canvas,
+                   {{-1, -1, &SystemColours::BtnHighlight}, {1, 1, &SystemColours::BtnShadow}, {0, 0, &SystemColours::BtnFace}});
+}
+
+void DrawEtchedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
+{
+    DrawTextLayers(text, x, y, align, size, canvas, {{1, 1, &SystemColours::BtnHighlight}, {0, 0, &SystemColours::BtnShadow}});
+}
+
+void DrawShadowedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
+{
+    DrawTextLayers(text, x, y, align, size, canvas, {{1, 1, &SystemColours::BtnShadow}, {0, 0, &SystemColours::White}});
+}
+
+// --- creation -------------------------------------------------------------
+
+namespace {
+
+void SetUpSpinEdit(form::SpinEdit& spin, int left, int top, int32_t minimum, int32_t maximum, int32_t increment, int32_t value)
+{
+    spin.SetBounds(left, top, 48, 23);
+    spin.MinValue = minimum;
+    spin.MaxValue = maximum;
+    spin.Increment = increment;
+    spin.SetValue(value);
+}
+
+} // namespace
+
+Tconfigscreen::Tconfigscreen(ConfigHost& host, EngineState& engine, PresetStore& presets)
+    : savescreen(host), m_host(host), m_engine(engine), m_presets(presets)
+{
+    CreateControls();
+    BindHandlers();
+}
+
+void Tconfigscreen::CreateControls()
+{
+    SetUpSpinEdit(SpinEdit4, 72, 48, 40, 320, 8, 160);
+    SetUpSpinEdit(SpinEdit1, 72, 96, 4, 128, 1, 4);
+    SetUpSpinEdit(SpinEdit2, 72, 124, 16, 128, 8, 16);
+    Label1.SetBounds(16, 149, 160, 10);
+    SetUpSpinEdit(SpinEdit3, 72, 184, 1, 8, 1, 1);
+
+    // Where the swatches were designed; UpdateColourPanels places them.
+    constexpr int designLefts[kSwatchCount] = {48, 64, 72, 80, 96, 112, 128, 144, 160};
+    for (int i = 0; i < kSwatchCount; ++i) {
+        Swatches[size_t(i)].SetBounds(designLefts[i], 210, 16, 20);
+        Swatches[size_t(i)].SetBevelOuter(form::Bevel::Raised);
+        Swatches[size_t(i)].SetBorderWidth(0);
+    }
+
+    RadioButton1.SetBounds(32, 232, 48, 17);
+    RadioButton1.Caption = "Flat";
+    RadioButton2.SetBounds(80, 232, 48, 17);
+    RadioButton2.Caption = "Soft";
+    RadioButton3.SetBounds(128, 232, 48, 17);
+    RadioButton3.Caption = "Goo";
+    m_styleGroup = {&RadioButton1, &RadioButton2, &RadioButton3};
+    for (form::RadioButton* radio : m_styleGroup) radio->JoinGroup(&m_styleGroup);
+    RadioButton1.Select();   // before any handler is bound: raises nothing
+
+    ListBox1.SetBounds(88, 260, 96, 84);
+    Bevel1.SetBounds(16, 272, 68, 50);
+    Button4.SetBounds(18, 274, 64, 22);
+    Button4.Caption = "Save";
+    Button5.SetBounds(18, 298, 64, 22);
+    Button5.Caption = "Delete";
+    Button5.SetEnabled(false);
+    CheckBox2.SetBounds(16, 328, 72, 17);
+    CheckBox2.Caption = "Random";
+    Bevel3.SetBounds(200, 330, 322, 26);
+    Button1.SetBounds(202, 332, 106, 22);
+    Button1.Caption = "Test";
+    Button2.SetBounds(308, 332, 106, 22);
+    Button2.Caption = "Cancel";
+    Button3.SetBounds(414, 332, 106, 22);
+    Button3.Caption = "OK";
+    Panel10.SetBounds(200, 360, 126, 16);
+    Panel10.SetBevelOuter(form::Bevel::None);
+    Panel10.SetBorderWidth(1);
+    Image1.SetBounds(1, 1, 124, 14);
+    Timer1.IntervalMs = 40;
+    Timer1.SetEnabled(false);
+}
+
+void Tconfigscreen::BindHandlers()
+{
+    SpinEdit1.OnChange = [this](form::Control&) { SpinEdit1Change(); };
+    SpinEdit2.OnChange = [this](form::Control&) { SpinEdit2Change(); };
+    SpinEdit3.OnChange = [this](form::Control&) { SpinEdit3Change(); };
+    SpinEdit4.OnChange = [this](form::Control&) { SpinEdit4Change(); };
+    SpinEdit4.OnExit = [this](form::Control&) { SpinEdit4Exit(); };
+    for (form::Panel& swatch : Swatches)
+        swatch.OnClick = [this](form::Control& sender) { Panel1Click(static_cast<form::Panel&>(sender)); };
+    for (form::RadioButton* radio : m_styleGroup) radio->OnClick = [this](form::Control&) { RadioButton1Click(); };
+    Button1.OnClick = [this](form::Control&) { Label6Click(); };
+    Button2.OnClick = [this](form::Control&) { Label4Click(); };
+    Button3.OnClick = [this](form::Control&) { Label5Click(); };
+    Timer1.OnTimer = [this](form::Control&) { Timer1Timer(); };
+    ListBox1.OnClick = [this](form::Control&) { ListBox1Click(); };
+    CheckBox2.OnClick = [this](form::Control&) { CheckBox2Click(); };
+    Button4.OnClick = [this](form::Control&) { Button4Click(); };
+    Button5.OnClick = [this](form::Control&) { Button5Click(); };
+}
+
+std::vector<form::Control*> Tconfigscreen::Controls()
+{
+    std::vector<form::Control*> controls {&SpinEdit4, &SpinEdit1, &SpinEdit2, &SpinEdit3};
+    for (form::Panel& swatch : Swatches) controls.push_back(&swatch);
+    controls.insert(controls.end(), {&Button4, &Button5, &CheckBox2, &ListBox1, &Button1, &Button2, &Button3,
+                                     &Panel10, &RadioButton1, &RadioButton2, &RadioButton3, &Label1, &Bevel1,
+                                     &Bevel3, &Image1, &Timer1});
+    return controls;
+}
+
+void Tconfigscreen::SetObserver(form::FormObserver* observer)
+{
+    for (form::Control* control : Controls()) control->SetObserver(observer);
+    savescreen.SetObserver(observer);
+}
+
+void Tconfigscreen::FormCreate()
+{
+    Caption = kConfigCaption;
+    // Text is drawn smoothed by the host itself; no desktop setting changes.
+}
+
+// --- events ---------------------------------------------------------------
+
+void Tconfigscreen::UserEvent(const std::function<void()>& event)
+{
+    try {
+        event();
+    } catch (const MvError& error) {
+        m_host.ShowMessage(error.what());
+    }
+}
+
+void Tconfigscreen::MouseMoveAt(int x, int y)
+{
+    // Windowed controls lie above the painted bevels and the label; a control
+    // that is hidden or disabled lets the move through to the window.
+    std::vector<form::Control*> boundToForm {&SpinEdit1, &SpinEdit2, &SpinEdit3, &SpinEdit4, &Button1, &Button2, &Button3};
+    for (form::Panel& swatch : Swatches) boundToForm.push_back(&swatch);
+    const std::vector<form::Control*> withoutHandler {&ListBox1, &Button4, &Button5, &CheckBox2, &RadioButton1,
+                                                       &RadioButton2, &RadioButton3, &Label1, &Bevel1, &Bevel3};
+    const auto under = [x, y](const form::Control* control) { return control->TakesInput() && control->Contains(x, y); };
+
+    if (under(&Panel10)) return Panel10MouseMove();
+    for (const form::Control* control : boundToForm)
+        if (under(control)) return FormMouseMove();
+    for (const form::Control* control : withoutHandler)
+        if (under(control)) return;
+    FormMouseMove();
+}
+
+// --- opening and painting -------------------------------------------------
+
+void Tconfigscreen::LoadSettings()
+{
+    const auto file = m_host.OpenSettingsFile();
+    mv::LoadSettings(m_presets, *file);
+}
+
+void Tconfigscreen::SaveSettings()
+{
+    const auto file = m_host.OpenSettingsFile();
+    mv::SaveSettings(m_presets, *file);
+}
+
+void Tconfigscreen::DecodeForWindow(const std::string& text)
+{
+    // A hand-edited entry may have no bar or digits that do not convert;
+    // the window then shows the first built-in preset rather than half of
+    // one. Values are brought into the ranges the controls can show, since
+    // the controls are what the user edits.
+    SceneSettings decoded = Settings();
+    try {
+        if (text.find('|') == std::string::npos) throw ConvertError(text);
+        DecodePreset(text, decoded);
+    } catch (const MvError&) {
+        decoded = Settings();
+        DecodePreset(std::string(BuiltInPresets[0]), decoded);
+    }
+    decoded.ImageSize = Clamp(decoded.ImageSize, 40, 320);
+    decoded.BlobCount = Clamp(decoded.BlobCount, 4, 128);
+    decoded.BlobRadius = Clamp(decoded.BlobRadius, 16, 128);
+    decoded.ColourLevels = Clamp(decoded.ColourLevels, 1, 8);
+    Settings() = decoded;
+}
+
+void Tconfigscreen::SetControlsFromSettings()
+{
+    SpinEdit1.SetValue(Settings().BlobCount);
+    SpinEdit2.SetValue(Settings().BlobRadius);
+    SpinEdit3.SetValue(Settings().ColourLevels);
+    SpinEdit4.SetValue(Settings().ImageSize);
+    if (Settings().ShadeMode == ShadeFlat)
+        RadioButton1.Select();
+    else if (Settings().ShadeMode == ShadeSoft)
+        RadioButton2.Select();
+    else
+        RadioButton3.Select();
+}
+
+void Tconfigscreen::FormShow()
+{
+    FontSpec linkFont = m_host.LinkPictureCanvas().Font();
+    linkFont.Name = "Arial";
+    linkFont.Bold = false;
+    linkFont.Italic = true;
+    m_host.LinkPictureCanvas().SetFont(linkFont);
+    DrawEtchedText("Visit Website", 62, 1, 1, 7, m_host.LinkPictureCanvas());
+
+    LoadSettings();
+    // Only -1 means random; any other negative choice (a hand-edited file)
+    // names no entry and is read as random too.
+    if (m_presets.PresetIndex < 0) m_presets.PresetIndex = kRandomPreset;
+    ListBox1.Clear();
+    for (const std::string& text : m_presets.PresetList) ListBox1.AddItem(PresetNameOf(text));
+    const bool random = m_presets.PresetIndex == kRandomPreset;
+    if (random) ListBox1.SetItemIndex(m_engine.Rng.R(ListBox1.Count()));
+    CheckBox2.SetChecked(random);
+    ListBox1.SetEnabled(m_presets.PresetIndex >= 0);
+    if (m_presets.PresetIndex >= 0) ListBox1.SetItemIndex(m_presets.PresetIndex);
+    Button5.SetEnabled(m_presets.PresetIndex >= kFirstUserPreset);
+    if (m_presets.PresetIndex >= m_presets.Count()) m_presets.PresetIndex = m_presets.Count() - 1;
+    const int chosen = m_presets.PresetIndex == kRandomPreset ? ListBox1.ItemIndex() : m_presets.PresetIndex;
+    DecodeForWindow(m_presets.At(chosen));
+    SetControlsFromSettings();
+    InitScene(m_engine);
+    UpdateColourPanels();
+    Timer1.SetEnabled(true);
+}
+
+void Tconfigscreen::DrawPreviewFrame(Canvas& canvas)
+{
+    const int size = Settings().ImageSize;
+    DrawBevelFrame(kPreviewLeft - 1, kPreviewTop - 1, size + kPreviewLeft, size + kPreviewTop, false, canvas);
+}
+
+void Tconfigscreen::FormPaint(Canvas& canvas)
+{
+    DrawBevelFrame(4, 4, 195, 355, false, canvas);
+    DrawBevelFrame(8, 252, 191, 351, true, canvas);
+    DrawBevelFrame(10, 254, 189, 349, false, canvas);
+    DrawPreviewFrame(canvas);
+
+    FontSpec font = canvas.Font();
+    font.Name = "Arial";
+    const auto style = [&](bool bold, bool italic) {
+        if (font.Bold == bold && font.Italic == italic) return;
+        font = canvas.Font();
+        font.Bold = bold;
+        font.Italic = italic;
+        canvas.SetFont(font);
+    };
+    canvas.SetFont(font);
+    style(true, true);
+    DrawRaisedText("Mirvane", 100, 4, 1, 18, canvas);
+    style(false, true);
+    DrawEtchedText(kCreditLine, 8, 362, 0, 7, canvas);
+    DrawEtchedText(kContactLine, 518, 362, 2, 7, canvas);
+    style(true, false);
+    DrawRaisedText("Image:", 100, 28, 1, 12, canvas);
+    style(false, false);
+    DrawShadowedText("Size:", 64, 52, 2, 8, canvas);
+    DrawShadowedText("(40-320)", 128, 52, 0, 8, canvas);
+    style(true, false);
+    DrawRaisedText("Elements:", 100, 76, 1, 12, canvas);
+    style(false, false);
+    DrawShadowedText("Number:", 64, 100, 2, 8, canvas);
+    DrawShadowedText("Size:", 64, 128, 2, 8, canvas);
+    DrawShadowedText("(8-128)", 128, 100, 0, 8, canvas);
+    DrawShadowedText("(16-128)", 128, 128, 0, 8, canvas);
+    style(true, false);
+    DrawRaisedText("Colours:", 100, 160, 1, 12, canvas);
+    style(false, false);
+    DrawShadowedText("Number:", 64, 188, 2, 8, canvas);
+    DrawShadowedText("(1-8)", 128, 188, 0, 8, canvas);
+    DrawShadowedText("Pick:", 16, 216, 0, 8, canvas);
+    DrawShadowedText("Presets:", 16, 256, 0, 8, canvas);
+}
+
+void Tconfigscreen::SizeAndPlaceSwatches(int width)
+{
+    for (form::Panel& swatch : Swatches) swatch.SetWidth(width);
+    for (int k = 2; k <= kSwatchCount; ++k) Panel(k).SetLeft(Panel(k - 1).Left() + width);
+}
+
+void Tconfigscreen::ShowAndHideSwatches(int levels)
+{
+    Panel(1).SetVisible(true);
+    Panel(2).SetVisible(true);
+    for (int k = kSwatchCount; k >= 3; --k) Panel(k).SetVisible(levels >= k - 1);
+}
+
+void Tconfigscreen::UpdateColourPanels()
+{
+    for (int i = 0; i < kSwatchCount; ++i)
+        Swatches[size_t(i)].SetColor({Settings().PaletteRed[size_t(i)], Settings().PaletteGreen[size_t(i)], Settings().PaletteBlue[size_t(i)]});
+    Settings().ColourLevels = Clamp(SpinEdit3.Value(), 1, 8);
+    const int width = 142 / (Settings().ColourLevels + 1);
+    // A swatch that goes away is hidden before its neighbours widen over it;
+    // a new one appears only after the others have narrowed.
+    if (Panel(1).Width() < width) {
+        ShowAndHideSwatches(Settings().ColourLevels);
+        SizeAndPlaceSwatches(width);
+    } else {
+        SizeAndPlaceSwatches(width);
+        ShowAndHideSwatches(Settings().ColourLevels);
+    }
+}
+
+// --- settings controls ----------------------------------------------------
+
+void Tconfigscreen::UpdateCalculationsLabel()
+{
+    const int64_t calculations = int64_t(Settings().BlobRadius) * Settings().BlobRadius * Settings().BlobCount;
+    Label1.SetCaption(std::to_string(calculations) + " calculations per frame");
+}
+
+void Tconfigscreen::SpinEdit1Change()
+{
+    Settings().BlobCount = Clamp(SpinEdit1.Value(), 4, 128);
+    UpdateCalculationsLabel();
+}
+
+void Tconfigscreen::SpinEdit2Change()
+{
+    Settings().BlobRadius = Clamp(SpinEdit2.Value(), 16, 128);
+    BuildTables(m_engine, Settings().BlobRadius);
+    UpdateCalculationsLabel();
+}
+
+void Tconfigscreen::SpinEdit3Change()
+{
+    UpdateColourPanels();
+    BuildTables(m_engine, Settings().BlobRadius);
+}
+
+void Tconfigscreen::SpinEdit4Change()
+{
+    const int size = Clamp(SpinEdit4.Value(), 40, 320);
+    Settings().ImageSize = size;
+    m_engine.Frame.Resize(size);
+    // Wipe what a larger preview and its frame left to the right and below.
+    Canvas& canvas = m_host.WindowCanvas();
+    canvas.SetBrushColour(canvas.System().BtnFace);
+    canvas.FillRect(size + kPreviewLeft, kPreviewTop - 1, 522, 326);
+    canvas.FillRect(kPreviewLeft - 1, size + kPreviewTop, 522, 326);
+    DrawPreviewFrame(canvas);
+}
+
+void Tconfigscreen::SpinEdit4Exit()
+{
+    Settings().ImageSize = Clamp(SpinEdit4.Value(), 40, 320);
+    SpinEdit4.SetValue(Settings().ImageSize);
+}
+
+void Tconfigscreen::Panel1Click(form::Panel& sender)
+{
+    Timer1.SetEnabled(false);
+    Colour colour = sender.Color();
+    if (m_host.ExecuteColourDialog(colour)) {
+        sender.SetColor(colour);
+        for (int i = 0; i < kSwatchCount; ++i) {
+            const Colour shown = Swatches[size_t(i)].Color();
+            Settings().PaletteRed[size_t(i)] = shown.Red;
+            Settings().PaletteGreen[size_t(i)] = shown.Green;
+            Settings().PaletteBlue[size_t(i)] = shown.Blue;
+        }
+        BuildTables(m_engine, Settings().BlobRadius);
+    }
+    Timer1.SetEnabled(true);
+}
+
+void Tconfigscreen::RadioButton1Click()
+{
+    if (RadioButton1.Checked()) {
+        Settings().ShadeMode = ShadeFlat;
+        SpinEdit3.SetEnabled(true);
+    } else {
+        Settings().ShadeMode = RadioButton2.Checked() ? ShadeSoft : ShadeGoo;
+        SpinEdit3.SetEnabled(false);
+        SpinEdit3.SetValue(8);
+    }
+    UpdateColourPanels();
+    BuildTables(m_engine, Settings().BlobRadius);
+}
+
+void Tconfigscreen::FormMouseMove()
+{
+    if (!Timer1.Enabled()) Timer1.SetEnabled(true);
+    if (Panel10.BorderWidth() == 0) {
+        Panel10.SetBorderWidth(1);
+        Panel10.SetBevelOuter(form::Bevel::None);
+    }
+}
+
+void Tconfigscreen::Timer1Timer()
+{
+    RenderFrame(m_engine);
+    const FrameImage& frame = m_engine.Frame;
+    const int size = std::min({Settings().ImageSize, frame.Width(), frame.Height()});
+    m_host.WindowCanvas().CopyBgrPixels(kPreviewLeft, kPreviewTop, size, size, frame.Row(0), frame.Stride());
+}
+
+void Tconfigscreen::Label6Click()
+{
+    SaveSettings();
+    Timer1.SetEnabled(false);
+    m_host.ShowTestSaver();
+}
+
+void Tconfigscreen::Label5Click()
+{
+    SaveSettings();
+    m_host.CloseWindow();
+}
+
+void Tconfigscreen::Label4Click() { m_host.CloseWindow(); }
+
+// --- the link -------------------------------------------------------------
+
+void Tconfigscreen::Panel10MouseMove()
+{
+    Panel10.SetBorderWidth(0);
+    Panel10.SetBevelOuter(form::Bevel::Raised);
+    if (!Timer1.Enabled()) Timer1.SetEnabled(true);
+}
+
+void Tconfigscreen::Image1MouseDown() { Panel10.SetBevelOuter(form::Bevel::Lowered); }
+
+void Tconfigscreen::Image1Click() { m_host.OpenWebPage(kWebAddress); }
+
+// --- presets --------------------------------------------------------------
+
+void Tconfigscreen::ListBox1Click()
+{
+    const int index = ListBox1.ItemIndex();
+    if (index < 0) return;
+    DecodeForWindow(m_presets.At(index));
+    SetControlsFromSettings();
+    InitScene(m_engine);
+    UpdateColourPanels();
+    m_presets.PresetIndex = index;
+    Button5.SetEnabled(index >= kFirstUserPreset);
+}
+
+void Tconfigscreen::CheckBox2Click()
+{
+    m_presets.PresetIndex = CheckBox2.Checked() ? kRandomPreset : Clamp(ListBox1.ItemIndex(), 0, 1024);
+    ListBox1.SetEnabled(m_presets.PresetIndex >= 0);
+}
+
+void Tconfigscreen::Button4Click()
+{
+    savescreen.Edit1.SetText("new");
+    const WindowPlacement window = m_host.ConfigWindowPlacement();
+    savescreen.Left = window.OuterLeft + 8;
+    savescreen.Top = window.OuterTop + (window.OuterHeight - window.ClientHeight) + 350 -
+                     m_host.DialogOuterHeight(savescreen.ClientHeight);
+    if (savescreen.ShowModal() != kModalOk) return;
+    Settings().PresetName = savescreen.Edit1.Text();
+    m_presets.PresetList.push_back(EncodePreset(Settings().PresetName, Settings()));
+    ListBox1.AddItem(Settings().PresetName);
+    ListBox1.SetItemIndex(ListBox1.Count() - 1);
+}
+
+void Tconfigscreen::Button5Click()
+{
+    const int index = ListBox1.ItemIndex();
+    if (index < kFirstUserPreset) return;
+    m_presets.PresetList.erase(m_presets.PresetList.begin() + index);
+    ListBox1.DeleteItem(index);
+}
+
+} // namespace mv
