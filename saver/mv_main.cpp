@@ -30,7 +30,7 @@ bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
     switch (event.Kind) {
     case InputKind::PointerMove:
         return MovedTooFar(event.X, start.X) || MovedTooFar(event.Y, start.Y);
-    case InputKind::KeyPress:
+    case InputKind::KeyDown:
     case InputKind::LeftClick:
     case InputKind::Activation:
         return true;

@@ -41,7 +41,7 @@ extern CursorPoint StartCursorPos;
 // counts as a system key: Alt alone, any key with Alt held, and F10.
 enum class InputKind {
     PointerMove,   // X, Y: the pointer's screen position
-    KeyPress,
+    KeyDown,
     SystemKey,
     LeftClick,
     OtherButton,   // right or middle button, wheel

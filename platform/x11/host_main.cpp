@@ -1,4 +1,109 @@
-// FIXME: the start-up sequence with every mode replaces this.
+// The mirvane program on Linux/X11: the start-up host that maps the portable
+// start-up sequence onto the X server, FLTK and the file system.
 #include "platform/x11/config_window.h"
+#include "platform/x11/full_screen_saver.h"
+#include "platform/x11/host_window_canvas.h"
+#include "platform/x11/password_dialogs.h"
+#include "platform/x11/password_file.h"
+#include "platform/x11/saver_marker.h"
+#include "presets/ini_file.h"
+#include "presets/mv_util.h"
+#include "saver/mirvane.h"
+#include "saver/preview.h"
 
-int main() { return mv::x11::RunConfigurationWindow(); }
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace mv::x11 {
+
+namespace {
+
+class X11StartupHost : public StartupHost {
+public:
+    MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
+    bool InitialiseApplication() override;
+    int ScreenBitsPerPixel() override { return DefaultDepth(fl_display, fl_screen); }
+    void ShowMessage(const std::string& text) override;
+    void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    int ChangePassword(uint32_t parentWindow) override;
+    int RunSaver() override;
+    int RunConfiguration() override { return RunConfigurationWindow(); }
+    int RunPreview(uint32_t hostWindow) override;
+    int RunInHostWindow(const HostWindowRequest& request) override;
+};
+
+bool X11StartupHost::InitialiseApplication()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        ReportError(std::string("cannot open display ") + (name ? name : "(DISPLAY is not set)"));
+        return false;
+    }
+    fl_open_display(display);
+    return true;
+}
+
+// The two lines of a message may come with a Windows line break.
+void X11StartupHost::ShowMessage(const std::string& text)
+{
+    std::string lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    fl_message_title("Mirvane");
+    fl_message("%s", lines.c_str());
+}
+
+std::unique_ptr<ProfileFile> X11StartupHost::OpenSettingsFile()
+{
+    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+}
+
+int X11StartupHost::ChangePassword(uint32_t parentWindow)
+{
+    if (!InitialiseApplication()) return 1;
+    PasswordFile store(PasswordFile::DefaultPath());
+    return RunPasswordChangeDialog(store, parentWindow);
+}
+
+int X11StartupHost::RunSaver()
+{
+    Fl::get_system_colors();
+    return RunFullScreenSaver();
+}
+
+int X11StartupHost::RunPreview(uint32_t hostWindow)
+{
+    IgnoreXErrors();
+    X11HostWindowCanvas canvas(fl_display, hostWindow);
+    mv::RunPreview(canvas, Presets(), Engine());
+    return 0;
+}
+
+int X11StartupHost::RunInHostWindow(const HostWindowRequest& request)
+{
+    IgnoreXErrors();
+    X11HostWindowCanvas::StopOnTerminationSignals();
+    const Window window = request.UseRoot ? RootWindow(fl_display, fl_screen) : request.WindowId;
+    X11HostWindowCanvas canvas(fl_display, window);
+    AnimateHostWindow(canvas, Presets(), Engine());
+    return 0;
+}
+
+} // namespace
+
+} // namespace mv::x11
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    mv::x11::X11StartupHost host;
+    return mv::RunMirvane(args, std::getenv("XSCREENSAVER_WINDOW"), host);
+}

@@ -1,0 +1,151 @@
+// The saver's password file (see password_file.h).
+#include "platform/x11/password_file.h"
+
+#include "common/int_text.h"
+#include "common/mv_error.h"
+#include "presets/ini_file.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace mv::x11 {
+
+namespace {
+
+constexpr const char* kSection = "Password";
+constexpr const char* kUseKey = "ScreenSaveUsePassword";
+constexpr const char* kHashKey = "Hash";
+constexpr const char* kHashMethod = "$y$";   // yescrypt at libxcrypt's default cost
+
+std::optional<IniDocument> ReadDocument(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return IniDocument::Parse(text.str());
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Like WriteFileAtomically, but the file is always the user's alone (0600),
+// whatever mode an older copy had, from the moment it is created.
+bool WritePrivateFile(const std::filesystem::path& path, std::string_view text)
+{
+    if (path.has_parent_path()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+    }
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());   // made 0600
+    if (fd < 0) return false;
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A hash as crypt writes it; anything else (a hand-edited value) counts as none.
+bool LooksLikeHash(const std::string& hash)
+{
+    return hash.size() > 3 && hash[0] == '$' && hash.find_first_of(" \t\r\n") == std::string::npos;
+}
+
+bool EqualInConstantTime(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+void WipeSecret(std::string& secret)
+{
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+PasswordFile::PasswordFile(std::filesystem::path path) : m_path(std::move(path)) {}
+
+std::filesystem::path PasswordFile::DefaultPath() { return DefaultSettingsDirectory() / "password"; }
+
+std::string PasswordFile::StoredHash()
+{
+    const auto document = ReadDocument(m_path);
+    if (!document) return {};
+    std::string hash = document->Get(kSection, kHashKey).value_or("");
+    return LooksLikeHash(hash) ? hash : std::string();
+}
+
+bool PasswordFile::IsOn()
+{
+    const auto document = ReadDocument(m_path);
+    if (!document) return false;
+    const auto use = ParseInteger(document->Get(kSection, kUseKey).value_or(""), HexPrefix::DollarOrZeroX);
+    return use && *use != 0 && LooksLikeHash(document->Get(kSection, kHashKey).value_or(""));
+}
+
+bool PasswordFile::HasPassword() { return !StoredHash().empty(); }
+
+bool PasswordFile::Matches(const std::string& password)
+{
+    const std::string hash = StoredHash();
+    if (hash.empty()) return false;
+    auto data = std::make_unique<crypt_data>();
+    const char* result = crypt_rn(password.c_str(), hash.c_str(), data.get(), sizeof(crypt_data));
+    const bool matches = result && result[0] != '*' && EqualInConstantTime(result, hash);
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    return matches;
+}
+
+void PasswordFile::Store(const std::string& password)
+{
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn(kHashMethod, 0, nullptr, 0, setting, sizeof setting))
+        throw MvError("Unable to make a password hash");
+    auto data = std::make_unique<crypt_data>();
+    const char* result = crypt_rn(password.c_str(), setting, data.get(), sizeof(crypt_data));
+    if (!result || result[0] == '*') {
+        explicit_bzero(data.get(), sizeof(crypt_data));
+        throw MvError("Unable to make a password hash");
+    }
+    const std::string hash = result;
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    Write(true, hash);
+}
+
+void PasswordFile::Remove() { Write(false, ""); }
+
+// Keeps any other line of the file as it was.
+void PasswordFile::Write(bool on, const std::string& hash)
+{
+    IniDocument document = ReadDocument(m_path).value_or(IniDocument());
+    document.Set(kSection, kUseKey, on ? "1" : "0");
+    document.Set(kSection, kHashKey, hash);
+    if (!WritePrivateFile(m_path, document.Serialize())) throw WriteError(m_path.filename().string());
+}
+
+} // namespace mv::x11

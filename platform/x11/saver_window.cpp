@@ -1,0 +1,340 @@
+// The full-screen saver window on X11: an FLTK window that maps MainScreen's
+// behaviour onto X events, FLTK timeouts and keyboard and pointer grabs.
+//
+// Sections:
+//   the FLTK window
+//   the host object (SaverWindowHost and PasswordService)
+//   input: classifying X events
+//   timer and grabs
+//   entry points
+#include "platform/x11/full_screen_saver.h"
+#include "platform/x11/saver_window.h"
+
+#include "platform/x11/password_dialogs.h"
+#include "platform/x11/password_file.h"
+#include "platform/x11/tile_painter.h"
+#include "presets/ini_file.h"
+#include "presets/mv_util.h"
+#include "saver/mv_main.h"
+#include "saver/preview.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <memory>
+
+namespace mv::x11 {
+
+namespace {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// --- the FLTK window ---------------------------------------------------------
+
+class SaverFlWindow : public Fl_Window {
+public:
+    SaverFlWindow() : Fl_Window(0, 0, 64, 64, "mainscreen")
+    {
+        end();
+        border(0);
+        box(FL_FLAT_BOX);
+        color(FL_BLACK);
+        set_override();   // no decoration, above every managed window
+    }
+
+    std::function<void()> OnHidden;
+    TilePainter* Painter = nullptr;
+
+    // Paints what the last tick drew, or black before the first one.
+    void draw() override
+    {
+        if (Painter && Painter->HasTile())
+            Painter->DrawTiled(w(), h());
+        else
+            fl_rectf(0, 0, w(), h(), FL_BLACK);
+    }
+
+    void hide() override
+    {
+        const bool wasShown = shown();
+        Fl_Window::hide();
+        if (wasShown && OnHidden) OnHidden();
+    }
+};
+
+// --- the host object ---------------------------------------------------------
+
+class X11SaverWindow : public SaverWindowHost, public PasswordService {
+public:
+    X11SaverWindow() : m_screen(*this, *this) { m_window.OnHidden = [this] { WindowHidden(); }; }
+
+    void Show(std::function<void()> onHidden);
+
+    // SaverWindowHost
+    ScreenSize ScreenSizeToCover() override;
+    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    CursorPoint CursorPosition() override;
+    void SetInputWatch(bool installed) override;
+    void SetInputLock(bool lockedOut) override { m_lockOut = lockedOut; }
+    void SetCursorVisible(bool visible) override;
+    void SetTimer(bool enabled) override;
+    void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) override;
+    void CloseWindow() override { m_window.hide(); }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+
+    // PasswordService
+    bool IsPasswordOn() override { return PasswordFile(PasswordFile::DefaultPath()).IsOn(); }
+    bool VerifyPassword() override;
+
+private:
+    static int SystemHandler(void* event, void* self);
+    static void TimerTick(void* self);
+    static void RetryGrab(void* self);
+    static void CallOnHidden(void* self);
+    void HandleXEvent(const XEvent& event);
+    InputEvent Classify(const XEvent& event) const;
+    void TryGrab();
+    void ReleaseGrab();
+    void WindowHidden();
+
+    SaverFlWindow m_window;
+    MainScreen m_screen;
+    std::unique_ptr<TilePainter> m_painter;
+    FrameClock m_clock {kFrameIntervalMs};
+    std::function<void()> m_onHidden;
+    bool m_timerOn = false;
+    bool m_watching = false;
+    bool m_cursorVisible = true;
+    bool m_lockOut = false;
+    bool m_keyboardGrabbed = false;
+    bool m_pointerGrabbed = false;
+    int m_grabAttempts = 0;
+};
+
+// A grab fails while another program holds one (an open menu, say); it is
+// tried again for a few seconds.
+constexpr int kGrabAttempts = 30;
+constexpr double kGrabRetrySeconds = 0.1;
+
+ScreenSize X11SaverWindow::ScreenSizeToCover()
+{
+    fl_open_display();
+    return {DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen)};
+}
+
+void X11SaverWindow::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    m_window.resize(left, top, width, height);
+}
+
+CursorPoint X11SaverWindow::CursorPosition()
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return {rootX, rootY};
+}
+
+void X11SaverWindow::SetInputWatch(bool installed)
+{
+    if (installed == m_watching) return;
+    m_watching = installed;
+    if (installed)
+        Fl::add_system_handler(SystemHandler, this);
+    else
+        Fl::remove_system_handler(SystemHandler);
+}
+
+void X11SaverWindow::SetCursorVisible(bool visible)
+{
+    m_cursorVisible = visible;
+    if (m_window.shown()) m_window.cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
+}
+
+void X11SaverWindow::DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight)
+{
+    if (!m_window.shown()) return;
+    if (!m_painter) {
+        m_painter = std::make_unique<TilePainter>(fl_display, fl_xid(&m_window), fl_visual->visual, fl_visual->depth);
+        m_window.Painter = m_painter.get();
+    }
+    m_painter->Upload(frame);
+    m_painter->DrawTiled(clientWidth, clientHeight);
+    XFlush(fl_display);
+}
+
+std::unique_ptr<ProfileFile> X11SaverWindow::OpenSettingsFile()
+{
+    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+}
+
+bool X11SaverWindow::VerifyPassword()
+{
+    PasswordFile store(PasswordFile::DefaultPath());
+    return AskForSaverPassword(store);
+}
+
+void X11SaverWindow::Show(std::function<void()> onHidden)
+{
+    if (m_window.shown()) return;
+    m_onHidden = std::move(onHidden);
+    fl_open_display();
+    m_screen.FormShow();
+    m_window.show();
+    SetCursorVisible(m_cursorVisible);
+    m_grabAttempts = 0;
+    TryGrab();
+}
+
+void X11SaverWindow::WindowHidden()
+{
+    ReleaseGrab();
+    Fl::remove_timeout(RetryGrab, this);
+    m_screen.FormHide();
+    m_window.Painter = nullptr;
+    m_painter.reset();
+    if (m_onHidden) Fl::add_timeout(0.0, CallOnHidden, this);
+}
+
+void X11SaverWindow::CallOnHidden(void* self)
+{
+    auto* window = static_cast<X11SaverWindow*>(self);
+    std::function<void()> onHidden = std::move(window->m_onHidden);
+    window->m_onHidden = nullptr;
+    if (onHidden) onHidden();
+}
+
+// --- input: classifying X events ----------------------------------------------
+
+bool IsSystemKey(const XKeyEvent& key)
+{
+    const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
+    if (symbol == XK_Alt_L || symbol == XK_Alt_R || symbol == XK_Meta_L || symbol == XK_Meta_R) return true;
+    if (symbol == XK_F10) return true;
+    return (key.state & Mod1Mask) != 0;
+}
+
+InputEvent X11SaverWindow::Classify(const XEvent& event) const
+{
+    const Window saver = fl_xid(&m_window);
+    switch (event.type) {
+    case MotionNotify:
+        return {InputKind::PointerMove, event.xmotion.x_root, event.xmotion.y_root};
+    case KeyPress:
+        return {IsSystemKey(event.xkey) ? InputKind::SystemKey : InputKind::KeyDown};
+    case ButtonPress:
+        if (event.xbutton.button == Button1 && event.xbutton.window == saver) return {InputKind::LeftClick};
+        return {InputKind::OtherButton};
+    case FocusOut:
+        // Focus moving inside the window, or grabs starting and ending, is
+        // not a change of activation.
+        if (event.xfocus.window == saver && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+            event.xfocus.detail != NotifyPointer)
+            return {InputKind::Activation};
+        return {};
+    default:
+        return {};
+    }
+}
+
+int X11SaverWindow::SystemHandler(void* event, void* self)
+{
+    static_cast<X11SaverWindow*>(self)->HandleXEvent(*static_cast<const XEvent*>(event));
+    return 0;   // every event still reaches its window
+}
+
+void X11SaverWindow::HandleXEvent(const XEvent& event)
+{
+    if (!m_window.shown()) return;
+    const InputEvent input = Classify(event);
+    if (input.Kind == InputKind::LeftClick)
+        m_screen.FormClick();
+    else
+        m_screen.MessageFilter(input);
+}
+
+// --- timer and grabs -----------------------------------------------------------
+
+void X11SaverWindow::SetTimer(bool enabled)
+{
+    if (enabled == m_timerOn) return;
+    m_timerOn = enabled;
+    Fl::remove_timeout(TimerTick, this);
+    if (!enabled) return;
+    m_clock.Start(NowMs());
+    Fl::add_timeout(kFrameIntervalMs / 1000.0, TimerTick, this);
+    m_clock.Advance(NowMs());
+}
+
+void X11SaverWindow::TimerTick(void* self)
+{
+    auto* window = static_cast<X11SaverWindow*>(self);
+    if (!window->m_timerOn) return;
+    window->m_screen.Timer1Timer();
+    if (!window->m_timerOn) return;
+    const int64_t now = NowMs();
+    const int64_t next = window->m_clock.Advance(now);
+    Fl::add_timeout((next - now) / 1000.0, TimerTick, self);
+}
+
+// The keyboard is always taken, so that key presses reach the saver wherever
+// the focus was; the pointer only while the password guards the screen.
+void X11SaverWindow::TryGrab()
+{
+    if (!m_window.shown()) return;
+    const Window saver = fl_xid(&m_window);
+    if (!m_keyboardGrabbed)
+        m_keyboardGrabbed = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (m_lockOut && !m_pointerGrabbed) {
+        const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        m_pointerGrabbed = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None,
+                                        CurrentTime) == GrabSuccess;
+    }
+    const bool done = m_keyboardGrabbed && (m_pointerGrabbed || !m_lockOut);
+    if (!done && ++m_grabAttempts < kGrabAttempts) Fl::add_timeout(kGrabRetrySeconds, RetryGrab, this);
+}
+
+void X11SaverWindow::RetryGrab(void* self) { static_cast<X11SaverWindow*>(self)->TryGrab(); }
+
+void X11SaverWindow::ReleaseGrab()
+{
+    if (m_keyboardGrabbed) XUngrabKeyboard(fl_display, CurrentTime);
+    if (m_pointerGrabbed) XUngrabPointer(fl_display, CurrentTime);
+    m_keyboardGrabbed = m_pointerGrabbed = false;
+    XFlush(fl_display);
+}
+
+// The program's one saver window; like every window it lives until the
+// process ends.
+X11SaverWindow& MainScreenWindow()
+{
+    static X11SaverWindow* window = new X11SaverWindow;
+    return *window;
+}
+
+} // namespace
+
+// --- entry points --------------------------------------------------------------
+
+void ShowTestSaver(std::function<void()> onHidden)
+{
+    TestRun = true;
+    MainScreenWindow().Show(std::move(onHidden));
+}
+
+int RunFullScreenSaver()
+{
+    MainScreenWindow().Show(nullptr);
+    return Fl::run();
+}
+
+} // namespace mv::x11
