@@ -1,16 +1,650 @@
-// FIXME: the configuration window proper replaces this plain message.
+// The configuration window on X11: FLTK widgets mapped onto the portable form
+// model of config/, and the services the window needs from the desktop.
+//
+// Sections:
+//   widgets       - spin edit, swatch, link, the window itself
+//   save dialog   - the "Save as..." window
+//   host          - ConfigHost on FLTK: canvases, dialogs, link, settings file
+//   observer      - keeps every widget in step with its control
+//   entry         - RunConfigurationWindow
 #include "platform/x11/config_window.h"
 
+#include "common/zed_code.h"
+#include "config/mv_cfg.h"
+#include "platform/x11/config_canvas.h"
+#include "platform/x11/saver_window.h"
+#include "presets/ini_file.h"
+
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Color_Chooser.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Repeat_Button.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+
+// Xlib, which FLTK's drawing header brings in, defines these as macros; the
+// form's controls bear the same names.
+#undef None
+#undef Button1
+#undef Button2
+#undef Button3
+#undef Button4
+#undef Button5
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace mv::x11 {
 
-int RunConfigurationWindow()
+namespace {
+
+constexpr int kFormTextPixels = 12;     // the window font: Arial, 12 pixels
+constexpr int kLabelTextPixels = 8;     // Label1: "Small Fonts", 8 pixels
+constexpr double kTimerSeconds = 0.040;
+
+Fl_Color ToFl(Colour colour) { return fl_rgb_color(colour.Red, colour.Green, colour.Blue); }
+
+Fl_Font FormFont() { return FaceFor({"Arial", 9, true, true}); }
+
+void UseFormFont(Fl_Widget& widget)
+{
+    widget.labelfont(FormFont());
+    widget.labelsize(kFormTextPixels);
+}
+
+// Every FLTK callback goes through the form, which shows a failure in a box.
+struct Context;
+using Action = void (*)(Context&, Fl_Widget&);
+
+// --- widgets --------------------------------------------------------------
+
+// The number field of a spin edit: refuses what no number holds, steps with
+// the arrow keys and reports losing the focus.
+class SpinInput : public Fl_Input {
+public:
+    SpinInput(int x, int y, int w, int h, form::SpinEdit& model, Tconfigscreen& form)
+        : Fl_Input(x, y, w, h), m_model(model), m_form(form)
+    {
+        when(FL_WHEN_CHANGED);
+        callback([](Fl_Widget* widget, void*) {
+            auto* self = static_cast<SpinInput*>(widget);
+            self->m_form.UserEvent([self] { self->m_model.UserSetText(self->value()); });
+        });
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD) {
+            const int key = Fl::event_key();
+            if (key == FL_Up || key == FL_Down) {
+                m_form.UserEvent([&] { m_model.UserStep(key == FL_Up ? 1 : -1); });
+                return 1;
+            }
+            const char* typed = Fl::event_text();
+            if (key == FL_Enter || key == FL_KP_Enter || (typed && typed[0] && !form::SpinEdit::AcceptsKey(static_cast<unsigned char>(typed[0])))) {
+                fl_beep();
+                return 1;
+            }
+        }
+        const int handled = Fl_Input::handle(event);
+        if (event == FL_UNFOCUS) m_form.UserEvent([&] { m_model.UserLeave(); });
+        return handled;
+    }
+
+private:
+    form::SpinEdit& m_model;
+    Tconfigscreen& m_form;
+};
+
+// A spin edit: the field with two small arrow buttons inside its right edge.
+class SpinWidget : public Fl_Group {
+public:
+    SpinWidget(form::SpinEdit& model, Tconfigscreen& form)
+        : Fl_Group(model.Left(), model.Top(), model.Width(), model.Height()),
+          m_input(model.Left(), model.Top(), model.Width(), model.Height(), model, form),
+          m_up(model.Left() + model.Width() - 16, model.Top() + 2, 14, model.Height() / 2 - 2, "@-18>"),
+          m_down(model.Left() + model.Width() - 16, model.Top() + model.Height() / 2, 14, model.Height() / 2 - 2, "@-12>"),
+          m_model(model), m_form(form)
+    {
+        end();
+        m_input.textfont(FormFont());
+        m_input.textsize(kFormTextPixels);
+        for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
+            button->clear_visible_focus();
+            button->labelsize(8);
+            button->callback([](Fl_Widget* widget, void* data) {
+                auto* self = static_cast<SpinWidget*>(data);
+                const int direction = widget == &self->m_up ? 1 : -1;
+                self->m_form.UserEvent([self, direction] { self->m_model.UserStep(direction); });
+            }, this);
+        }
+        Sync();
+    }
+
+    void Sync()
+    {
+        if (m_model.Text() != m_input.value()) m_input.value(m_model.Text().c_str());
+        if (m_model.Enabled()) activate(); else deactivate();
+    }
+
+private:
+    SpinInput m_input;
+    Fl_Repeat_Button m_up;
+    Fl_Repeat_Button m_down;
+    form::SpinEdit& m_model;
+    Tconfigscreen& m_form;
+};
+
+void DrawPanelLook(const form::Panel& panel, int x, int y, int w, int h)
+{
+    fl_color(ToFl(panel.Color()));
+    fl_rectf(x, y, w, h);
+    if (panel.BevelOuter() == form::Bevel::None) return;
+    FlCanvas canvas;
+    DrawBevelFrame(x, y, x + w - 1, y + h - 1, panel.BevelOuter() == form::Bevel::Raised, canvas);
+}
+
+// A colour swatch: its colour inside a raised one-pixel bevel.
+class SwatchWidget : public Fl_Widget {
+public:
+    SwatchWidget(form::Panel& model, Tconfigscreen& form)
+        : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form)
+    {
+        clear_visible_focus();
+    }
+
+    void draw() override { DrawPanelLook(m_model, x(), y(), w(), h()); }
+
+    int handle(int event) override
+    {
+        if (event == FL_PUSH) return 1;
+        if (event == FL_RELEASE && Fl::event_inside(this)) {
+            m_form.UserEvent([this] { m_model.UserClick(); });
+            return 1;
+        }
+        return Fl_Widget::handle(event);
+    }
+
+private:
+    form::Panel& m_model;
+    Tconfigscreen& m_form;
+};
+
+// The link: Panel10 with its three looks, and Image1's picture on top, white
+// showing through.
+class LinkWidget : public Fl_Widget {
+public:
+    LinkWidget(form::Panel& model, Tconfigscreen& form, PictureCanvas& picture)
+        : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form), m_picture(picture)
+    {
+        clear_visible_focus();
+    }
+
+    void draw() override
+    {
+        fl_color(FL_BACKGROUND_COLOR);
+        fl_rectf(x(), y(), w(), h());
+        if (m_model.BevelOuter() != form::Bevel::None) {
+            FlCanvas canvas;
+            DrawBevelFrame(x(), y(), x() + w() - 1, y() + h() - 1, m_model.BevelOuter() == form::Bevel::Raised, canvas);
+        }
+        Picture().draw(x() + 1, y() + 1);
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_PUSH) {
+            m_form.UserEvent([this] { m_form.Image1MouseDown(); });
+            return 1;
+        }
+        if (event == FL_RELEASE) {
+            if (Fl::event_inside(this)) m_form.UserEvent([this] { m_form.Image1Click(); });
+            return 1;
+        }
+        return Fl_Widget::handle(event);
+    }
+
+private:
+    // The picture with its white pixels made see-through, rebuilt only after
+    // something was drawn on it.
+    Fl_RGB_Image& Picture()
+    {
+        if (!m_image || m_generation != m_picture.Generation()) {
+            const std::vector<uint8_t> rgb = m_picture.ReadRgb();
+            m_rgba.assign(rgb.size() / 3 * 4, 0);
+            for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
+                const bool white = rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;
+                m_rgba[j] = rgb[i];
+                m_rgba[j + 1] = rgb[i + 1];
+                m_rgba[j + 2] = rgb[i + 2];
+                m_rgba[j + 3] = white ? 0 : 255;
+            }
+            m_image = std::make_unique<Fl_RGB_Image>(m_rgba.data(), m_picture.Width(), m_picture.Height(), 4);
+            m_generation = m_picture.Generation();
+        }
+        return *m_image;
+    }
+
+    form::Panel& m_model;
+    Tconfigscreen& m_form;
+    PictureCanvas& m_picture;
+    std::vector<uint8_t> m_rgba;
+    std::unique_ptr<Fl_RGB_Image> m_image;
+    unsigned m_generation = 0;
+};
+
+// The window: paints the form's frames and texts and the lowered bevels
+// beneath the widgets, and sends every mouse move to the form.
+class ConfigWindowWidget : public Fl_Window {
+public:
+    explicit ConfigWindowWidget(Tconfigscreen& form) : Fl_Window(kConfigClientWidth, kConfigClientHeight), m_form(form) {}
+
+    void draw() override
+    {
+        if (damage() & ~FL_DAMAGE_CHILD) {
+            FlCanvas canvas;
+            fl_color(ToFl(canvas.System().BtnFace));
+            fl_rectf(0, 0, w(), h());
+            m_form.FormPaint(canvas);
+            for (const form::Control* bevel : {&m_form.Bevel1, &m_form.Bevel3})
+                DrawBevelFrame(bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1,
+                               bevel->Top() + bevel->Height() - 1, false, canvas);
+            draw_children();
+        } else {
+            draw_children();
+        }
+    }
+
+    int handle(int event) override
+    {
+        const int handled = Fl_Window::handle(event);
+        if (event == FL_MOVE || event == FL_ENTER) {
+            m_form.UserEvent([this] { m_form.MouseMoveAt(Fl::event_x(), Fl::event_y()); });
+            return 1;
+        }
+        return handled;
+    }
+
+private:
+    Tconfigscreen& m_form;
+};
+
+// --- save dialog ----------------------------------------------------------
+
+class SaveDialogWidget : public Fl_Window {
+public:
+    explicit SaveDialogWidget(Tsavescreen& dialog)
+        : Fl_Window(dialog.ClientWidth, dialog.ClientHeight), m_dialog(dialog),
+          m_label(dialog.Label1.Left(), dialog.Label1.Top(), dialog.Label1.Width(), dialog.Label1.Height()),
+          m_name(dialog.Edit1.Left(), dialog.Edit1.Top(), dialog.Edit1.Width(), dialog.Edit1.Height()),
+          m_ok(dialog.Button1.Left(), dialog.Button1.Top(), dialog.Button1.Width(), dialog.Button1.Height()),
+          m_cancel(dialog.Button2.Left(), dialog.Button2.Top(), dialog.Button2.Width(), dialog.Button2.Height())
+    {
+        end();
+        label(dialog.Caption.c_str());
+        set_modal();
+        size_range(w(), h(), w(), h());
+        m_label.copy_label(dialog.Label1.Caption().c_str());
+        m_label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        m_name.textfont(FormFont());
+        m_name.textsize(kFormTextPixels);
+        m_name.when(FL_WHEN_CHANGED);
+        m_name.callback([](Fl_Widget*, void* data) {
+            auto* self = static_cast<SaveDialogWidget*>(data);
+            self->m_dialog.Edit1.UserSetText(self->m_name.value());
+        }, this);
+        m_ok.copy_label(dialog.Button1.Caption.c_str());
+        m_ok.shortcut(FL_Enter);
+        m_ok.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button1.UserClick(); }, this);
+        m_cancel.copy_label(dialog.Button2.Caption.c_str());
+        m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(); }, this);
+        // Esc and the close box both close like Cancel.
+        callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.CloseBox(); }, this);
+        for (Fl_Widget* widget : {static_cast<Fl_Widget*>(&m_label), static_cast<Fl_Widget*>(&m_name),
+                                  static_cast<Fl_Widget*>(&m_ok), static_cast<Fl_Widget*>(&m_cancel)})
+            UseFormFont(*widget);
+    }
+
+    // Brings every widget in line with the dialog's controls.
+    void Sync()
+    {
+        const auto place = [](Fl_Widget& widget, const form::Control& control) {
+            widget.resize(control.Left(), control.Top(), control.Width(), control.Height());
+        };
+        place(m_name, m_dialog.Edit1);
+        place(m_ok, m_dialog.Button1);
+        place(m_cancel, m_dialog.Button2);
+        if (m_dialog.Edit1.Text() != m_name.value()) m_name.value(m_dialog.Edit1.Text().c_str());
+        redraw();
+    }
+
+    void Focus() { Fl::focus(&m_name); m_name.position(m_name.size(), 0); }
+
+private:
+    Tsavescreen& m_dialog;
+    Fl_Box m_label;
+    Fl_Input m_name;
+    Fl_Button m_ok;
+    Fl_Button m_cancel;
+};
+
+// --- host -----------------------------------------------------------------
+
+class X11ConfigHost : public ConfigHost, public form::FormObserver {
+public:
+    X11ConfigHost() : m_form(*this, Engine(), Presets()) {}
+
+    void Build();
+    int Run();
+
+    Canvas& WindowCanvas() override { return *m_windowCanvas; }
+    Canvas& LinkPictureCanvas() override { return m_picture; }
+    bool ExecuteColourDialog(Colour& colour) override;
+    void ShowMessage(const std::string& text) override;
+    void OpenWebPage(const std::string& address) override;
+    void ShowTestSaver() override { mv::x11::ShowTestSaver([] {}); }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    {
+        return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+    }
+    WindowPlacement ConfigWindowPlacement() override;
+    int DialogOuterHeight(int clientHeight) override;
+    void RunModal(Tsavescreen& dialog) override;
+    void CloseWindow() override { m_window->hide(); }
+
+    void ControlChanged(form::Control& control, form::Property property) override;
+
+private:
+    void AddButton(form::Button& model);
+    void AddWidget(form::Control& model, Fl_Widget* widget);
+    void SyncWidget(form::Control& control, form::Property property);
+    void StartTimer();
+    static void TimerTick(void* data);
+    static void ReapChildren(void* data);
+    int BorderWidth() const { return (m_window->decorated_w() - m_window->w()) / 2; }
+
+    Tconfigscreen m_form;
+    std::unique_ptr<ConfigWindowWidget> m_window;
+    std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
+    PictureCanvas m_picture {124, 14};
+    std::unique_ptr<SaveDialogWidget> m_dialogWindow;
+    std::map<const form::Control*, Fl_Widget*> m_widgets;
+    std::map<const form::Control*, SpinWidget*> m_spins;
+    bool m_ticking = false;
+    std::vector<pid_t> m_children;
+};
+
+template <typename Model, typename Widget>
+void BindClick(Widget* widget, Model& model, Tconfigscreen& form)
+{
+    struct Binding {
+        Model* model;
+        Tconfigscreen* form;
+    };
+    widget->callback([](Fl_Widget*, void* data) {
+        auto* binding = static_cast<Binding*>(data);
+        binding->form->UserEvent([binding] { binding->model->UserClick(); });
+    }, new Binding {&model, &form});   // lives as long as the window
+}
+
+void X11ConfigHost::AddWidget(form::Control& model, Fl_Widget* widget)
+{
+    m_widgets[&model] = widget;
+    if (!model.Visible()) widget->hide();
+    if (!model.Enabled()) widget->deactivate();
+}
+
+void X11ConfigHost::AddButton(form::Button& model)
+{
+    auto* button = new Fl_Button(model.Left(), model.Top(), model.Width(), model.Height());
+    button->copy_label(model.Caption.c_str());
+    UseFormFont(*button);
+    BindClick(button, model, m_form);
+    AddWidget(model, button);
+}
+
+void X11ConfigHost::Build()
+{
+    m_form.FormCreate();
+    m_window = std::make_unique<ConfigWindowWidget>(m_form);
+    m_window->copy_label(m_form.Caption.c_str());
+    m_window->size_range(kConfigClientWidth, kConfigClientHeight, kConfigClientWidth, kConfigClientHeight);
+    m_window->callback([](Fl_Widget*, void* data) {
+        // The close box; Esc alone does not close this window.
+        if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
+        auto* self = static_cast<X11ConfigHost*>(data);
+        self->m_form.UserEvent([self] { self->m_form.Label4Click(); });
+    }, this);
+    m_windowCanvas = std::make_unique<LiveWindowCanvas>(*m_window);
+
+    // Widgets are made in the order of the tab key.
+    for (form::Control* control : m_form.Controls()) {
+        if (auto* spin = dynamic_cast<form::SpinEdit*>(control)) {
+            auto* widget = new SpinWidget(*spin, m_form);
+            m_spins[spin] = widget;
+            AddWidget(*spin, widget);
+        } else if (auto* button = dynamic_cast<form::Button*>(control)) {
+            AddButton(*button);
+        } else if (control == &m_form.Panel10) {
+            AddWidget(m_form.Panel10, new LinkWidget(m_form.Panel10, m_form, m_picture));
+        } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
+            AddWidget(*panel, new SwatchWidget(*panel, m_form));
+        } else if (auto* check = dynamic_cast<form::CheckBox*>(control)) {
+            auto* box = new Fl_Check_Button(check->Left(), check->Top(), check->Width(), check->Height());
+            box->copy_label(check->Caption.c_str());
+            UseFormFont(*box);
+            BindClick(box, *check, m_form);
+            AddWidget(*check, box);
+        } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
+            auto* round = new Fl_Round_Button(radio->Left(), radio->Top(), radio->Width(), radio->Height());
+            round->copy_label(radio->Caption.c_str());
+            round->value(radio->Checked());
+            UseFormFont(*round);
+            BindClick(round, *radio, m_form);
+            AddWidget(*radio, round);
+        } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
+            auto* browser = new Fl_Hold_Browser(list->Left(), list->Top(), list->Width(), list->Height());
+            browser->format_char(0);   // names are shown as typed
+            browser->textfont(FaceFor({"Arial", 9, false, false}));
+            browser->textsize(kFormTextPixels);
+            browser->when(FL_WHEN_CHANGED);
+            browser->callback([](Fl_Widget* widget, void* data) {
+                auto* self = static_cast<X11ConfigHost*>(data);
+                const int index = static_cast<Fl_Hold_Browser*>(widget)->value() - 1;
+                self->m_form.UserEvent([self, index] { self->m_form.ListBox1.UserSelect(index); });
+                self->SyncWidget(self->m_form.ListBox1, form::Property::Selection);
+            }, this);
+            AddWidget(*list, browser);
+        } else if (control == &m_form.Label1) {
+            auto* label = new Fl_Box(FL_FLAT_BOX, control->Left(), control->Top(), control->Width(), control->Height(), nullptr);
+            label->labelfont(FaceFor({"Small Fonts", 6, false, false}));
+            label->labelsize(kLabelTextPixels);
+            label->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            AddWidget(*control, label);
+        }
+    }
+    m_window->end();
+    m_window->position((Fl::w() - kConfigClientWidth) / 2, (Fl::h() - kConfigClientHeight) / 2);
+    m_dialogWindow = std::make_unique<SaveDialogWidget>(m_form.savescreen);
+    m_form.SetObserver(this);
+}
+
+int X11ConfigHost::Run()
+{
+    m_window->show();
+    m_form.UserEvent([this] { m_form.FormShow(); });
+    return Fl::run();
+}
+
+bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
+{
+    uchar red = colour.Red, green = colour.Green, blue = colour.Blue;
+    if (!fl_color_chooser("Colour", red, green, blue, 1)) return false;
+    colour = {red, green, blue};
+    return true;
+}
+
+void X11ConfigHost::ShowMessage(const std::string& text)
 {
     fl_message_title("Mirvane");
-    fl_message("Mirvane has no configuration window yet.");
-    return 0;
+    fl_message("%s", text.c_str());
+}
+
+void X11ConfigHost::OpenWebPage(const std::string& address)
+{
+    // Started without a shell: the address is one argument, never parsed.
+    std::string program = "xdg-open";
+    std::vector<char*> arguments {program.data(), const_cast<char*>(address.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return;
+    m_children.push_back(child);
+    if (m_children.size() == 1) Fl::add_timeout(1.0, ReapChildren, this);
+}
+
+void X11ConfigHost::ReapChildren(void* data)
+{
+    auto* self = static_cast<X11ConfigHost*>(data);
+    std::erase_if(self->m_children, [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
+    if (!self->m_children.empty()) Fl::repeat_timeout(1.0, ReapChildren, data);
+}
+
+WindowPlacement X11ConfigHost::ConfigWindowPlacement()
+{
+    const int border = BorderWidth();
+    const int outerHeight = m_window->decorated_h();
+    const int titleHeight = outerHeight - m_window->h() - border;
+    return {m_window->x() - border, m_window->y() - titleHeight, outerHeight, m_window->h()};
+}
+
+int X11ConfigHost::DialogOuterHeight(int clientHeight)
+{
+    // The dialog gets the same frame from the window manager as this window.
+    return clientHeight + m_window->decorated_h() - m_window->h();
+}
+
+void X11ConfigHost::RunModal(Tsavescreen& dialog)
+{
+    const int border = BorderWidth();
+    const int titleHeight = m_window->decorated_h() - m_window->h() - border;
+    m_dialogWindow->Sync();
+    m_dialogWindow->position(dialog.Left + border, dialog.Top + titleHeight);
+    m_dialogWindow->show();
+    m_dialogWindow->Focus();
+    while (dialog.ModalResult == kModalNone && m_dialogWindow->shown()) Fl::wait();
+    m_dialogWindow->hide();
+}
+
+// --- observer -------------------------------------------------------------
+
+void X11ConfigHost::ControlChanged(form::Control& control, form::Property property)
+{
+    if (&control == &m_form.Timer1) {
+        if (m_form.Timer1.Enabled()) StartTimer();
+        else if (m_ticking) {
+            Fl::remove_timeout(TimerTick, this);
+            m_ticking = false;
+        }
+        return;
+    }
+    SyncWidget(control, property);
+}
+
+void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
+{
+    if (auto spin = m_spins.find(&control); spin != m_spins.end()) {
+        spin->second->Sync();
+        return;
+    }
+    if (m_dialogWindow && (&control == &m_form.savescreen.Edit1 || &control == &m_form.savescreen.Button1 ||
+                           &control == &m_form.savescreen.Button2)) {
+        m_dialogWindow->Sync();
+        return;
+    }
+    const auto found = m_widgets.find(&control);
+    if (found == m_widgets.end()) return;
+    Fl_Widget& widget = *found->second;
+    switch (property) {
+    case form::Property::Bounds:
+        widget.resize(control.Left(), control.Top(), control.Width(), control.Height());
+        m_window->redraw();
+        break;
+    case form::Property::Visible:
+        if (control.Visible()) widget.show(); else widget.hide();
+        break;
+    case form::Property::Enabled:
+        if (control.Enabled()) widget.activate(); else widget.deactivate();
+        break;
+    case form::Property::Checked:
+        if (auto* radio = dynamic_cast<form::RadioButton*>(&control))
+            static_cast<Fl_Button&>(widget).value(radio->Checked());
+        else if (auto* check = dynamic_cast<form::CheckBox*>(&control))
+            static_cast<Fl_Button&>(widget).value(check->Checked());
+        break;
+    case form::Property::Text:
+        if (auto* label = dynamic_cast<form::Label*>(&control)) widget.copy_label(label->Caption().c_str());
+        break;
+    case form::Property::Items:
+    case form::Property::Selection: {
+        auto& browser = static_cast<Fl_Hold_Browser&>(widget);
+        if (property == form::Property::Items) {
+            browser.clear();
+            for (const std::string& item : m_form.ListBox1.Items()) browser.add(item.c_str());
+        }
+        if (m_form.ListBox1.ItemIndex() >= 0) browser.select(m_form.ListBox1.ItemIndex() + 1);
+        else browser.deselect();
+        break;
+    }
+    case form::Property::Colour:
+    case form::Property::Look:
+        break;
+    }
+    widget.redraw();
+}
+
+void X11ConfigHost::StartTimer()
+{
+    if (m_ticking) return;
+    m_ticking = true;
+    Fl::add_timeout(kTimerSeconds, TimerTick, this);
+}
+
+void X11ConfigHost::TimerTick(void* data)
+{
+    auto* self = static_cast<X11ConfigHost*>(data);
+    if (!self->m_form.Timer1.Enabled()) {
+        self->m_ticking = false;
+        return;
+    }
+    Fl::repeat_timeout(kTimerSeconds, TimerTick, data);
+    self->m_form.UserEvent([self] { self->m_form.Timer1.Tick(); });
+}
+
+} // namespace
+
+// --- entry ----------------------------------------------------------------
+
+int RunConfigurationWindow()
+{
+    RegisterConfigFonts();
+    const SystemColours system;
+    Fl::background(system.BtnFace.Red, system.BtnFace.Green, system.BtnFace.Blue);
+    X11ConfigHost host;
+    host.Build();
+    return host.Run();
 }
 
 } // namespace mv::x11
