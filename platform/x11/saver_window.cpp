@@ -190,6 +190,8 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     fl_open_display();
     m_screen.FormShow();
     m_window.show();
+    // FLTK names only managed windows; tools and tests find this one by name.
+    XStoreName(fl_display, fl_xid(&m_window), m_window.label());
     SetCursorVisible(m_cursorVisible);
     m_grabAttempts = 0;
     TryGrab();

@@ -1,0 +1,79 @@
+// mv-test-host-window: a plain X window that the display tests hand to
+// "mirvane /p ID" and "mirvane -window-id ID", standing in for the preview
+// pane of a settings program or XScreenSaver's window.
+//
+//   mv-test-host-window WIDTH HEIGHT
+//
+// Prints the window's id in decimal once it is mapped, then obeys commands
+// on stdin, one a line, answering "ok" to each:
+//   unmap | map | resize W H | destroy | quit
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void WaitForMapState(Display* display, Window window, int wanted)
+{
+    for (int i = 0; i < 200; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state == wanted) return;
+        XSync(display, False);
+        struct timespec pause {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mv-test-host-window WIDTH HEIGHT\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "mv-test-host-window: cannot open display\n");
+        return 1;
+    }
+    const int screen = DefaultScreen(display);
+    // White, so that a test sees what the saver painted over it.
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, std::atoi(argv[1]),
+                                              std::atoi(argv[2]), 0, BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, window, "mv-test-host-window");
+    XMapWindow(display, window);
+    WaitForMapState(display, window, IsViewable);
+    std::cout << window << std::endl;
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream command(line);
+        std::string verb;
+        command >> verb;
+        if (verb == "unmap") {
+            XUnmapWindow(display, window);
+            WaitForMapState(display, window, IsUnmapped);
+        } else if (verb == "map") {
+            XMapWindow(display, window);
+            WaitForMapState(display, window, IsViewable);
+        } else if (verb == "resize") {
+            unsigned width = 0, height = 0;
+            command >> width >> height;
+            XResizeWindow(display, window, width, height);
+            XSync(display, False);
+        } else if (verb == "destroy") {
+            XDestroyWindow(display, window);
+            XSync(display, False);
+        } else if (verb == "quit") {
+            break;
+        }
+        std::cout << "ok" << std::endl;
+    }
+    XCloseDisplay(display);
+    return 0;
+}
