@@ -43,6 +43,17 @@ void AddCells(int32_t* __restrict field, const int32_t* __restrict stamp, int co
     for (int i = 0; i < count; ++i) field[i] += stamp[i];
 }
 
+// The same stamp row added to the rows above and below the blob's centre,
+// which must be different rows: the stamp is read once for both.
+void AddCellsToTwoRows(int32_t* __restrict above, int32_t* __restrict below, const uint16_t* __restrict stamp,
+                       int count)
+{
+    for (int i = 0; i < count; ++i) {
+        above[i] += stamp[i];
+        below[i] += stamp[i];
+    }
+}
+
 // Adds a stretch of length cells to a tile row, starting at column start and
 // wrapping at n as often as the stretch is longer than what is left.
 template <typename Cell>
@@ -51,6 +62,17 @@ void AddWrapped(int32_t* fieldRow, const Cell* stamp, int start, int length, int
     while (length > 0) {
         const int count = std::min(length, n - start);
         AddCells(fieldRow + start, stamp, count);
+        stamp += count;
+        length -= count;
+        start = 0;
+    }
+}
+
+void AddWrappedToTwoRows(int32_t* above, int32_t* below, const uint16_t* stamp, int start, int length, int n)
+{
+    while (length > 0) {
+        const int count = std::min(length, n - start);
+        AddCellsToTwoRows(above + start, below + start, stamp, count);
         stamp += count;
         length -= count;
         start = 0;
@@ -132,17 +154,29 @@ void FoldOntoTile(EngineState& e, int n, int r)
 
 // --- summing ---------------------------------------------------------------
 
+// Rows dy and -dy share a stamp row; on a tile of at most 2 x dy rows they
+// can also land on the same tile row, which then takes the stamp twice.
 void SumBlobFromRows(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize, r = e.Settings.BlobRadius;
-    const int32_t cx = Wrap(blob.X, n);
+    const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
     const auto& rows = e.Stamps.Rows[blob.Bias];
     const uint16_t* pool = e.Stamps.Pool.data();
-    int32_t y = Wrap(blob.Y - r, n);
-    for (int dy = -r; dy <= r; ++dy) {
-        const StampRow& row = rows[std::abs(dy)];
-        if (row.Length > 0) AddWrapped(&e.Field(y, 0), pool + row.Offset, Wrap(cx + row.First, n), row.Length, n);
-        if (++y == n) y = 0;
+    if (rows[0].Length > 0) AddWrapped(&e.Field(cy, 0), pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
+    int32_t above = cy, below = cy;
+    for (int dy = 1; dy <= r; ++dy) {
+        if (--above < 0) above = n - 1;
+        if (++below == n) below = 0;
+        const StampRow& row = rows[dy];
+        if (row.Length == 0) continue;
+        const uint16_t* stamp = pool + row.Offset;
+        const int start = Wrap(cx + row.First, n);
+        if (above == below) {
+            AddWrapped(&e.Field(above, 0), stamp, start, row.Length, n);
+            AddWrapped(&e.Field(below, 0), stamp, start, row.Length, n);
+        } else {
+            AddWrappedToTwoRows(&e.Field(above, 0), &e.Field(below, 0), stamp, start, row.Length, n);
+        }
     }
 }
 

@@ -1,0 +1,234 @@
+// Frame cost, side by side in one run: the production RenderFrame, the plain
+// reference renderer the tests check it against, and a floor that no
+// summing can beat: a vectorised add of as many 32-bit cells as the frame's
+// blobs cover. The summing step is also timed alone against that floor.
+//
+// After the usual Google Benchmark output a table gives, per case, the time
+// per frame of each and the ratios reference / production and
+// production / floor. BuildTables at radius 128 is timed with and without
+// the stamp cutting it now includes.
+//
+// Sections:
+//   scenes     - the cases and how each scene is set up
+//   timings    - the benchmark bodies
+//   table      - collecting the results and printing the ratios
+#include "engine/engine.h"
+#include "engine/stamp_sum.h"
+#include "presets/mv_util.h"
+#include "tests/reference/reference_render.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+namespace {
+
+// --- scenes ------------------------------------------------------------------
+
+constexpr uint64_t kSeed = 20261215;
+
+struct Case {
+    std::string Name;
+    SceneSettings Settings;
+};
+
+SceneSettings Synthetic(uint8_t shade, int count, int radius, int size)
+{
+    SceneSettings s;
+    DecodePreset(std::string(BuiltInPresets[0]), s);
+    s.ShadeMode = shade;
+    s.ColourLevels = 8;
+    s.BlobCount = count;
+    s.BlobRadius = radius;
+    s.ImageSize = size;
+    return s;
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    for (const std::string_view text : BuiltInPresets) {
+        SceneSettings s;
+        DecodePreset(std::string(text), s);
+        cases.push_back({"preset " + s.PresetName, s});
+    }
+    cases.push_back({"128 x r128, tile 320, Flat", Synthetic(ShadeFlat, 128, 128, 320)});
+    cases.push_back({"128 x r128, tile 320, Soft", Synthetic(ShadeSoft, 128, 128, 320)});
+    cases.push_back({"128 x r128, tile 320, Goo", Synthetic(ShadeGoo, 128, 128, 320)});
+    cases.push_back({"128 x r128, tile 40, Soft", Synthetic(ShadeSoft, 128, 128, 40)});
+    cases.push_back({"4 x r16, tile 40, Soft", Synthetic(ShadeSoft, 4, 16, 40)});
+    return cases;
+}
+
+std::unique_ptr<EngineState> SceneOf(const SceneSettings& settings)
+{
+    auto e = std::make_unique<EngineState>();
+    PrepareEngine(*e, kSeed);
+    e->Settings = settings;
+    InitScene(*e);
+    return e;
+}
+
+// The cells where a drawn blob's kernel exceeds its Bias: what the summing
+// step must add, whatever way it is done.
+int64_t CoveredCells(const EngineState& e)
+{
+    const int r = e.Settings.BlobRadius;
+    int64_t cells = 0;
+    for (int b = 0; b < e.Settings.BlobCount; ++b)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) cells += e.Kernel(dy, dx) > e.Blobs[b].Bias;
+    return cells;
+}
+
+// Summing without clearing keeps growing the field; clearing now and then,
+// outside the timing, keeps every sum far from overflowing.
+constexpr int64_t kIterationsBetweenClears = 32;
+
+void ClearFieldUntimed(benchmark::State& state, EngineState& e, int64_t iteration)
+{
+    if (iteration % kIterationsBetweenClears != 0) return;
+    state.PauseTiming();
+    e.FieldGrid.fill(1);
+    state.ResumeTiming();
+}
+
+// --- timings -------------------------------------------------------------------
+
+void Production(benchmark::State& state, const SceneSettings& settings)
+{
+    auto e = SceneOf(settings);
+    for (auto _ : state) {
+        RenderFrame(*e);
+        benchmark::DoNotOptimize(e->Frame.Data());
+    }
+}
+
+void Reference(benchmark::State& state, const SceneSettings& settings)
+{
+    auto e = SceneOf(settings);
+    for (auto _ : state) {
+        reference::RenderFrame(*e);
+        benchmark::DoNotOptimize(e->Frame.Data());
+    }
+}
+
+// The summing step alone, on the scene's first frame.
+void Summing(benchmark::State& state, const SceneSettings& settings)
+{
+    auto e = SceneOf(settings);
+    int64_t iteration = 0;
+    for (auto _ : state) {
+        ClearFieldUntimed(state, *e, iteration++);
+        SumBlobs(*e);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Per drawn blob, the blob's covered cells added from a 32-bit source into
+// the field: one straight run, no wrap, no tables.
+void AddRun(int32_t* __restrict target, const int32_t* __restrict source, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) target[i] += source[i];
+}
+
+void Floor(benchmark::State& state, const SceneSettings& settings)
+{
+    auto e = SceneOf(settings);
+    std::vector<int64_t> perBlob;
+    const int r = e->Settings.BlobRadius;
+    for (int b = 0; b < e->Settings.BlobCount; ++b) {
+        int64_t cells = 0;
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) cells += e->Kernel(dy, dx) > e->Blobs[b].Bias;
+        perBlob.push_back(cells);
+    }
+    std::vector<int32_t> source(e->FieldGrid.size(), 1);
+    int64_t iteration = 0;
+    for (auto _ : state) {
+        ClearFieldUntimed(state, *e, iteration++);
+        for (const int64_t cells : perBlob) AddRun(e->FieldGrid.data(), source.data(), cells);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = static_cast<double>(CoveredCells(*e));
+}
+
+void TablesWithStamps(benchmark::State& state)
+{
+    auto e = SceneOf(Synthetic(ShadeSoft, 128, 128, 320));
+    for (auto _ : state) BuildTables(*e, 128);
+}
+
+void StampsAlone(benchmark::State& state)
+{
+    auto e = SceneOf(Synthetic(ShadeSoft, 128, 128, 320));
+    for (auto _ : state) BuildBlobStamps(*e, 128);
+}
+
+// --- table ---------------------------------------------------------------------
+
+// Keeps the time per iteration of every run beside the usual console output.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> Microseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                Microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double Ratio(double numerator, double denominator) { return denominator > 0 ? numerator / denominator : 0; }
+
+void PrintTable(const std::vector<Case>& cases, const std::map<std::string, double>& us)
+{
+    auto at = [&us](const std::string& name) {
+        const auto found = us.find(name);
+        return found == us.end() ? 0.0 : found->second;
+    };
+    std::printf("\n| case | reference ms | production ms | floor ms | summing ms | reference / production | "
+                "production / floor | summing / floor |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Case& c : cases) {
+        const double ref = at(c.Name + "/reference"), prod = at(c.Name + "/production");
+        const double floor = at(c.Name + "/floor"), sum = at(c.Name + "/summing");
+        if (prod == 0) continue;   // filtered out of this run
+        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.1f | %.2f | %.2f |\n", c.Name.c_str(), ref / 1000,
+                    prod / 1000, floor / 1000, sum / 1000, Ratio(ref, prod), Ratio(prod, floor), Ratio(sum, floor));
+    }
+    const double tables = at("BuildTables r128"), stamps = at("BuildBlobStamps r128");
+    if (tables > 0) std::printf("\nBuildTables at radius 128: %.3f ms, of which cutting the stamps %.3f ms\n", tables / 1000, stamps / 1000);
+}
+
+} // namespace
+} // namespace mv
+
+int main(int argc, char** argv)
+{
+    using namespace mv;
+    const std::vector<Case> cases = Cases();
+    for (const Case& c : cases) {
+        const SceneSettings s = c.Settings;
+        benchmark::RegisterBenchmark((c.Name + "/reference").c_str(), Reference, s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((c.Name + "/production").c_str(), Production, s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((c.Name + "/floor").c_str(), Floor, s)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((c.Name + "/summing").c_str(), Summing, s)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BuildTables r128", TablesWithStamps)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildBlobStamps r128", StampsAlone)->Unit(benchmark::kMicrosecond);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintTable(cases, reporter.Microseconds);
+    return 0;
+}

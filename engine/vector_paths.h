@@ -1,0 +1,17 @@
+// The shading loops are built twice on x86-64: for the baseline instruction
+// set every 64-bit processor has, and for AVX2, chosen at run time. Both give
+// the same bytes; tests run each of them through this switch.
+#pragma once
+
+namespace mv {
+
+// Whether this processor and build have the AVX2 loops.
+bool WideVectorsAvailable();
+
+// Whether frames use the AVX2 loops now: when available and not turned off.
+bool WideVectorsInUse();
+
+// Turns the AVX2 loops off (false) or back on where available (true).
+void AllowWideVectors(bool allowed);
+
+} // namespace mv
