@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The configuration window on a real (virtual) display: it opens at its size,
+# the preview animates, Cancel writes nothing and OK writes control.ini.
+# Usage: config_window_display_test.sh path/to/mirvane   (DISPLAY must be set)
+set -euo pipefail
+mirvane=$1
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool > /dev/null || ! command -v import > /dev/null; then
+  echo "skipped: needs DISPLAY, xdotool and ImageMagick"
+  exit 77
+fi
+
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME=$scratch/config
+settings=$XDG_CONFIG_HOME/mirvane/control.ini
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_window() {
+  "$mirvane" /c > "$scratch/out.log" 2>&1 &
+  pid=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "mirvane ended before its window showed: $(cat "$scratch/out.log")"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled 'Mirvane v1.3'"
+  sleep 0.5   # let the first frames arrive
+}
+
+# Clicks the middle of a button given by its client rectangle.
+click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
+
+wait_for_exit() {
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" || fail "mirvane exited with status $?"; pid=; return; }
+    sleep 0.1
+  done
+  fail "the window did not close"
+}
+
+# --- size, preview, Cancel ---------------------------------------------------
+start_window
+geometry=$(xwininfo -id "$window")
+width=$(awk '/Width:/ {print $2}' <<< "$geometry")
+height=$(awk '/Height:/ {print $2}' <<< "$geometry")
+[ "$width" = 526 ] && [ "$height" = 376 ] || fail "client area is ${width}x${height}, not 526x376"
+echo "ok: the window opens at 526x376"
+
+# The preview at (201, 5) is at least 40 pixels square whatever the preset.
+import -window "$window" "$scratch/first.png"
+sleep 0.3
+import -window "$window" "$scratch/second.png"
+changed=$(compare -metric AE -extract 40x40+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
+[ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the preview did not change between two screenshots ($changed)"
+outside=$(compare -metric AE -extract 180x100+8+30 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
+[ "${outside%% *}" = 0 ] || fail "the settings column changed between two screenshots ($outside)"
+echo "ok: the preview animates ($changed of 1600 pixels changed), the controls stay still"
+
+click 308 332 106 22   # Cancel
+wait_for_exit
+[ ! -e "$settings" ] || fail "Cancel wrote $settings"
+echo "ok: Cancel closes the window and writes nothing"
+
+# --- OK ----------------------------------------------------------------------
+start_window
+click 414 332 106 22   # OK
+wait_for_exit
+[ -f "$settings" ] || fail "OK did not write $settings"
+grep -qx '\[Mirvane\]' "$settings" || fail "no [Mirvane] section in $settings"
+grep -qx 'preset=-1' "$settings" || fail "the random choice was not stored: $(cat "$settings")"
+grep -qx 'preset_num=0' "$settings" || fail "preset_num=0 missing: $(cat "$settings")"
+echo "ok: OK writes control.ini"

@@ -1,0 +1,88 @@
+// A ConfigHost without a display for driving the configuration window in
+// tests: the window canvas is a raster, the settings file lives in memory,
+// and the dialogs answer as each test scripts them.
+#pragma once
+
+#include "config/mv_cfg.h"
+#include "tests/config/raster_canvas.h"
+
+#include "common/mv_error.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv::test {
+
+// One section's keys in memory, shared by every file the host opens, so
+// that what one save writes the next load reads.
+struct MemorySettings {
+    std::map<std::string, std::string> Values;   // key -> value, section "Mirvane" only
+    bool FailWrites = false;
+    int Writes = 0;
+};
+
+class MemoryProfile : public ProfileFile {
+public:
+    explicit MemoryProfile(MemorySettings& settings) : m_settings(settings) {}
+
+    std::optional<std::string> ReadValue(const std::string&, const std::string& key) override
+    {
+        const auto found = m_settings.Values.find(key);
+        if (found == m_settings.Values.end()) return std::nullopt;
+        return found->second;
+    }
+    std::vector<std::string> KeyNames(const std::string&) override
+    {
+        std::vector<std::string> keys;
+        for (const auto& entry : m_settings.Values) keys.push_back(entry.first);
+        return keys;
+    }
+    void WriteValue(const std::string&, const std::string& key, const std::string& value) override
+    {
+        if (m_settings.FailWrites) throw WriteError("control.ini");
+        m_settings.Values[key] = value;
+        ++m_settings.Writes;
+    }
+
+private:
+    MemorySettings& m_settings;
+};
+
+class FakeHost : public ConfigHost {
+public:
+    RasterCanvas Window {kConfigClientWidth, kConfigClientHeight};
+    RasterCanvas Link {124, 14};
+    MemorySettings Settings;
+    std::vector<std::string> Messages;
+    std::vector<std::string> OpenedPages;
+    int TestSaverShows = 0;
+    int Closes = 0;
+    WindowPlacement Placement {300, 200, 400, 376};
+    int DialogFrameHeight = 20;
+    // The user at the colour dialog: returns whether they confirm.
+    std::function<bool(Colour&)> ColourDialog = [](Colour&) { return false; };
+    // The user at the "Save as..." dialog.
+    std::function<void(Tsavescreen&)> SaveDialog = [](Tsavescreen& dialog) { dialog.CloseBox(); };
+    std::vector<std::pair<int, int>> DialogPlaces;
+
+    Canvas& WindowCanvas() override { return Window; }
+    Canvas& LinkPictureCanvas() override { return Link; }
+    bool ExecuteColourDialog(Colour& colour) override { return ColourDialog(colour); }
+    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    void OpenWebPage(const std::string& address) override { OpenedPages.push_back(address); }
+    void ShowTestSaver() override { ++TestSaverShows; }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override { return std::make_unique<MemoryProfile>(Settings); }
+    WindowPlacement ConfigWindowPlacement() override { return Placement; }
+    int DialogOuterHeight(int clientHeight) override { return clientHeight + DialogFrameHeight; }
+    void RunModal(Tsavescreen& dialog) override
+    {
+        DialogPlaces.emplace_back(dialog.Left, dialog.Top);
+        SaveDialog(dialog);
+    }
+    void CloseWindow() override { ++Closes; }
+};
+
+} // namespace mv::test

@@ -1,0 +1,301 @@
+// Opening the configuration window and editing the scene settings against the
+// live preview; Test, OK and Cancel.
+#include "tests/config/window_fixture.h"
+
+#include <set>
+
+namespace mv::test {
+namespace {
+
+using ConfigScreen = ConfigWindowTest;
+
+TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
+{
+    Open(0);   // "Cow": Flat, 1 colour, 16 blobs of radius 48, tile 200
+    EXPECT_EQ(form->Caption, "Mirvane v1.3");
+    EXPECT_EQ(form->Label1.Caption(), "36864 calculations per frame");
+    EXPECT_EQ(form->SpinEdit1.Text(), "16");
+    EXPECT_EQ(form->SpinEdit2.Text(), "48");
+    EXPECT_EQ(form->SpinEdit3.Text(), "1");
+    EXPECT_EQ(form->SpinEdit4.Text(), "200");
+    EXPECT_TRUE(form->RadioButton1.Checked());
+    EXPECT_EQ(form->ListBox1.Count(), 18);
+    EXPECT_EQ(form->ListBox1.Items()[0], "Cow");
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 0);
+    EXPECT_TRUE(form->ListBox1.Enabled());
+    EXPECT_FALSE(form->CheckBox2.Checked());
+    EXPECT_FALSE(form->Button5.Enabled());
+    EXPECT_TRUE(form->Timer1.Enabled());
+    EXPECT_EQ(engine->Frame.Width(), 200);
+    EXPECT_EQ(presets.PresetIndex, 0);
+
+    ASSERT_FALSE(host.Link.Texts.empty());
+    const DrawnText& lettering = host.Link.Texts.back();
+    EXPECT_EQ(lettering.Text, "Visit Website");
+    EXPECT_EQ(lettering.X, 62 - host.Link.TextWidth("Visit Website") / 2);
+    EXPECT_EQ(lettering.Font, (FontSpec {"Arial", 7, false, true}));
+}
+
+TEST_F(ConfigScreen, OpeningOnTheControlsOwnStartValuesLeavesTheLabelEmpty)
+{
+    StoreUserPresets({UserPreset("Tiny", 4, 16)});
+    Open(18);
+    EXPECT_EQ(Settings().BlobCount, 4);
+    EXPECT_EQ(Settings().BlobRadius, 16);
+    EXPECT_EQ(form->Label1.Caption(), "");
+    EXPECT_TRUE(form->Button5.Enabled());   // a user preset
+}
+
+TEST_F(ConfigScreen, OpeningOnRandomShowsARandomEntryOfTheDisabledList)
+{
+    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    std::set<int> shown;
+    for (uint64_t seed = 0; seed < 200; ++seed) {
+        PrepareEngine(*engine, seed);
+        Open(-1);
+        const int index = form->ListBox1.ItemIndex();
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 19);
+        EXPECT_EQ(presets.PresetIndex, -1);
+        EXPECT_TRUE(form->CheckBox2.Checked());
+        EXPECT_FALSE(form->ListBox1.Enabled());
+        EXPECT_FALSE(form->Button5.Enabled());
+        EXPECT_EQ(Settings().PresetName, form->ListBox1.Items()[size_t(index)]);
+        shown.insert(index);
+    }
+    EXPECT_TRUE(shown.count(18)) << "the user preset is one of the choices";
+    EXPECT_GT(shown.size(), 15u);
+}
+
+TEST_F(ConfigScreen, AStoredIndexPastTheEndShowsTheLastPresetWithoutSelection)
+{
+    Open(18);   // no user presets: one past the end
+    EXPECT_EQ(form->ListBox1.ItemIndex(), -1);
+    EXPECT_EQ(presets.PresetIndex, 17);
+    EXPECT_EQ(Settings().PresetName, "Bubblicious");
+    EXPECT_TRUE(form->ListBox1.Enabled());
+}
+
+TEST_F(ConfigScreen, OpensOnSomethingSoundWhateverTheFileHolds)
+{
+    // Any negative choice counts as random; an entry that does not decode
+    // shows the first built-in preset; values beyond the controls are limited.
+    StoreUserPresets({"no bar at all", "Bad|1x1", "Huge|" + std::string(92, '9')});
+    Open(-5);
+    EXPECT_EQ(presets.PresetIndex, -1);
+    EXPECT_TRUE(form->CheckBox2.Checked());
+
+    for (int index : {18, 19}) {
+        Open(index);
+        EXPECT_EQ(Settings().PresetName, "Cow") << index;
+        EXPECT_EQ(form->ListBox1.ItemIndex(), index);
+    }
+    EXPECT_EQ(form->ListBox1.Items()[18], "no bar at all");
+    EXPECT_EQ(form->ListBox1.Items()[19], "Bad");
+
+    Open(20);
+    EXPECT_EQ(Settings().PresetName, "Huge");
+    EXPECT_EQ(Settings().ImageSize, 320);
+    EXPECT_EQ(Settings().BlobCount, 128);
+    EXPECT_EQ(Settings().BlobRadius, 128);
+    EXPECT_EQ(Settings().ColourLevels, 8);
+    EXPECT_EQ(form->SpinEdit4.Text(), "320");
+}
+
+TEST_F(ConfigScreen, TypedNumbersCountAtOnceAndAreLimitedWhenTheFocusLeaves)
+{
+    Open(0);
+    const struct {
+        const char* text;
+        int size;
+    } typing[] = {{"", 40}, {"2", 40}, {"20", 40}, {"200", 200}, {"999", 320}, {"abc", 40}};
+    for (const auto& step : typing) {
+        form->SpinEdit4.UserSetText(step.text);
+        EXPECT_EQ(Settings().ImageSize, step.size) << '"' << step.text << '"';
+        EXPECT_EQ(engine->Frame.Width(), step.size);
+        EXPECT_EQ(form->SpinEdit4.Text(), step.text);
+    }
+    form->SpinEdit4.UserLeave();
+    EXPECT_EQ(form->SpinEdit4.Text(), "40");
+
+    form->SpinEdit1.UserSetText("999");
+    EXPECT_EQ(Settings().BlobCount, 128);
+    EXPECT_EQ(form->SpinEdit1.Text(), "999");
+    Settings().BlobCount = 5;   // shows that the handler runs again on leaving
+    form->SpinEdit1.UserLeave();
+    EXPECT_EQ(form->SpinEdit1.Text(), "128");
+    EXPECT_EQ(Settings().BlobCount, 128);
+    EXPECT_EQ(form->Label1.Caption(), std::to_string(48 * 48 * 128) + " calculations per frame");
+
+    form->SpinEdit2.UserStep(+1);
+    EXPECT_EQ(Settings().BlobRadius, 56);
+    EXPECT_EQ(form->Label1.Caption(), std::to_string(56 * 56 * 128) + " calculations per frame");
+}
+
+TEST_F(ConfigScreen, AnotherColourCountReachesTheVeryNextFrame)
+{
+    Open(1);   // "Zebra": Flat, eight distinct palette entries
+    form->SpinEdit3.SetValue(4);
+    form->SpinEdit3.UserSetText("5");
+    EXPECT_EQ(Settings().ColourLevels, 5);
+    int visible = 0;
+    for (const form::Panel& swatch : form->Swatches) visible += swatch.Visible();
+    EXPECT_EQ(visible, 6);
+    EXPECT_EQ(engine->BandTable[kBandTableSize - 1], 5);
+
+    form->Timer1.Tick();
+    std::set<std::tuple<int, int, int>> palette;
+    for (size_t i = 0; i <= 5; ++i) palette.insert({Settings().PaletteRed[i], Settings().PaletteGreen[i], Settings().PaletteBlue[i]});
+    for (int y = 0; y < engine->Frame.Height(); ++y)
+        for (int x = 0; x < engine->Frame.Width(); ++x) {
+            const uint8_t* pixel = engine->Frame.Row(y) + 3 * x;
+            ASSERT_TRUE(palette.count({pixel[2], pixel[1], pixel[0]})) << x << ", " << y;
+        }
+}
+
+TEST_F(ConfigScreen, SoftAndGooUseAllEightColoursAndLockTheCount)
+{
+    Open(0);
+    form->SpinEdit3.SetValue(3);
+    form->RadioButton2.UserClick();
+    EXPECT_EQ(Settings().ShadeMode, ShadeSoft);
+    EXPECT_EQ(form->SpinEdit3.Text(), "8");
+    EXPECT_FALSE(form->SpinEdit3.Enabled());
+    EXPECT_EQ(Settings().ColourLevels, 8);
+    for (const form::Panel& swatch : form->Swatches) EXPECT_TRUE(swatch.Visible());
+
+    form->RadioButton3.UserClick();
+    EXPECT_EQ(Settings().ShadeMode, ShadeGoo);
+    form->SpinEdit3.UserSetText("2");   // refused while disabled
+    EXPECT_EQ(form->SpinEdit3.Text(), "8");
+
+    form->RadioButton1.UserClick();
+    EXPECT_EQ(Settings().ShadeMode, ShadeFlat);
+    EXPECT_TRUE(form->SpinEdit3.Enabled());
+    EXPECT_EQ(form->SpinEdit3.Text(), "8");
+}
+
+TEST_F(ConfigScreen, ColourDialogChangesOneEntryOrNothingAndThePreviewResumes)
+{
+    Open(1);
+    const SceneSettings before = Settings();
+    bool timerDuringDialog = true;
+    Colour offered;
+    host.ColourDialog = [&](Colour& colour) {
+        timerDuringDialog = form->Timer1.Enabled();
+        offered = colour;
+        return false;
+    };
+    engine->BandTable[0] = 77;   // survives unless the tables are rebuilt
+    form->Panel(2).UserClick();
+    EXPECT_FALSE(timerDuringDialog);
+    EXPECT_EQ(offered, (Colour {Settings().PaletteRed[1], Settings().PaletteGreen[1], Settings().PaletteBlue[1]}));
+    EXPECT_EQ(Settings(), before);
+    EXPECT_EQ(engine->BandTable[0], 77);
+    EXPECT_TRUE(form->Timer1.Enabled());
+
+    host.ColourDialog = [](Colour& colour) {
+        colour = {10, 20, 30};
+        return true;
+    };
+    form->Panel(2).UserClick();   // with one colour level, Panel3 ... Panel9 are hidden
+    SceneSettings expected = before;
+    expected.PaletteRed[1] = 10;
+    expected.PaletteGreen[1] = 20;
+    expected.PaletteBlue[1] = 30;
+    EXPECT_EQ(Settings(), expected);
+    EXPECT_EQ(form->Panel(2).Color(), (Colour {10, 20, 30}));
+    EXPECT_NE(engine->BandTable[0], 77);
+    EXPECT_TRUE(form->Timer1.Enabled());
+}
+
+TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
+{
+    Open(0);
+    const auto hover = [&] {
+        form->MouseMoveAt(260, 368);   // over the link
+        ASSERT_EQ(form->Panel10.BorderWidth(), 0);
+        ASSERT_EQ(form->Panel10.BevelOuter(), form::Bevel::Raised);
+    };
+    hover();
+    // The list, Save, Random, Flat, Label1, both bevels, and the disabled
+    // Delete, whose moves reach the bevel around it.
+    for (auto [x, y] : {std::pair {100, 300}, {30, 280}, {30, 335}, {40, 240}, {50, 152}, {17, 273}, {201, 331}, {30, 305}}) {
+        form->MouseMoveAt(x, y);
+        EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Raised) << x << ", " << y;
+    }
+    // The background, SpinEdit4, Test, a swatch, and the list once Random
+    // has disabled it.
+    form->CheckBox2.UserClick();
+    for (auto [x, y] : {std::pair {450, 250}, {80, 60}, {250, 340}, {50, 215}, {100, 300}}) {
+        hover();
+        form->MouseMoveAt(x, y);
+        EXPECT_EQ(form->Panel10.BorderWidth(), 1) << x << ", " << y;
+        EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::None) << x << ", " << y;
+    }
+    form->CheckBox2.UserClick();
+
+    form->Image1MouseDown();
+    EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
+    form->Image1Click();
+    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> {kWebAddress}));
+    EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
+
+    form->Button1.UserClick();   // Test stops the preview
+    EXPECT_FALSE(form->Timer1.Enabled());
+    form->MouseMoveAt(100, 300);   // the list: no handler
+    EXPECT_FALSE(form->Timer1.Enabled());
+    form->MouseMoveAt(450, 250);
+    EXPECT_TRUE(form->Timer1.Enabled());
+    form->Timer1.SetEnabled(false);
+    form->MouseMoveAt(260, 368);
+    EXPECT_TRUE(form->Timer1.Enabled());
+}
+
+TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
+{
+    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    Open(3);
+    host.Settings.Values.clear();
+
+    form->UserEvent([&] { form->Button2.UserClick(); });   // Cancel
+    EXPECT_EQ(host.Closes, 1);
+    EXPECT_TRUE(host.Settings.Values.empty());
+
+    form->UserEvent([&] { form->Button1.UserClick(); });   // Test
+    EXPECT_EQ(host.TestSaverShows, 1);
+    EXPECT_EQ(host.Settings.Values["preset"], "3");
+    EXPECT_EQ(host.Settings.Values["preset_num"], "1");
+    EXPECT_EQ(host.Settings.Values["preset_0"], UserPreset("Mine", 20, 40));
+
+    host.Settings.Values.clear();
+    form->UserEvent([&] { form->Button3.UserClick(); });   // OK
+    EXPECT_EQ(host.Closes, 2);
+    EXPECT_EQ(host.Settings.Values["preset"], "3");
+    EXPECT_TRUE(host.Messages.empty());
+}
+
+TEST_F(ConfigScreen, AFailedSaveIsShownAndNothingElseHappens)
+{
+    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    Open(18);
+    host.Settings.FailWrites = true;
+    for (form::Button* button : {&form->Button1, &form->Button3}) {
+        form->UserEvent([&] { button->UserClick(); });
+        EXPECT_TRUE(form->Timer1.Enabled()) << button->Caption;
+    }
+    EXPECT_EQ(host.Messages, (std::vector<std::string> {"Unable to write to control.ini", "Unable to write to control.ini"}));
+    EXPECT_EQ(host.TestSaverShows, 0);
+    EXPECT_EQ(host.Closes, 0);
+    EXPECT_EQ(form->ListBox1.Count(), 19);
+    EXPECT_EQ(presets.Count(), 19);
+    EXPECT_EQ(presets.PresetIndex, 18);
+
+    host.Settings.FailWrites = false;   // the user frees the disk and tries again
+    form->UserEvent([&] { form->Button3.UserClick(); });
+    EXPECT_EQ(host.Closes, 1);
+    EXPECT_EQ(host.Settings.Values["preset"], "18");
+}
+
+} // namespace
+} // namespace mv::test

@@ -1,0 +1,178 @@
+// The controls' rules that the window handlers are written against.
+#include "config/form_model.h"
+
+#include "common/mv_error.h"
+
+#include <gtest/gtest.h>
+
+namespace mv::form {
+namespace {
+
+struct SpinFixture : ::testing::Test {
+    SpinEdit spin {"SpinEdit1"};
+    std::vector<std::string> changes;   // the text each time OnChange ran
+    int exits = 0;
+
+    void SetUp() override
+    {
+        spin.MinValue = 4;
+        spin.MaxValue = 128;
+        spin.Increment = 8;
+        spin.SetValue(16);
+        spin.OnChange = [this](Control&) { changes.push_back(spin.Text()); };
+        spin.OnExit = [this](Control&) {
+            ++exits;
+            changes.push_back("exit:" + spin.Text());
+        };
+    }
+};
+
+TEST_F(SpinFixture, ChangeRunsExactlyWhenTheShownTextChanges)
+{
+    spin.SetValue(16);                  // same text
+    spin.SetValue(500);                 // limited to 128
+    spin.SetValue(128);                 // same text again
+    spin.UserSetText("12");
+    spin.UserSetText("12");
+    spin.SetValue(-3);                  // limited to 4
+    EXPECT_EQ(changes, (std::vector<std::string> {"128", "12", "4"}));
+}
+
+TEST_F(SpinFixture, ValueReadsTheTextUnlimitedOrTheMinimumForNoNumber)
+{
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"999", 999}, {"-7", -7}, {"", 4}, {"abc", 4}, {"2x", 4}, {"$10", 16}, {"  42", 42}};
+    for (const auto& c : cases) {
+        spin.UserSetText(c.text);
+        EXPECT_EQ(spin.Value(), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(SpinFixture, StepsByTheIncrementWithinTheRange)
+{
+    spin.UserStep(+1);
+    EXPECT_EQ(spin.Text(), "24");
+    spin.SetValue(125);
+    spin.UserStep(+1);
+    EXPECT_EQ(spin.Text(), "128");
+    spin.UserSetText("junk");          // counts as the minimum
+    spin.UserStep(-1);
+    EXPECT_EQ(spin.Text(), "4");
+}
+
+TEST_F(SpinFixture, LeavingRunsExitFirstThenLimitsANumberOutsideTheRange)
+{
+    spin.UserSetText("999");
+    changes.clear();
+    spin.UserLeave();
+    EXPECT_EQ(changes, (std::vector<std::string> {"exit:999", "128"}));
+
+    // A text that is no number stays as typed.
+    spin.UserSetText("abc");
+    changes.clear();
+    spin.UserLeave();
+    EXPECT_EQ(changes, (std::vector<std::string> {"exit:abc"}));
+    EXPECT_EQ(spin.Text(), "abc");
+}
+
+TEST_F(SpinFixture, DisabledFieldTakesNoInputButCanBeSet)
+{
+    spin.SetEnabled(false);
+    spin.UserSetText("40");
+    spin.UserStep(+1);
+    EXPECT_EQ(spin.Text(), "16");
+    spin.SetValue(8);
+    EXPECT_EQ(spin.Text(), "8");
+}
+
+TEST(SpinEditKeys, AcceptsDigitsSignsSeparatorAndControlKeysButEnter)
+{
+    for (char32_t key : {U'0', U'9', U'+', U'-', U'.', char32_t(8), char32_t(127), char32_t(3)})
+        EXPECT_TRUE(SpinEdit::AcceptsKey(key)) << int(key);
+    for (char32_t key : {U'a', U' ', U'x', U',', U'\r', U'\n', U'\u00e9'}) EXPECT_FALSE(SpinEdit::AcceptsKey(key)) << int(key);
+}
+
+TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
+{
+    RadioButton flat {"RadioButton1"}, soft {"RadioButton2"}, goo {"RadioButton3"};
+    std::vector<RadioButton*> group {&flat, &soft, &goo};
+    std::vector<std::string> clicks;
+    for (RadioButton* radio : group) {
+        radio->JoinGroup(&group);
+        radio->OnClick = [&clicks](Control& sender) { clicks.push_back(sender.Name()); };
+    }
+    flat.Select();
+    soft.UserClick();
+    soft.UserClick();   // already selected
+    soft.Select();
+    EXPECT_EQ(clicks, (std::vector<std::string> {"RadioButton1", "RadioButton2"}));
+    EXPECT_FALSE(flat.Checked());
+    EXPECT_TRUE(soft.Checked());
+    EXPECT_FALSE(goo.Checked());
+}
+
+TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
+{
+    CheckBox random {"CheckBox2"};
+    int clicks = 0;
+    random.OnClick = [&](Control&) { ++clicks; };
+    random.SetChecked(false);
+    random.SetChecked(true);
+    random.SetChecked(true);
+    random.UserClick();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(random.Checked());
+}
+
+TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
+{
+    ListBox list {"ListBox1"};
+    int clicks = 0;
+    list.OnClick = [&](Control&) { ++clicks; };
+    for (const char* item : {"a", "b", "c", "d"}) list.AddItem(item);
+
+    list.SetItemIndex(2);
+    EXPECT_EQ(list.ItemIndex(), 2);
+    list.SetItemIndex(4);               // past the end: nothing selected
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_EQ(clicks, 0);
+
+    list.UserSelect(1);
+    EXPECT_EQ(clicks, 1);
+    list.SetEnabled(false);
+    list.UserSelect(3);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list.ItemIndex(), 1);
+}
+
+TEST(ListBoxes, DeletingKeepsTheSelectionOnItsEntryOrClearsIt)
+{
+    ListBox list {"ListBox1"};
+    for (const char* item : {"a", "b", "c", "d"}) list.AddItem(item);
+    list.SetItemIndex(2);
+    list.DeleteItem(0);                 // above the selection
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(list.Items()[1], "c");
+    list.DeleteItem(2);                 // below it
+    EXPECT_EQ(list.ItemIndex(), 1);
+    list.DeleteItem(1);                 // the selected entry
+    EXPECT_EQ(list.ItemIndex(), -1);
+    EXPECT_EQ(list.Items(), (std::vector<std::string> {"b"}));
+    EXPECT_THROW(list.DeleteItem(1), MvError);
+}
+
+TEST(Timers, TickOnlyWhileEnabled)
+{
+    Timer timer {"Timer1"};
+    int ticks = 0;
+    timer.OnTimer = [&](Control&) { ++ticks; };
+    timer.Tick();
+    timer.SetEnabled(false);
+    timer.Tick();
+    EXPECT_EQ(ticks, 1);
+}
+
+} // namespace
+} // namespace mv::form

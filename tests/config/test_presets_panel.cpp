@@ -1,0 +1,208 @@
+// The preset list: choosing, Random, Save through the "Save as..." dialog,
+// and Delete.
+#include "tests/config/window_fixture.h"
+
+namespace mv::test {
+namespace {
+
+using PresetPanel = ConfigWindowTest;
+
+// The user at the dialog: types name and presses OK.
+std::function<void(Tsavescreen&)> TypeAndConfirm(const std::string& name)
+{
+    return [name](Tsavescreen& dialog) {
+        dialog.Edit1.UserSetText(name);
+        dialog.Button1.UserClick();
+    };
+}
+
+TEST_F(PresetPanel, ChoosingAPresetLoadsItAndDeleteFollowsItsKind)
+{
+    StoreUserPresets({UserPreset("Mine", 20, 40, 5)});
+    Open(0);
+    form->ListBox1.UserSelect(17);
+    EXPECT_EQ(Settings().PresetName, "Bubblicious");
+    EXPECT_EQ(presets.PresetIndex, 17);
+    EXPECT_FALSE(form->Button5.Enabled());
+    EXPECT_EQ(form->SpinEdit4.Text(), std::to_string(Settings().ImageSize));
+
+    form->ListBox1.UserSelect(18);
+    EXPECT_EQ(Settings().PresetName, "Mine");
+    EXPECT_EQ(Settings().BlobCount, 20);
+    EXPECT_EQ(form->Label1.Caption(), "32000 calculations per frame");
+    EXPECT_EQ(presets.PresetIndex, 18);
+    EXPECT_TRUE(form->Button5.Enabled());
+}
+
+TEST_F(PresetPanel, RandomTogglesTheChoiceButNotTheScene)
+{
+    Open(4);
+    const SceneSettings shown = Settings();
+    form->CheckBox2.UserClick();
+    EXPECT_EQ(presets.PresetIndex, -1);
+    EXPECT_FALSE(form->ListBox1.Enabled());
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 4);   // still visible in the disabled list
+    EXPECT_EQ(Settings(), shown);
+
+    form->ListBox1.SetItemIndex(-1);
+    form->CheckBox2.UserClick();
+    EXPECT_EQ(presets.PresetIndex, 0);           // chosen, but not loaded
+    EXPECT_TRUE(form->ListBox1.Enabled());
+    EXPECT_EQ(Settings(), shown);
+}
+
+TEST_F(PresetPanel, SaveAppendsTheCurrentSettingsUnderTheTypedName)
+{
+    Open(2);
+    form->SpinEdit1.SetValue(77);
+    host.SaveDialog = TypeAndConfirm("My blobs");
+    form->Button4.UserClick();
+    ASSERT_EQ(presets.Count(), 19);
+    EXPECT_EQ(presets.PresetList[18], EncodePreset("My blobs", Settings()));
+    EXPECT_EQ(form->ListBox1.Items().back(), "My blobs");
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 18);
+    EXPECT_EQ(presets.PresetIndex, 2);           // selecting it ran no handler
+    EXPECT_FALSE(form->Button5.Enabled());
+
+    // An empty name is a name too.
+    host.SaveDialog = TypeAndConfirm("");
+    form->Button4.UserClick();
+    EXPECT_EQ(presets.PresetList.back().substr(0, 1), "|");
+
+    form->Button3.UserClick();                   // OK stores both
+    EXPECT_EQ(host.Settings.Values["preset_num"], "2");
+    EXPECT_EQ(host.Settings.Values["preset_0"], presets.PresetList[18]);
+}
+
+TEST_F(PresetPanel, SaveWhileRandomSelectsTheNewEntryInTheDisabledList)
+{
+    Open(-1);
+    host.SaveDialog = TypeAndConfirm("new");
+    form->Button4.UserClick();
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 18);
+    EXPECT_FALSE(form->ListBox1.Enabled());
+    EXPECT_EQ(presets.PresetIndex, -1);
+}
+
+TEST_F(PresetPanel, CancellingTheDialogChangesNothing)
+{
+    Open(2);
+    for (auto user : std::vector<std::function<void(Tsavescreen&)>> {
+             [](Tsavescreen& dialog) { dialog.Button2.UserClick(); },
+             [](Tsavescreen& dialog) { dialog.CloseBox(); },
+         }) {
+        host.SaveDialog = user;
+        form->Button4.UserClick();
+    }
+    EXPECT_EQ(presets.Count(), 18);
+    EXPECT_EQ(form->ListBox1.Count(), 18);
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 2);
+}
+
+TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
+{
+    Open(2);
+    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank"};
+    for (const std::string& name : refused) {
+        host.Messages.clear();
+        bool stayedOpen = false;
+        host.SaveDialog = [&](Tsavescreen& dialog) {
+            dialog.Edit1.UserSetText(name);
+            dialog.Button1.UserClick();
+            stayedOpen = dialog.ModalResult == kModalNone;
+            dialog.Edit1.UserSetText("Fixed");   // the user corrects it
+            dialog.Button1.UserClick();
+        };
+        form->Button4.UserClick();
+        EXPECT_TRUE(stayedOpen) << name;
+        EXPECT_EQ(host.Messages.size(), 1u) << name;
+        EXPECT_EQ(presets.PresetList.back().substr(0, 6), "Fixed|") << name;
+    }
+    for (const std::string name : {"Trailing blank ", "Dots... and (brackets)", "x"})
+        EXPECT_FALSE(Tsavescreen::NameProblem(name)) << name;
+
+    // A refused name typed and then cancelled saves nothing.
+    host.SaveDialog = [](Tsavescreen& dialog) {
+        dialog.Edit1.UserSetText("a|b");
+        dialog.Button1.UserClick();
+        dialog.CloseBox();
+    };
+    const int before = presets.Count();
+    form->Button4.UserClick();
+    EXPECT_EQ(presets.Count(), before);
+}
+
+TEST_F(PresetPanel, TheDialogSitsOverThePresetGroupWithItsLayoutAndNameReset)
+{
+    Open(0);
+    const struct {
+        WindowPlacement window;
+        int dialogFrame;
+        int left, top;
+    } cases[] = {
+        {{300, 200, 400, 376}, 20, 308, 200 + 24 + 350 - 100},
+        {{0, 0, 376, 376}, 0, 8, 350 - 80},
+        {{-50, 10, 410, 376}, 31, -42, 10 + 34 + 350 - 111},
+    };
+    for (const auto& c : cases) {
+        host.Placement = c.window;
+        host.DialogFrameHeight = c.dialogFrame;
+        std::string nameAtShow;
+        host.SaveDialog = [&](Tsavescreen& dialog) {
+            nameAtShow = dialog.Edit1.Text();
+            dialog.Edit1.UserSetText("typed");
+            dialog.CloseBox();
+        };
+        form->Button4.UserClick();
+        EXPECT_EQ(host.DialogPlaces.back(), (std::pair {c.left, c.top}));
+        EXPECT_EQ(nameAtShow, "new");
+    }
+    const Tsavescreen& dialog = form->savescreen;
+    EXPECT_EQ(dialog.Button2.Left(), 8);
+    EXPECT_EQ(dialog.Button2.Width(), 83);
+    EXPECT_EQ(dialog.Button1.Left(), 91);
+    EXPECT_EQ(dialog.Button1.Width(), 83);
+    EXPECT_EQ(dialog.Edit1.Width(), 166);
+    EXPECT_EQ(dialog.Caption, "Save as...");
+}
+
+TEST_F(PresetPanel, DeleteRemovesOnlyUserPresets)
+{
+    StoreUserPresets({UserPreset("One", 8, 32), UserPreset("Two", 9, 32), UserPreset("Three", 10, 32)});
+    Open(19);
+    const SceneSettings shown = Settings();
+
+    form->ListBox1.SetItemIndex(5);               // a built-in preset
+    form->Button5.UserClick();
+    EXPECT_EQ(presets.Count(), 21);
+
+    form->ListBox1.SetItemIndex(19);
+    form->Button5.UserClick();
+    EXPECT_EQ(presets.Count(), 20);
+    EXPECT_EQ(form->ListBox1.Items()[19], "Three");
+    EXPECT_EQ(PresetNameOf(presets.PresetList[19]), "Three");
+    EXPECT_EQ(form->ListBox1.ItemIndex(), -1);
+    EXPECT_EQ(presets.PresetIndex, 19);           // left as it was
+    EXPECT_TRUE(form->Button5.Enabled());
+    EXPECT_EQ(Settings(), shown);
+
+    form->Button5.UserClick();                    // nothing selected: nothing happens
+    EXPECT_EQ(presets.Count(), 20);
+
+    // Random after choosing a user preset: Delete still removes the entry
+    // selected in the disabled list.
+    form->ListBox1.UserSelect(18);
+    form->CheckBox2.UserClick();
+    EXPECT_TRUE(form->Button5.Enabled());
+    form->Button5.UserClick();
+    EXPECT_EQ(presets.Count(), 19);
+    EXPECT_EQ(form->ListBox1.Items()[18], "Three");
+    EXPECT_EQ(presets.PresetIndex, -1);
+
+    form->Button3.UserClick();                    // saved without the deleted ones
+    EXPECT_EQ(host.Settings.Values["preset_num"], "1");
+    EXPECT_EQ(PresetNameOf(host.Settings.Values["preset_0"]), "Three");
+}
+
+} // namespace
+} // namespace mv::test
