@@ -2,12 +2,15 @@
 // shading formulas and the blobs' motion.
 #include "engine/engine.h"
 #include "engine/shading.h"
+#include "engine/stamp_sum.h"
+#include "engine/vector_paths.h"
 #include "tests/reference/reference_render.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace mv {
 namespace {
@@ -215,36 +218,166 @@ TEST(RenderFrame, BackgroundTakesRampEntryZeroAndHighShadeModesAreGoo)
     EXPECT_EQ(soft->RampGreen[0], (31 * soft->Settings.PaletteGreen[0]) / 32);
 }
 
+// --- the production frame against the plain reference ----------------------
+
+// Runs body once per vector path this processor has (baseline, then AVX2),
+// leaving the fastest one on afterwards.
+template <typename Body>
+void ForEachVectorPath(Body body)
+{
+    AllowWideVectors(false);
+    body("baseline");
+    if (WideVectorsAvailable()) {
+        AllowWideVectors(true);
+        body("avx2");
+    }
+    AllowWideVectors(true);
+}
+
+// Renders frames on both engines and stops at the first difference in the
+// image, the field or the blobs.
+void ExpectSameFrames(EngineState& production, EngineState& reference, int frames, const std::string& what)
+{
+    for (int frame = 0; frame < frames; ++frame) {
+        RenderFrame(production);
+        reference::RenderFrame(reference);
+        ASSERT_TRUE(SameFrame(production, reference)) << what << ", frame " << frame;
+        ASSERT_TRUE(production.FieldGrid == reference.FieldGrid) << what << ", frame " << frame;
+        ASSERT_EQ(production.Blobs, reference.Blobs) << what << ", frame " << frame;
+    }
+}
+
+// Places blob b on an edge of the tile or of the motion space, or just past
+// one, and gives the blobs every Bias in turn.
+void SpreadOverEdgesAndBiases(EngineState& e, Random& pick, int offset)
+{
+    const int n = e.Settings.ImageSize;
+    const int spots[] = {-4, -1, 0, 1, n - 1, n, n + 1, 2 * n - 1, 399, 400, 403};
+    for (int b = 0; b < kBlobCapacity; ++b) {
+        Blob& blob = e.Blobs[b];
+        blob.Bias = (b + offset) % 16;
+        if (b % 3 == 0) blob.X = spots[pick.R(11)];
+        if (b % 3 != 2) blob.Y = spots[pick.R(11)];
+    }
+}
+
 // The production frame must equal the plain reference on every input within
-// the hard limits: every size, radius, count, style and edge position.
+// the hard limits: every size, radius, count, style, Bias and edge position.
+// Scenes take the baseline and the AVX2 loops in turn.
 TEST(RenderFrame, MatchesTheReferenceOnRandomScenes)
 {
-    Random pick(2024);
-    const int sizes[] = {2, 3, 40, 97, 128, 257, 320};
+    const int sizes[] = {2, 3, 40, 64, 65, 97, 128, 257, 320};
     const int radii[] = {1, 16, 48, 128, 144};
     const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo, 9, 255};
-    const int overshoot[] = {-4, -1, 0, 399, 400, 403};
+    Random pick(2024);
     int scene = 0;
     for (int size : sizes) {
         for (int radius : radii) {
-            SceneSettings s = Settings(shades[scene % 5], 1 + pick.R(8), pick.R(129), radius, size);
-            if (radius == 144) s.BlobCount = pick.R(24);   // keeps the sanitizer run quick
+            AllowWideVectors(scene % 2 == 1);
+            // Large blobs are few, so that the sanitizer run stays quick.
+            const int count = radius >= 128 ? 1 + pick.R(20) : pick.R(129);
+            SceneSettings s = Settings(shades[scene % 5], 1 + pick.R(8), count, radius, size);
             if (scene % 4 == 0) s.ColourLevels = 0;
             auto production = SceneWith(s, 1000 + scene);
             auto reference = SceneWith(s, 1000 + scene);
-            for (int b = 0; b < kBlobCapacity; b += 3) {
-                production->Blobs[b].X = reference->Blobs[b].X = overshoot[pick.R(6)];
-                production->Blobs[b].Y = reference->Blobs[b].Y = overshoot[pick.R(6)];
-            }
-            for (int frame = 0; frame < 2; ++frame) {
-                RenderFrame(*production);
-                reference::RenderFrame(*reference);
-                ASSERT_TRUE(SameFrame(*production, *reference)) << "size " << size << " radius " << radius << " scene " << scene;
-                ASSERT_EQ(production->Blobs, reference->Blobs);
-            }
+            SpreadOverEdgesAndBiases(*production, pick, scene);
+            reference->Blobs = production->Blobs;
+            ExpectSameFrames(*production, *reference, 2,
+                             std::string(WideVectorsInUse() ? "avx2" : "baseline") + " size " + std::to_string(size) +
+                                 " radius " + std::to_string(radius));
             ++scene;
         }
     }
+    AllowWideVectors(true);
+}
+
+// The ways a blob can meet the tile: folded onto a small tile once per Bias,
+// rows longer than the tile wrapping several times, the rows above and below
+// the centre landing on the same tile row, a tile of exactly 2r + 1, and a
+// tile roomier than the blob.
+TEST(RenderFrame, EveryWayOfMeetingTheTileMatchesTheReference)
+{
+    struct Fit {
+        int size, radius;
+        bool folded;
+    };
+    const Fit fits[] = {
+        {2, 1, true},     {2, 144, true},    {3, 1, false},   {40, 16, false}, {40, 128, true}, {64, 48, true},
+        {64, 144, true},  {65, 48, false},   {80, 128, false}, {96, 48, false}, {97, 48, false}, {98, 48, false},
+        {100, 70, false}, {153, 128, false}, {200, 144, false}, {320, 144, false},
+    };
+    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo, 200};
+    ForEachVectorPath([&](const char* path) {
+        Random pick(7);
+        int scene = 0;
+        for (const Fit& fit : fits) {
+            const uint8_t shade = shades[scene % 4];
+            const int count = fit.radius >= 128 ? 4 + pick.R(4) : 16 + pick.R(8);
+            auto production = SceneWith(Settings(shade, 8, count, fit.radius, fit.size), 300 + scene);
+            auto reference = SceneWith(production->Settings, 300 + scene);
+            EXPECT_TRUE(StampsMatchSettings(*production)) << fit.size << " " << fit.radius;
+            EXPECT_EQ(production->Stamps.FoldedSize == fit.size, fit.folded) << fit.size << " " << fit.radius;
+            SpreadOverEdgesAndBiases(*production, pick, scene);
+            reference->Blobs = production->Blobs;
+            ExpectSameFrames(*production, *reference, 3,
+                             std::string(path) + " size " + std::to_string(fit.size) + " radius " + std::to_string(fit.radius));
+            ++scene;
+        }
+    });
+}
+
+// Callers are to rebuild the tables after changing the radius or the style,
+// and a tile may change size without any rebuild. Frames drawn in between
+// must still equal the reference, which reads the kernel as it stands: a
+// larger radius reads cells an earlier, larger build left behind, and so
+// does a kernel built for another radius than BlobRadius.
+TEST(RenderFrame, SettingsChangedSinceBuildTablesStillMatchTheReference)
+{
+    struct Change {
+        const char* what;
+        uint8_t shade;
+        int size;
+        void (*apply)(SceneSettings&);
+        bool stampsStillMatch;
+        int builtRadius = 48;   // what BuildTables is handed; BlobRadius is 48
+    };
+    const Change changes[] = {
+        {"smaller radius", ShadeSoft, 97, [](SceneSettings& s) { s.BlobRadius = 16; }, false},
+        {"larger radius", ShadeFlat, 97, [](SceneSettings& s) { s.BlobRadius = 100; }, false},
+        {"Flat to Soft", ShadeFlat, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, false},
+        {"Soft to Flat", ShadeSoft, 97, [](SceneSettings& s) { s.ShadeMode = ShadeFlat; }, false},
+        {"Goo to Soft", ShadeGoo, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, true},
+        {"tile folded for 40 now 50", ShadeGoo, 40, [](SceneSettings& s) { s.ImageSize = 50; }, true},
+        {"tile 200 now 40", ShadeFlat, 200, [](SceneSettings& s) { s.ImageSize = 40; }, true},
+        {"kernel built for radius 30", ShadeSoft, 97, [](SceneSettings&) {}, false, 30},
+    };
+    Random pick(11);
+    int seed = 40;
+    for (const Change& change : changes) {
+        auto production = SceneWith(Settings(change.shade, 8, 24, 120, change.size), seed);
+        auto reference = SceneWith(production->Settings, seed++);
+        for (EngineState* e : {production.get(), reference.get()}) {
+            e->Settings.BlobRadius = 48;
+            BuildTables(*e, change.builtRadius);
+            change.apply(e->Settings);
+        }
+        EXPECT_EQ(StampsMatchSettings(*production), change.stampsStillMatch) << change.what;
+        SpreadOverEdgesAndBiases(*production, pick, seed);
+        reference->Blobs = production->Blobs;
+        ExpectSameFrames(*production, *reference, 2, change.what);
+    }
+}
+
+// Bias is 0..15 from InitScene on; a blob given any other value by hand is
+// summed cell by cell, like the reference does.
+TEST(RenderFrame, BiasOutsideTheStampsMatchesTheReference)
+{
+    auto production = SceneWith(Settings(ShadeSoft, 8, 6, 40, 96), 3);
+    auto reference = SceneWith(production->Settings, 3);
+    const int biases[] = {16, 40, 59, 60, 200, -3};
+    for (int b = 0; b < 6; ++b) production->Blobs[b].Bias = biases[b];
+    reference->Blobs = production->Blobs;
+    ExpectSameFrames(*production, *reference, 2, "odd biases");
 }
 
 TEST(RenderFrame, TwoEnginesInLockStepGiveTheSameFrames)
