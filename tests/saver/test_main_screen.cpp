@@ -1,0 +1,328 @@
+// The full-screen window's behaviour: showing, the exit rules, the password
+// check and the test run, with a fake host and a fake password service.
+#include "common/mv_error.h"
+#include "presets/ini_file.h"
+#include "presets/mv_util.h"
+#include "saver/mirvane.h"
+#include "saver/mv_main.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace mv {
+namespace {
+
+class MemoryProfile : public ProfileFile {
+public:
+    explicit MemoryProfile(std::string text) : m_document(IniDocument::Parse(text)) {}
+    std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override
+    {
+        return m_document.Get(section, key);
+    }
+    std::vector<std::string> KeyNames(const std::string& section) override { return m_document.Keys(section); }
+    void WriteValue(const std::string&, const std::string&, const std::string&) override {}
+
+private:
+    IniDocument m_document;
+};
+
+class FakeWindowHost : public SaverWindowHost {
+public:
+    MainScreen* screen = nullptr;
+    ScreenSize screenSize {1024, 768};
+    CursorPoint cursor {400, 300};
+    std::string settingsText = "[Mirvane]\npreset=7\n";
+    int settingsOpened = 0;
+    bool watching = false, lockedOut = false, cursorVisible = true, timer = false;
+    int closes = 0, draws = 0;
+    int drawnWidth = 0, drawnHeight = 0;
+    int placedWidth = 0, placedHeight = 0;
+
+    ScreenSize ScreenSizeToCover() override { return screenSize; }
+    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(top, 0);
+        placedWidth = width, placedHeight = height;
+    }
+    CursorPoint CursorPosition() override { return cursor; }
+    void SetInputWatch(bool installed) override { watching = installed; }
+    void SetInputLock(bool locked) override { lockedOut = locked; }
+    void SetCursorVisible(bool visible) override { cursorVisible = visible; }
+    void SetTimer(bool enabled) override { timer = enabled; }
+    void DrawTiled(const FrameImage&, int32_t width, int32_t height) override
+    {
+        ++draws, drawnWidth = width, drawnHeight = height;
+    }
+    void CloseWindow() override
+    {
+        ++closes;
+        screen->FormHide();   // the host reports the hidden window
+    }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    {
+        ++settingsOpened;
+        return std::make_unique<MemoryProfile>(settingsText);
+    }
+};
+
+class FakePasswords : public PasswordService {
+public:
+    enum class Failure { None, OnReading, OnAsking };
+    bool on = false;
+    bool answer = false;
+    Failure failure = Failure::None;
+    int asked = 0;
+    std::function<void()> whileAsking;
+
+    bool IsPasswordOn() override
+    {
+        if (failure == Failure::OnReading) throw MvError("unreadable");
+        return on;
+    }
+    bool VerifyPassword() override
+    {
+        ++asked;
+        if (whileAsking) whileAsking();
+        if (failure == Failure::OnAsking) throw std::runtime_error("dialog failed");
+        return answer;
+    }
+};
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunMode = ModeSaver;
+        TestRun = false;
+        PrepareEngine(Engine(), 1);
+        host.screen = &screen;
+    }
+
+    void Show() { screen.FormShow(); }
+    void Move(int x, int y) { screen.MessageFilter({InputKind::PointerMove, x, y}); }
+    void Input(InputKind kind) { screen.MessageFilter({kind}); }
+
+    FakeWindowHost host;
+    FakePasswords passwords;
+    MainScreen screen {host, passwords};
+};
+
+TEST(CloseRulesTest, PointerToleranceIsFivePixelsPerAxis)
+{
+    const CursorPoint start {100, 200};
+    struct Case {
+        int x, y;
+        bool closes;
+    };
+    const Case cases[] = {
+        {100, 200, false}, {105, 200, false}, {95, 205, false}, {105, 195, false},
+        {106, 200, true},  {94, 200, true},   {100, 206, true}, {100, 194, true},
+        {106, 206, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CloseRules::ShouldClose({InputKind::PointerMove, c.x, c.y}, start), c.closes) << c.x << "," << c.y;
+}
+
+TEST(CloseRulesTest, KeysClicksAndActivationByKind)
+{
+    const CursorPoint start {0, 0};
+    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::KeyDown}, start));
+    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::LeftClick}, start));
+    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::Activation}, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::SystemKey}, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::OtherButton}, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::Other}, start));
+}
+
+TEST(TileGridTest, CoversTheClientWithPartialTilesAtTheEdges)
+{
+    EXPECT_EQ(TileGrid::Covering(160, 160, 1024, 768).Copies(), 35);   // 7 x 5
+    const TileGrid exact = TileGrid::Covering(128, 128, 1024, 768);
+    EXPECT_EQ(exact.Columns, 8);
+    EXPECT_EQ(exact.Rows, 6);
+    EXPECT_EQ(TileGrid::Covering(320, 320, 1920, 1080).Rows, 4);
+    EXPECT_EQ(TileGrid::Covering(0, 0, 1920, 1080).Copies(), 0);
+    EXPECT_EQ(TileGrid::Covering(40, 40, 0, 0).Copies(), 0);
+}
+
+TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
+{
+    host.cursor = {17, 23};
+    Show();
+    EXPECT_EQ(host.settingsOpened, 1);
+    EXPECT_EQ(Presets().PresetIndex, 7);
+    EXPECT_EQ(Engine().Settings.PresetName, "Lava");
+    EXPECT_EQ(host.placedWidth, 1024);
+    EXPECT_EQ(host.placedHeight, 768);
+    EXPECT_EQ(StartCursorPos.X, 17);
+    EXPECT_EQ(StartCursorPos.Y, 23);
+    EXPECT_TRUE(host.watching);
+    EXPECT_FALSE(host.cursorVisible);
+    EXPECT_EQ(screen.CursorCount(), -1);
+    EXPECT_TRUE(host.timer);
+    EXPECT_EQ(Engine().Frame.Width(), Engine().Settings.ImageSize);
+
+    screen.Timer1Timer();
+    EXPECT_EQ(host.draws, 1);
+    EXPECT_EQ(host.drawnWidth, 1024);
+    EXPECT_EQ(host.drawnHeight, 768);
+}
+
+TEST_F(MainScreenTest, AStoredPresetThatDoesNotConvertShowsTheFirstBuiltInPreset)
+{
+    host.settingsText = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=Broken|2x\n";
+    Show();
+    EXPECT_EQ(Engine().Settings.PresetName, "Cow");
+    EXPECT_TRUE(host.timer);
+}
+
+TEST_F(MainScreenTest, SmallMovesAddUpFromTheShowTimePosition)
+{
+    host.cursor = {500, 500};
+    Show();
+    for (int x : {502, 504, 505, 505}) Move(x, 500);
+    Move(505, 495);
+    EXPECT_EQ(host.closes, 0);
+    Move(506, 500);
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(MainScreenTest, AltF10AndOtherButtonsDoNotEndTheSaver)
+{
+    Show();
+    Input(InputKind::SystemKey);
+    Input(InputKind::OtherButton);
+    Input(InputKind::Other);
+    Input(InputKind::LeftClick);   // a click is the window's own event, not the filter's
+    EXPECT_EQ(host.closes, 0);
+    screen.FormClick();
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(MainScreenTest, WithoutPasswordTheFirstKeyEnds)
+{
+    Show();
+    EXPECT_FALSE(host.lockedOut);
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_FALSE(host.timer);
+    EXPECT_FALSE(host.watching);
+    EXPECT_TRUE(host.cursorVisible);
+    EXPECT_EQ(screen.CursorCount(), 0);
+}
+
+TEST_F(MainScreenTest, RightPasswordEnds)
+{
+    passwords.on = true;
+    passwords.answer = true;
+    Show();
+    EXPECT_TRUE(host.lockedOut);
+    passwords.whileAsking = [&] { EXPECT_TRUE(host.cursorVisible); };
+    Input(InputKind::Activation);
+    EXPECT_EQ(passwords.asked, 1);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_FALSE(host.lockedOut);
+}
+
+TEST_F(MainScreenTest, WrongPasswordOrCancelKeepsTheSaverGoing)
+{
+    passwords.on = true;
+    passwords.answer = false;
+    host.cursor = {10, 10};
+    Show();
+    Move(30, 10);
+    EXPECT_EQ(passwords.asked, 1);
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_TRUE(host.timer);
+    EXPECT_FALSE(host.cursorVisible);
+    EXPECT_EQ(screen.CursorCount(), -1);
+    EXPECT_EQ(StartCursorPos.X, 10);
+    // The next qualifying input asks again.
+    Move(31, 10);
+    EXPECT_EQ(passwords.asked, 2);
+}
+
+TEST_F(MainScreenTest, InputDuringTheDialogStartsNoSecondCheck)
+{
+    passwords.on = true;
+    passwords.whileAsking = [&] {
+        EXPECT_TRUE(screen.AskingForPassword());
+        Input(InputKind::KeyDown);
+        Move(900, 900);
+        screen.FormClick();
+    };
+    Show();
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(passwords.asked, 1);
+    EXPECT_FALSE(screen.AskingForPassword());
+}
+
+TEST_F(MainScreenTest, AFailedCheckLetsTheSaverEnd)
+{
+    for (auto failure : {FakePasswords::Failure::OnReading, FakePasswords::Failure::OnAsking}) {
+        FakeWindowHost freshHost;
+        FakePasswords failing;
+        failing.on = true;
+        failing.failure = failure;
+        MainScreen window(freshHost, failing);
+        freshHost.screen = &window;
+        window.FormShow();
+        window.MessageFilter({InputKind::KeyDown});
+        EXPECT_EQ(freshHost.closes, 1);
+        EXPECT_EQ(window.CursorCount(), 0);   // the two cursor calls paired
+        EXPECT_TRUE(freshHost.cursorVisible);
+    }
+}
+
+TEST_F(MainScreenTest, TestRunKeepsTheEditedSettingsAndNeedsNoPassword)
+{
+    RunMode = ModeConfigure;
+    TestRun = true;
+    passwords.on = true;
+    DecodePreset(std::string(BuiltInPresets[3]), Engine().Settings);
+    Engine().Settings.ImageSize = 77;
+    Show();
+    EXPECT_EQ(host.settingsOpened, 0);
+    EXPECT_EQ(Engine().Settings.PresetName, "Black Fog");
+    EXPECT_EQ(Engine().Frame.Width(), 77);
+    EXPECT_FALSE(host.lockedOut);
+    Move(0, 0);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_FALSE(TestRun);
+    EXPECT_FALSE(screen.Shown());
+}
+
+TEST_F(MainScreenTest, TestRunInsideTheSaverModeAlsoSkipsThePassword)
+{
+    TestRun = true;
+    passwords.on = true;
+    Show();
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
+{
+    RunMode = ModeConfigure;
+    TestRun = true;
+    Show();
+    Input(InputKind::KeyDown);
+    TestRun = true;   // a second Test
+    Show();
+    EXPECT_EQ(host.settingsOpened, 0);
+    EXPECT_EQ(screen.CursorCount(), -1);
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(screen.CursorCount(), 0);
+    // Input after hiding does nothing.
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(host.closes, 2);
+}
+
+} // namespace
+} // namespace mv

@@ -1,0 +1,202 @@
+// The start-up sequence: which steps run in which mode, in what order, and
+// how it ends.
+#include "presets/ini_file.h"
+#include "presets/mv_util.h"
+#include "saver/mirvane.h"
+
+#include <gtest/gtest.h>
+
+namespace mv {
+namespace {
+
+class MemoryProfile : public ProfileFile {
+public:
+    explicit MemoryProfile(std::string text) : m_document(IniDocument::Parse(text)) {}
+    std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override
+    {
+        return m_document.Get(section, key);
+    }
+    std::vector<std::string> KeyNames(const std::string& section) override { return m_document.Keys(section); }
+    void WriteValue(const std::string& section, const std::string& key, const std::string& value) override
+    {
+        m_document.Set(section, key, value);
+    }
+
+private:
+    IniDocument m_document;
+};
+
+// Records each call as a word, in order.
+class FakeStartupHost : public StartupHost {
+public:
+    MarkerResult marker = MarkerResult::Taken;
+    bool displayOpens = true;
+    int bitsPerPixel = 24;
+    std::string settingsText = "[Mirvane]\npreset=5\n";
+    std::vector<std::string> calls;
+    std::string message;
+    std::string error;
+    uint32_t window = 0;
+    HostWindowRequest hostRequest;
+
+    MarkerResult TakeSaverMarker() override { return log("marker"), marker; }
+    bool InitialiseApplication() override { return log("application"), displayOpens; }
+    int ScreenBitsPerPixel() override { return log("colours"), bitsPerPixel; }
+    void ShowMessage(const std::string& text) override { log("message"), message = text; }
+    void ReportError(const std::string& text) override { log("error"), error = text; }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    {
+        log("settings");
+        return std::make_unique<MemoryProfile>(settingsText);
+    }
+    int ChangePassword(uint32_t parent) override { return log("password"), window = parent, 0; }
+    int RunSaver() override { return log("saver"), 0; }
+    int RunConfiguration() override { return log("configuration"), 0; }
+    int RunPreview(uint32_t host) override { return log("preview"), window = host, 0; }
+    int RunInHostWindow(const HostWindowRequest& request) override { return log("host-window"), hostRequest = request, 0; }
+
+private:
+    void log(const char* call) { calls.push_back(call); }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(Startup, EachModeRunsItsSteps)
+{
+    struct Case {
+        std::vector<std::string> args;
+        RunModeKind mode;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {{"/s"}, ModeSaver, {"marker", "application", "colours", "settings", "saver"}},
+        {{}, ModeConfigure, {"application", "colours", "settings", "configuration"}},
+        {{"/p", "1234"}, ModePreview, {"application", "colours", "settings", "preview"}},
+        {{"/a", "1234"}, ModeChangePassword, {"password"}},
+    };
+    for (const Case& c : cases) {
+        FakeStartupHost host;
+        EXPECT_EQ(RunMirvane(c.args, nullptr, host), 0);
+        EXPECT_EQ(RunMode, c.mode);
+        EXPECT_EQ(host.calls, c.calls) << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+}
+
+TEST(Startup, LoadsTheSettingsBeforeHandingOver)
+{
+    FakeStartupHost host;
+    host.settingsText = "[Mirvane]\npreset=7\npreset_num=1\npreset_0=Mine|0\n";
+    RunMirvane({"/s"}, nullptr, host);
+    EXPECT_EQ(Presets().PresetIndex, 7);
+    EXPECT_EQ(Presets().Count(), BuiltInPresetCount + 1);
+}
+
+TEST(Startup, SecondSaverEndsSilently)
+{
+    FakeStartupHost host;
+    host.marker = StartupHost::MarkerResult::HeldElsewhere;
+    EXPECT_EQ(RunMirvane({"/s"}, nullptr, host), 0);
+    EXPECT_EQ(host.calls, Calls({"marker"}));
+
+    // Without a marker the saver still runs.
+    FakeStartupHost unmarked;
+    unmarked.marker = StartupHost::MarkerResult::Unavailable;
+    RunMirvane({"/s"}, nullptr, unmarked);
+    EXPECT_EQ(unmarked.calls.back(), "saver");
+}
+
+TEST(Startup, PreviewAndConfigurationNeverLookAtTheMarker)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"/c"}, {"/p", "5"}}) {
+        FakeStartupHost host;
+        host.marker = StartupHost::MarkerResult::HeldElsewhere;
+        RunMirvane(args, nullptr, host);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "marker"), 0);
+        EXPECT_NE(host.calls.back(), "marker");
+    }
+}
+
+TEST(Startup, TooFewColoursShowsTheMessageAndEnds)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"/s"}, {"/c"}, {"/p", "1234"}}) {
+        for (int bits : {1, 4, 8}) {
+            FakeStartupHost host;
+            host.bitsPerPixel = bits;
+            EXPECT_EQ(RunMirvane(args, nullptr, host), 0);
+            EXPECT_EQ(host.calls.back(), "message");
+            EXPECT_EQ(host.message, "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.");
+            EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "settings"), 0);
+        }
+    }
+    for (int bits : {15, 16, 24, 32}) {
+        FakeStartupHost host;
+        host.bitsPerPixel = bits;
+        RunMirvane({"/s"}, nullptr, host);
+        EXPECT_EQ(host.calls.back(), "saver") << bits;
+    }
+}
+
+TEST(Startup, PasswordChangeNeedsNoDisplayTest)
+{
+    FakeStartupHost host;
+    host.bitsPerPixel = 8;
+    EXPECT_EQ(RunMirvane({"/a", "0x2a"}, nullptr, host), 0);
+    EXPECT_EQ(host.calls, Calls({"password"}));
+    EXPECT_EQ(host.window, 0x2au);
+}
+
+TEST(Startup, BadWindowIdEndsWithTheConversionError)
+{
+    FakeStartupHost preview;
+    EXPECT_EQ(RunMirvane({"/p"}, nullptr, preview), 1);
+    // Reported after the colour test and the settings, as the last step.
+    EXPECT_EQ(preview.calls, Calls({"application", "colours", "settings", "error"}));
+    EXPECT_EQ(preview.error, "'' is not a valid integer value");
+
+    FakeStartupHost password;
+    EXPECT_EQ(RunMirvane({"/a", "12x"}, nullptr, password), 1);
+    EXPECT_EQ(password.calls, Calls({"error"}));
+    EXPECT_EQ(password.error, "'12X' is not a valid integer value");
+}
+
+TEST(Startup, NoDisplayEndsWithAnError)
+{
+    FakeStartupHost host;
+    host.displayOpens = false;
+    EXPECT_EQ(RunMirvane({"/s"}, nullptr, host), 1);
+    EXPECT_EQ(host.calls, Calls({"marker", "application"}));
+}
+
+TEST(Startup, XScreenSaverRunsInItsWindowWithoutTheMarker)
+{
+    FakeStartupHost host;
+    host.marker = StartupHost::MarkerResult::HeldElsewhere;
+    EXPECT_EQ(RunMirvane({"-root", "-preset", "Lava"}, "0x400001", host), 0);
+    EXPECT_EQ(host.calls, Calls({"application", "colours", "settings", "host-window"}));
+    EXPECT_EQ(host.hostRequest.WindowId, 0x400001u);
+    EXPECT_EQ(Presets().PresetIndex, 7);   // Lava
+
+    FakeStartupHost byIndex;
+    RunMirvane({"-window-id", "9", "-preset", "-1"}, nullptr, byIndex);
+    EXPECT_EQ(Presets().PresetIndex, -1);
+}
+
+TEST(Startup, XScreenSaverErrorsGoToStandardError)
+{
+    FakeStartupHost unknown;
+    EXPECT_EQ(RunMirvane({"-root", "-preset", "No such"}, nullptr, unknown), 1);
+    EXPECT_EQ(unknown.error, "There is no preset 'No such'");
+    EXPECT_EQ(unknown.calls.back(), "error");
+
+    FakeStartupHost lowColour;
+    lowColour.bitsPerPixel = 8;
+    EXPECT_EQ(RunMirvane({"-root"}, nullptr, lowColour), 1);
+    EXPECT_EQ(lowColour.calls, Calls({"application", "colours", "error"}));
+
+    FakeStartupHost badOption;
+    EXPECT_EQ(RunMirvane({"-root", "-bogus"}, nullptr, badOption), 1);
+    EXPECT_EQ(badOption.error, "Unknown option: -bogus");
+}
+
+} // namespace
+} // namespace mv

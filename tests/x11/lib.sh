@@ -1,0 +1,105 @@
+# Helpers for the display tests of the X11 host. Sourced by each test script;
+# every script gets MIRVANE and HOST_WINDOW (the test host window program) as
+# its first two arguments.
+set -euo pipefail
+
+MIRVANE=$1
+HOST_WINDOW=$2
+scratch=$(mktemp -d)
+cleanup_pids=()
+cleanup() {
+  # Newest first, so the X server goes last and no client sees it die.
+  local i
+  for ((i = ${#cleanup_pids[@]} - 1; i >= 0; i--)); do kill "${cleanup_pids[i]}" 2>/dev/null || true; sleep 0.05; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# A private settings folder and runtime folder, so that no test sees the
+# user's presets, password or running saver.
+export XDG_CONFIG_HOME=$scratch/config
+export XDG_RUNTIME_DIR=$scratch/run
+mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+  echo "all checks passed"
+}
+
+# Starts a private Xvfb on display $1 with screen $2 (WxHxD) and uses it.
+start_xvfb() {
+  Xvfb "$1" -screen 0 "$2" -noreset -nolisten tcp > /dev/null 2>&1 &
+  cleanup_pids+=($!)
+  export DISPLAY=$1
+  for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done
+  echo "Xvfb $1 did not start"; exit 1
+}
+
+# Chooses the preset that the saver shows.
+choose_preset() {
+  printf '[Mirvane]\npreset=%s\n' "$1" > "$XDG_CONFIG_HOME/mirvane/control.ini"
+}
+
+# wait_until SECONDS COMMAND...: true once the command succeeds.
+wait_until() {
+  local tenths=$(($1 * 10)); shift
+  for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# ends_with PID SECONDS STATUS: true when the process ended within SECONDS
+# with STATUS. Runs in this shell, which alone can collect its child's status.
+ends_with() {
+  wait_until "$2" gone "$1" || return 1
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" = "$3" ]
+}
+
+window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+
+# The colour of one pixel of an image file as "r,g,b" (0..255).
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+# The number of distinct colours in an image file.
+colours() { convert "$1" -format '%k' info:; }
+# Pixels that differ between two same-sized crops of one image.
+crop_difference() { # FILE W H X1 Y1 X2 Y2
+  convert "$1" -crop "$2x$3+$4+$5" +repage "$scratch/a.png"
+  convert "$1" -crop "$2x$3+$6+$7" +repage "$scratch/b.png"
+  compare -metric AE "$scratch/a.png" "$scratch/b.png" null: 2>&1 || true
+}
+
+# Starts the test host window of WxH; sets host_pid, host_in, host_out, host_id.
+start_host_window() {
+  coproc HOST { "$HOST_WINDOW" "$1" "$2"; }
+  host_pid=$HOST_PID
+  host_in=${HOST[1]}
+  host_out=${HOST[0]}
+  cleanup_pids+=("$host_pid")
+  read -r host_id <&"$host_out"
+}
+host_command() {
+  echo "$*" >&"$host_in"
+  local answer
+  read -r answer <&"$host_out"
+}
+
+# Where shots are kept for a person to look at: $MV_SHOTS, when set.
+keep_shot() {
+  if [ -n "${MV_SHOTS:-}" ]; then mkdir -p "$MV_SHOTS"; cp "$1" "$MV_SHOTS/$2"; fi
+}

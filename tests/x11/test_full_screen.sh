@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The full-screen saver (mirvane /s) on a screen of its own: it covers the
+# screen with the tile, ends on the input that counts and on nothing else,
+# and a second saver ends at once.
+source "$(dirname "$0")/lib.sh"
+# A private screen: the saver takes the keyboard and covers everything.
+start_xvfb :62 1000x700x24
+choose_preset 7   # Lava, a 144-pixel tile
+
+start_saver() { # start_saver X Y: the pointer's place at show time
+  xdotool mousemove "$1" "$2"
+  "$MIRVANE" /s &
+  saver=$!
+  cleanup_pids+=("$saver")
+  wait_until 5 has_window mainscreen || { fail "the saver window did not appear"; return 1; }
+  sleep 0.4   # the first ticks
+}
+ends_within() { ends_with "$saver" "$1" 0; }
+still_runs() { sleep 0.4; alive "$saver"; }
+
+# The screen is covered by copies of one tile, cut off at the right and bottom.
+start_saver 500 350
+import -window root "$scratch/saver.png"
+keep_shot "$scratch/saver.png" full_screen.png
+check "the tile is drawn, not black" [ "$(colours "$scratch/saver.png")" -gt 20 ]
+check "copies side by side are the same" [ "$(crop_difference "$scratch/saver.png" 144 144 0 0 144 0)" = 0 ]
+check "copies one above the other are the same" [ "$(crop_difference "$scratch/saver.png" 144 124 288 0 288 576)" = 0 ]
+check "the last column is a cut tile" [ "$(crop_difference "$scratch/saver.png" 136 124 0 0 864 576)" = 0 ]
+check "the window covers the screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 1000x700+0+0'"
+
+# A second saver ends at once and silently; the first one goes on.
+start=$(date +%s%N)
+second_output=$("$MIRVANE" /s 2>&1); second_status=$?
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+check "a second saver ends with status 0" [ "$second_status" = 0 ]
+check "a second saver ends at once (${elapsed} ms)" [ "$elapsed" -lt 1000 ]
+check "a second saver says nothing" [ -z "$second_output" ]
+check "the first saver still runs" alive "$saver"
+
+# A preview is not blocked by a running saver.
+start_host_window 100 80
+"$MIRVANE" /p "$host_id" &
+preview=$!
+cleanup_pids+=("$preview")
+sleep 0.5
+check "a preview runs beside the saver" alive "$preview"
+host_command unmap
+check "the preview ends when its window is hidden" ends_with "$preview" 2 0
+
+# A key press ends the saver.
+xdotool key x
+check "a key press ends the saver" ends_within 2
+
+# Pointer moves: five pixels on either axis are allowed, six end it, and
+# small moves add up.
+start_saver 500 350
+xdotool mousemove 505 350; xdotool mousemove 500 345; xdotool mousemove 495 355
+check "moves of 5 pixels do not end the saver" still_runs
+xdotool mousemove 506 350
+check "a move of 6 pixels to the right ends it" ends_within 2
+
+start_saver 500 350
+xdotool mousemove 500 353; xdotool mousemove 500 355
+check "small moves down within 5 pixels do not end it" still_runs
+xdotool mousemove 500 356
+check "drifting to 6 pixels down ends it" ends_within 2
+
+# Alt alone, F10, Alt combinations, right and middle buttons do nothing; a
+# left click ends it.
+start_saver 500 350
+xdotool key alt; xdotool key F10; xdotool key alt+x; xdotool click 3; xdotool click 2
+check "Alt, F10, Alt+X and other buttons do not end the saver" still_runs
+xdotool click 1
+check "a left click ends it" ends_within 2
+
+finish

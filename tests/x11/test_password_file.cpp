@@ -1,0 +1,124 @@
+// The password file on Linux: only a salted hash, readable by the user alone,
+// and a setting that reads as off whenever it cannot be trusted.
+#include "common/mv_error.h"
+#include "platform/x11/password_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace mv::x11 {
+namespace {
+
+class PasswordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("mv-password-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        path = folder / "sub" / "password";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Contents() const
+    {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void Write(const std::string& text) const
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    mode_t Mode() const
+    {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path path;
+};
+
+TEST_F(PasswordFileTest, MissingFileMeansNoPassword)
+{
+    PasswordFile file(path);
+    EXPECT_FALSE(file.IsOn());
+    EXPECT_FALSE(file.HasPassword());
+    EXPECT_FALSE(file.Matches(""));
+}
+
+TEST_F(PasswordFileTest, StoresOnlyASaltedHashForTheUserAlone)
+{
+    PasswordFile file(path);
+    file.Store("correct horse");
+    EXPECT_TRUE(file.IsOn());
+    EXPECT_TRUE(file.Matches("correct horse"));
+    EXPECT_FALSE(file.Matches("correct hors"));
+    EXPECT_FALSE(file.Matches(""));
+    const std::string first = Contents();
+    EXPECT_EQ(first.find("correct"), std::string::npos);
+    EXPECT_NE(first.find("Hash=$y$"), std::string::npos);
+    EXPECT_EQ(Mode(), 0600u);
+
+    file.Store("correct horse");   // the same password gets a new salt
+    EXPECT_NE(Contents(), first);
+    EXPECT_TRUE(file.Matches("correct horse"));
+}
+
+TEST_F(PasswordFileTest, AnOpenOldFileBecomesPrivate)
+{
+    Write("[Other]\nkeep=me\n");
+    ::chmod(path.c_str(), 0644);
+    PasswordFile(path).Store("pw");
+    EXPECT_EQ(Mode(), 0600u);
+    EXPECT_NE(Contents().find("keep=me"), std::string::npos);
+}
+
+TEST_F(PasswordFileTest, RemoveSwitchesItOff)
+{
+    PasswordFile file(path);
+    file.Store("pw");
+    file.Remove();
+    EXPECT_FALSE(file.IsOn());
+    EXPECT_FALSE(file.HasPassword());
+    EXPECT_FALSE(file.Matches("pw"));
+}
+
+TEST_F(PasswordFileTest, UntrustworthyContentsReadAsOff)
+{
+    const char* cases[] = {
+        "",
+        "[Password]\nScreenSaveUsePassword=1\n",                     // no hash
+        "[Password]\nScreenSaveUsePassword=1\nHash=plain text\n",    // not a hash
+        "[Password]\nScreenSaveUsePassword=yes\nHash=$y$j9T$abc$def\n",
+        "[Password]\nScreenSaveUsePassword=0\nHash=$y$j9T$abc$def\n",
+        "\x01\x02garbage",
+    };
+    for (const char* text : cases) {
+        Write(text);
+        EXPECT_FALSE(PasswordFile(path).IsOn()) << text;
+    }
+    Write("[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abc$def\n");
+    EXPECT_TRUE(PasswordFile(path).IsOn());
+    EXPECT_FALSE(PasswordFile(path).Matches("anything"));   // a damaged hash matches nothing
+}
+
+TEST_F(PasswordFileTest, AFileThatCannotBeWrittenRaisesTheWriteError)
+{
+    // The folder's place is taken by a plain file: nothing can be made in it.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "sub") << "in the way";
+    EXPECT_THROW(PasswordFile(path).Store("pw"), MvError);
+    EXPECT_FALSE(PasswordFile(path).IsOn());
+}
+
+} // namespace
+} // namespace mv::x11
