@@ -42,9 +42,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const int screen = DefaultScreen(display);
-    // White, so that a test sees what the saver painted over it.
+    // Magenta, a colour no preset paints, so that a test sees what was painted over it.
+    XColor magenta {};
+    magenta.red = magenta.blue = 0xffff;
+    const unsigned long background =
+        XAllocColor(display, DefaultColormap(display, screen), &magenta) ? magenta.pixel : WhitePixel(display, screen);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, std::atoi(argv[1]),
-                                              std::atoi(argv[2]), 0, BlackPixel(display, screen), WhitePixel(display, screen));
+                                              std::atoi(argv[2]), 0, BlackPixel(display, screen), background);
     XStoreName(display, window, "mv-test-host-window");
     XMapWindow(display, window);
     WaitForMapState(display, window, IsViewable);
@@ -69,10 +73,9 @@ int main(int argc, char** argv)
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);
             XSync(display, False);
-        } else if (verb == "quit") {
-            break;
         }
         std::cout << "ok" << std::endl;
+        if (verb == "quit") break;
     }
     XCloseDisplay(display);
     return 0;

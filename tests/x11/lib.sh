@@ -93,6 +93,12 @@ start_host_window() {
   cleanup_pids+=("$host_pid")
   read -r host_id <&"$host_out"
 }
+# Closes the test host window and waits for its program to end, so that the
+# next one can start.
+stop_host_window() {
+  host_command quit
+  wait "$host_pid" 2>/dev/null || true
+}
 host_command() {
   echo "$*" >&"$host_in"
   local answer

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# On an 8-bit screen the saver, the preview and the configuration show the
+# colour message and end; the password change does not test the colours.
+source "$(dirname "$0")/lib.sh"
+start_xvfb :61 640x480x8
+
+message_box() { xdotool search --onlyvisible --name '^Mirvane$' 2>/dev/null | head -1; }
+# Without a window manager the keyboard follows the pointer.
+press_return_in() { xdotool mousemove --window "$1" 20 20; xdotool key Return; }
+has_message() { [ -n "$(message_box)" ]; }
+
+for args in "/s" "/c" "/p 1234"; do
+  # shellcheck disable=SC2086
+  "$MIRVANE" $args &
+  run=$!
+  cleanup_pids+=("$run")
+  if wait_until 5 has_message; then
+    pass "$args shows the colour message"
+    if [ "$args" = "/s" ]; then
+      import -window root "$scratch/message.png"
+      keep_shot "$scratch/message.png" low_colour.png
+    fi
+    press_return_in "$(message_box)"
+  else
+    fail "$args shows the colour message"
+  fi
+  check "$args then ends with status 0" ends_with "$run" 3 0
+done
+
+"$MIRVANE" /a 0 &
+run=$!
+cleanup_pids+=("$run")
+check "the password change opens its dialog at 8 bits" wait_until 5 has_window "Mirvane password"
+kill "$run"
+
+finish
