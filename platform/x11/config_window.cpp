@@ -39,7 +39,7 @@
 #undef Button4
 #undef Button5
 
-#include <csignal>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <spawn.h>
@@ -356,7 +356,12 @@ public:
     bool ExecuteColourDialog(Colour& colour) override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
-    void ShowTestSaver() override { mv::x11::ShowTestSaver([] {}); }
+    void ShowTestSaver() override
+    {
+        // Once the full-screen window is gone, this one is painted afresh:
+        // the preview stays empty until the mouse comes back over it.
+        mv::x11::ShowTestSaver([this] { m_window->redraw(); });
+    }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override
     {
         return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
@@ -459,9 +464,10 @@ void X11ConfigHost::Build()
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
             auto* browser = new Fl_Hold_Browser(list->Left(), list->Top(), list->Width(), list->Height());
             browser->format_char(0);   // names are shown as typed
+            browser->has_scrollbar(Fl_Browser_::VERTICAL);
             browser->textfont(FaceFor({"Arial", 9, false, false}));
             browser->textsize(kFormTextPixels);
-            browser->when(FL_WHEN_CHANGED);
+            browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);   // a click on the selected entry counts too
             browser->callback([](Fl_Widget* widget, void* data) {
                 auto* self = static_cast<X11ConfigHost*>(data);
                 const int index = static_cast<Fl_Hold_Browser*>(widget)->value() - 1;
@@ -601,8 +607,10 @@ void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
     case form::Property::Selection: {
         auto& browser = static_cast<Fl_Hold_Browser&>(widget);
         if (property == form::Property::Items) {
+            const int top = browser.topline();   // the list stays where it was scrolled
             browser.clear();
             for (const std::string& item : m_form.ListBox1.Items()) browser.add(item.c_str());
+            browser.topline(std::min(top, std::max(browser.size(), 1)));
         }
         if (m_form.ListBox1.ItemIndex() >= 0) browser.select(m_form.ListBox1.ItemIndex() + 1);
         else browser.deselect();
