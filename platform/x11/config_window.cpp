@@ -29,6 +29,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
 
 // Xlib, which FLTK's drawing header brings in, defines these as macros; the
 // form's controls bear the same names.
@@ -59,6 +61,28 @@ constexpr double kTimerSeconds = 0.040;
 Fl_Color ToFl(Colour colour) { return fl_rgb_color(colour.Red, colour.Green, colour.Blue); }
 
 Fl_Font FormFont() { return FaceFor({"Arial", 9, true, true}); }
+
+// Asks the window manager for a frame with a title bar and a close box but
+// no minimise or maximise box, and no resizing; a tool window also gets the
+// dialog type, for its smaller title bar where the desktop has one.
+void AskForFixedFrame(Fl_Window& window, bool toolWindow)
+{
+    if (!window.shown()) return;
+    struct {
+        unsigned long flags, functions, decorations;
+        long inputMode;
+        unsigned long status;
+    } hints {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};   // functions: move, close; decorations: border, title, menu
+    const Atom motif = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&hints), 5);
+    if (toolWindow) {
+        const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+        Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(fl_display, fl_xid(&window), type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&dialog), 1);
+    }
+}
 
 void UseFormFont(Fl_Widget& widget)
 {
@@ -492,6 +516,7 @@ void X11ConfigHost::Build()
 int X11ConfigHost::Run()
 {
     m_window->show();
+    AskForFixedFrame(*m_window, false);
     m_form.UserEvent([this] { m_form.FormShow(); });
     return Fl::run();
 }
@@ -549,6 +574,7 @@ void X11ConfigHost::RunModal(Tsavescreen& dialog)
     m_dialogWindow->Sync();
     m_dialogWindow->position(dialog.Left + border, dialog.Top + titleHeight);
     m_dialogWindow->show();
+    AskForFixedFrame(*m_dialogWindow, true);
     m_dialogWindow->Focus();
     while (dialog.ModalResult == kModalNone && m_dialogWindow->shown()) Fl::wait();
     m_dialogWindow->hide();
