@@ -18,6 +18,7 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <string>
 
 namespace mv::x11 {
@@ -60,7 +61,7 @@ void AnswerCancel(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = An
 
 bool AskForSaverPassword(PasswordStore& store)
 {
-    constexpr int kWidth = 340, kHeight = 120;
+    constexpr int kWidth = 370, kHeight = 120;
     const int screenWidth = DisplayWidth(fl_display, fl_screen);
     const int screenHeight = DisplayHeight(fl_display, fl_screen);
     Fl_Window dialog((screenWidth - kWidth) / 2, (screenHeight - kHeight) / 2, kWidth, kHeight, "Mirvane");
@@ -79,6 +80,7 @@ bool AskForSaverPassword(PasswordStore& store)
     dialog.set_override();   // above the saver, which is override-redirect too
     dialog.set_modal();
     dialog.show();
+    XStoreName(fl_display, fl_xid(&dialog), "Mirvane password prompt");   // FLTK names only managed windows
     FocusWhenMapped(dialog);
     input.take_focus();
     while (answer == Answer::Pending && dialog.shown()) Fl::wait();
@@ -103,15 +105,16 @@ private:
     static void CancelClicked(Fl_Widget*, void* self);
     void Apply();
     void ClearFields();
+    void PlaceOver(unsigned long parent);
 
     PasswordStore& m_store;
-    Fl_Window m_window {380, 200, "Mirvane password"};
-    Fl_Box m_intro {15, 8, 350, 36};
-    Fl_Secret_Input m_old {165, 50, 200, 26, "Old password:"};
-    Fl_Secret_Input m_new {165, 82, 200, 26, "New password:"};
-    Fl_Secret_Input m_confirm {165, 114, 200, 26, "Confirm new password:"};
-    Fl_Return_Button m_ok {190, 158, 80, 28, "OK"};
-    Fl_Button m_cancel {285, 158, 80, 28, "Cancel"};
+    Fl_Window m_window {400, 200, "Mirvane password"};
+    Fl_Box m_intro {15, 8, 370, 36};
+    Fl_Secret_Input m_old {185, 50, 200, 26, "Old password:"};
+    Fl_Secret_Input m_new {185, 82, 200, 26, "New password:"};
+    Fl_Secret_Input m_confirm {185, 114, 200, 26, "Confirm new password:"};
+    Fl_Return_Button m_ok {210, 158, 80, 28, "OK"};
+    Fl_Button m_cancel {305, 158, 80, 28, "Cancel"};
 };
 
 ChangeDialog::ChangeDialog(PasswordStore& store, bool hasPassword) : m_store(store)
@@ -159,8 +162,35 @@ void ChangeDialog::Apply()
     (m_old.active() ? m_old : m_new).take_focus();
 }
 
+// Over the middle of the parent window, or of the screen without one.
+void ChangeDialog::PlaceOver(unsigned long parent)
+{
+    int left = 0, top = 0;
+    int width = DisplayWidth(fl_display, fl_screen), height = DisplayHeight(fl_display, fl_screen);
+    XWindowAttributes attributes {};
+    Window child = 0;
+    // A parent id that names no window is a window the dialog need not follow.
+    XSync(fl_display, False);
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool overParent = parent && XGetWindowAttributes(fl_display, parent, &attributes) && attributes.map_state == IsViewable &&
+        XTranslateCoordinates(fl_display, parent, attributes.root, 0, 0, &left, &top, &child);
+    XSync(fl_display, False);
+    XSetErrorHandler(previous);
+    if (overParent) {
+        width = attributes.width;
+        height = attributes.height;
+    } else {
+        left = top = 0;
+    }
+    const int screenWidth = DisplayWidth(fl_display, fl_screen), screenHeight = DisplayHeight(fl_display, fl_screen);
+    const int x = std::clamp(left + (width - m_window.w()) / 2, 0, std::max(0, screenWidth - m_window.w()));
+    const int y = std::clamp(top + (height - m_window.h()) / 2, 0, std::max(0, screenHeight - m_window.h()));
+    m_window.position(x, y);
+}
+
 void ChangeDialog::Run(unsigned long parent)
 {
+    PlaceOver(parent);
     m_window.show();
     if (parent) XSetTransientForHint(fl_display, fl_xid(&m_window), parent);
     FocusWhenMapped(m_window);

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The saver's password: set with "mirvane /a ID", asked for by the saver over
+# its animation, wrong answers and Cancel keep the saver going, the right one
+# ends it; changing and removing it.
+source "$(dirname "$0")/lib.sh"
+start_xvfb :63 1024x768x24
+choose_preset 14
+password_file=$XDG_CONFIG_HOME/mirvane/password
+test_password='Mv-test pw 7'
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1; }
+has_visible() { [ -n "$(visible_window "$1")" ]; }
+no_visible() { [ -z "$(visible_window "$1")" ]; }
+# Without a window manager the keyboard follows the pointer: point at a
+# window before typing into it.
+point_at() { xdotool mousemove --window "$(visible_window "$1")" 30 30; }
+
+# change_password OLD NEW CONFIRM: fills the change dialog and presses OK.
+# An empty OLD skips the field, which is inactive while no password exists.
+change_password() {
+  "$MIRVANE" /a "$host_id" &
+  change=$!
+  cleanup_pids+=("$change")
+  wait_until 5 has_visible "Mirvane password" || { fail "the change dialog did not appear"; return 1; }
+  point_at "Mirvane password"
+  if [ -n "$1" ]; then xdotool type "$1"; xdotool key Tab; fi
+  xdotool type "$2"; xdotool key Tab; xdotool type "$3"
+}
+# Answers the message box after OK (Return presses its only button).
+press_ok_and_dismiss() {
+  xdotool key Return
+  sleep 0.5
+  import -window root "$scratch/answer.png"
+  xdotool key Return
+}
+
+start_host_window 300 200   # the parent that the display settings would be
+
+# Setting the first password.
+change_password "" "$test_password" "$test_password"
+import -window root "$scratch/change.png"
+keep_shot "$scratch/change.png" password_change.png
+press_ok_and_dismiss
+keep_shot "$scratch/answer.png" password_set.png
+check "the change dialog ends with status 0" ends_with "$change" 5 0
+check "the password file exists" [ -f "$password_file" ]
+check "readable by the user alone" [ "$(stat -c %a "$password_file")" = 600 ]
+check "holding a yescrypt hash" grep -q 'Hash=\$y\$' "$password_file"
+check "and not the password" bash -c "! grep -qF '$test_password' '$password_file'"
+check "and the switch" grep -q 'ScreenSaveUsePassword=1' "$password_file"
+
+# The saver asks for it.
+xdotool mousemove 500 400
+"$MIRVANE" /s &
+saver=$!
+cleanup_pids+=("$saver")
+wait_until 5 has_window mainscreen
+sleep 0.3
+xdotool key x
+check "a key press opens the password prompt" wait_until 3 has_visible "Mirvane password prompt"
+point_at "Mirvane password prompt"
+xdotool type "wrong password"
+sleep 0.2
+import -window root "$scratch/prompt.png"
+keep_shot "$scratch/prompt.png" password_prompt.png
+xdotool key Return
+check "after a wrong password the prompt closes" wait_until 3 no_visible "Mirvane password prompt"
+sleep 0.3
+check "and the saver goes on" alive "$saver"
+
+xdotool key y
+wait_until 3 has_visible "Mirvane password prompt"
+point_at "Mirvane password prompt"
+xdotool key Escape
+check "Escape cancels the prompt" wait_until 3 no_visible "Mirvane password prompt"
+sleep 0.3
+check "and the saver goes on" alive "$saver"
+
+xdotool key z
+wait_until 3 has_visible "Mirvane password prompt"
+point_at "Mirvane password prompt"
+xdotool type "$test_password"
+xdotool key Return
+check "the right password ends the saver with status 0" ends_with "$saver" 5 0
+
+# A wrong old password changes nothing.
+before=$(cat "$password_file")
+change_password "not it" "other" "other"
+press_ok_and_dismiss
+keep_shot "$scratch/answer.png" password_wrong_old.png
+sleep 0.3
+check "a wrong old password keeps the dialog open" alive "$change"
+point_at "Mirvane password"
+xdotool key Escape
+check "Escape closes the change dialog" ends_with "$change" 5 0
+check "and the stored password is as it was" [ "$(cat "$password_file")" = "$before" ]
+
+# Removing it: the right old password and an empty new one.
+change_password "$test_password" "" ""
+press_ok_and_dismiss
+check "removing ends the dialog with status 0" ends_with "$change" 5 0
+check "the password is switched off" grep -q 'ScreenSaveUsePassword=0' "$password_file"
+
+"$MIRVANE" /s &
+saver=$!
+cleanup_pids+=("$saver")
+wait_until 5 has_window mainscreen
+sleep 0.3
+xdotool key x
+check "without a password the first key ends the saver" ends_with "$saver" 3 0
+
+finish
