@@ -188,7 +188,8 @@ TEST(Shading, WorkedExamples)
     EXPECT_EQ(SoftShade(100, 120, 1600), 33);
     EXPECT_EQ(SoftShade(100, 90, 1600), 21);
     EXPECT_EQ(SoftShade(2048, 1500, 1600), 1);
-    EngineState e;
+    auto engine = std::make_unique<EngineState>();   // too large for a 1 MB thread stack
+    EngineState& e = *engine;
     e.Settings.BlobRadius = 40;
     BuildTables(e, 40);
     EXPECT_EQ(GooShade(e.RootTable, 100, 110, 105, 120, 1600), 97);
