@@ -3,8 +3,8 @@
 // summing can beat: a vectorised add of as many 32-bit cells as the frame's
 // blobs cover. The summing step is also timed alone against that floor.
 //
-// After the usual Google Benchmark output a table gives, per case, the time
-// per frame of each and the ratios reference / production and
+// After the usual Google Benchmark output a table gives, per case, the CPU
+// time per frame of each and the ratios reference / production and
 // production / floor. BuildTables at radius 128 is timed with and without
 // the stamp cutting it now includes.
 //
@@ -14,6 +14,7 @@
 //   table      - collecting the results and printing the ratios
 #include "engine/engine.h"
 #include "engine/stamp_sum.h"
+#include "engine/vector_paths.h"
 #include "presets/mv_util.h"
 #include "tests/reference/reference_render.h"
 
@@ -172,16 +173,22 @@ void StampsAlone(benchmark::State& state)
 
 // --- table ---------------------------------------------------------------------
 
-// Keeps the time per iteration of every run beside the usual console output.
+// Keeps the CPU time per iteration of every run beside the usual console
+// output; with repetitions, the least of them. Other programs running at the
+// same time inflate a time, never shrink it, so the least is the fairest.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Microseconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                Microseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            const double time = run.GetAdjustedCPUTime();
+            const auto known = Microseconds.find(name);
+            if (known == Microseconds.end() || time < known->second) Microseconds[name] = time;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -210,9 +217,26 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
 } // namespace
 } // namespace mv
 
+// --baseline-vectors: times the shading loops built for the baseline
+// instruction set even where AVX2 is available.
+bool TakeBaselineFlag(int& argc, char** argv)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--baseline-vectors")
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
+}
+
 int main(int argc, char** argv)
 {
     using namespace mv;
+    if (TakeBaselineFlag(argc, argv)) AllowWideVectors(false);
     const std::vector<Case> cases = Cases();
     for (const Case& c : cases) {
         const SceneSettings s = c.Settings;
@@ -229,6 +253,7 @@ int main(int argc, char** argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::printf("\nShading loops: %s\n", WideVectorsInUse() ? "AVX2" : "baseline x86-64");
     PrintTable(cases, reporter.Microseconds);
     return 0;
 }
