@@ -134,14 +134,17 @@ private:
     Tconfigscreen& m_form;
 };
 
-// A spin edit: the field with two small arrow buttons inside its right edge.
+// A spin edit: the field with two small arrow buttons at its right edge.
 class SpinWidget : public Fl_Group {
+    static constexpr int kButtonWidth = 15;
+
 public:
     SpinWidget(form::SpinEdit& model, Tconfigscreen& form)
         : Fl_Group(model.Left(), model.Top(), model.Width(), model.Height()),
-          m_input(model.Left(), model.Top(), model.Width(), model.Height(), model, form),
-          m_up(model.Left() + model.Width() - 16, model.Top() + 2, 14, model.Height() / 2 - 2, "@-18>"),
-          m_down(model.Left() + model.Width() - 16, model.Top() + model.Height() / 2, 14, model.Height() / 2 - 2, "@-12>"),
+          m_input(model.Left(), model.Top(), model.Width() - kButtonWidth, model.Height(), model, form),
+          m_up(model.Left() + model.Width() - kButtonWidth, model.Top(), kButtonWidth, model.Height() / 2, "@-18>"),
+          m_down(model.Left() + model.Width() - kButtonWidth, model.Top() + model.Height() / 2, kButtonWidth,
+                 model.Height() - model.Height() / 2, "@-12>"),
           m_model(model), m_form(form)
     {
         end();
