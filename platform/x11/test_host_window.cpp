@@ -7,6 +7,8 @@
 // Prints the window's id in decimal once it is mapped, then obeys commands
 // on stdin, one a line, answering "ok" to each:
 //   unmap | map | resize W H | destroy | quit
+// and "grab", which tries to take the pointer and the keyboard, lets them go
+// at once, and answers "pointer=yes keyboard=no" and the like.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -70,6 +72,16 @@ int main(int argc, char** argv)
             command >> width >> height;
             XResizeWindow(display, window, width, height);
             XSync(display, False);
+        } else if (verb == "grab") {
+            const Window root = RootWindow(display, screen);
+            const bool pointer = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                              None, CurrentTime) == GrabSuccess;
+            const bool keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            XUngrabPointer(display, CurrentTime);
+            XUngrabKeyboard(display, CurrentTime);
+            XSync(display, False);
+            std::cout << "pointer=" << (pointer ? "yes" : "no") << " keyboard=" << (keyboard ? "yes" : "no") << std::endl;
+            continue;
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);
             XSync(display, False);

@@ -101,9 +101,10 @@ stop_host_window() {
 }
 host_command() {
   echo "$*" >&"$host_in"
-  local answer
-  read -r answer <&"$host_out"
+  read -r host_answer <&"$host_out"
 }
+# What another program could take now: "pointer=yes keyboard=no" and the like.
+others_can_grab() { host_command grab; [ "$host_answer" = "$1" ]; }
 
 # Where shots are kept for a person to look at: $MV_SHOTS, when set.
 keep_shot() {

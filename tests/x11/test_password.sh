@@ -56,6 +56,8 @@ saver=$!
 cleanup_pids+=("$saver")
 wait_until 5 has_window mainscreen
 sleep 0.3
+check "with the password on, no other program gets the pointer or the keyboard" \
+  others_can_grab "pointer=no keyboard=no"
 xdotool key x
 check "a key press opens the password prompt" wait_until 3 has_visible "Mirvane password prompt"
 point_at "Mirvane password prompt"
@@ -82,6 +84,7 @@ point_at "Mirvane password prompt"
 xdotool type "$test_password"
 xdotool key Return
 check "the right password ends the saver with status 0" ends_with "$saver" 5 0
+check "and gives the pointer and the keyboard back" others_can_grab "pointer=yes keyboard=yes"
 
 # A wrong old password changes nothing.
 before=$(cat "$password_file")
@@ -106,6 +109,7 @@ saver=$!
 cleanup_pids+=("$saver")
 wait_until 5 has_window mainscreen
 sleep 0.3
+check "without a password the saver leaves the pointer to others" others_can_grab "pointer=yes keyboard=no"
 xdotool key x
 check "without a password the first key ends the saver" ends_with "$saver" 3 0
 
