@@ -1,0 +1,67 @@
+#include "platform/win32/frame_blitter.h"
+
+#include <cstring>
+
+namespace mv::win32 {
+
+namespace {
+
+constexpr int kDibStride = (3 * kMaxImageSize + 3) & ~3;
+
+BITMAPINFO TopDownBgr(int edge)
+{
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = edge;
+    info.bmiHeader.biHeight = -edge;   // negative: rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+} // namespace
+
+// The DIB section has room for the largest tile, so a change of tile size
+// never allocates.
+FrameBlitter::FrameBlitter()
+{
+    const BITMAPINFO info = TopDownBgr(kMaxImageSize);
+    void* bits = nullptr;
+    m_memory = CreateCompatibleDC(nullptr);
+    m_bitmap = CreateDIBSection(m_memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_bits = static_cast<uint8_t*>(bits);
+    if (m_memory && m_bitmap) m_previous = SelectObject(m_memory, m_bitmap);
+}
+
+FrameBlitter::~FrameBlitter()
+{
+    if (m_previous) SelectObject(m_memory, m_previous);
+    if (m_bitmap) DeleteObject(m_bitmap);
+    if (m_memory) DeleteDC(m_memory);
+}
+
+void FrameBlitter::Upload(const FrameImage& frame)
+{
+    GdiFlush();   // GDI may still be reading the last frame
+    const size_t rowBytes = static_cast<size_t>(frame.Width()) * 3;
+    for (int y = 0; y < frame.Height(); ++y) std::memcpy(m_bits + static_cast<size_t>(y) * kDibStride, frame.Row(y), rowBytes);
+}
+
+void FrameBlitter::Draw(HDC target, const FrameImage& frame, int x, int y)
+{
+    if (!m_bits || !target) return;
+    Upload(frame);
+    BitBlt(target, x, y, frame.Width(), frame.Height(), m_memory, 0, 0, SRCCOPY);
+}
+
+void FrameBlitter::DrawTiled(HDC target, const FrameImage& frame, int width, int height)
+{
+    if (!m_bits || !target || frame.Width() <= 0 || frame.Height() <= 0) return;
+    Upload(frame);
+    for (int y = 0; y < height; y += frame.Height())
+        for (int x = 0; x < width; x += frame.Width())
+            BitBlt(target, x, y, frame.Width(), frame.Height(), m_memory, 0, 0, SRCCOPY);
+}
+
+} // namespace mv::win32

@@ -1,0 +1,176 @@
+// Sections:
+//   password      - SystemPasswords
+//   window        - class registration, creation, showing
+//   host requests - what MainScreen asks of the window
+//   messages      - the window procedure
+#include "platform/win32/saver_window.h"
+
+#include "platform/win32/message_loop.h"
+#include "platform/win32/profile_file_win32.h"
+#include "platform/win32/system_services.h"
+#include "presets/mv_util.h"
+
+namespace mv::win32 {
+
+namespace {
+
+constexpr const char* kSaverClass = "MirvaneSaverWindow";
+constexpr UINT_PTR kTimerId = 1;
+constexpr UINT kTimerIntervalMs = 40;
+
+} // namespace
+
+// --- password ---------------------------------------------------------------------
+
+bool SystemPasswords::IsPasswordOn() { return ReadPasswordSetting() == PasswordSetting::On; }
+
+// A missing PASSWORD.CPL or entry lets the saver end: a check that cannot be
+// made must not lock the user out.
+bool SystemPasswords::VerifyPassword()
+{
+    return VerifyScreenSavePassword(m_owner, SystemDirectoryFile("PASSWORD.CPL")) != PasswordCheck::Refused;
+}
+
+// --- window -----------------------------------------------------------------------
+
+SaverWindow::SaverWindow(bool endsProgram) : m_endsProgram(endsProgram), m_screen(*this, m_passwords) {}
+
+SaverWindow::~SaverWindow()
+{
+    if (m_window) DestroyWindow(m_window);
+}
+
+bool SaverWindow::Create(HINSTANCE instance)
+{
+    WNDCLASSA windowClass {};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kSaverClass;
+    RegisterClassA(&windowClass);   // fails harmlessly when already registered
+    m_window = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, "mainscreen", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               instance, this);
+    m_passwords.SetOwner(m_window);
+    return m_window != nullptr;
+}
+
+void SaverWindow::Show()
+{
+    m_screen.FormShow();
+    ShowWindow(m_window, SW_SHOW);
+    SetForegroundWindow(m_window);
+    UpdateWindow(m_window);
+}
+
+// --- host requests ----------------------------------------------------------------
+
+ScreenSize SaverWindow::ScreenSizeToCover() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+void SaverWindow::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    SetWindowPos(m_window, HWND_TOPMOST, left, top, width, height, SWP_NOACTIVATE);
+}
+
+CursorPoint SaverWindow::CursorPosition()
+{
+    POINT point {};
+    GetCursorPos(&point);
+    return {point.x, point.y};
+}
+
+void SaverWindow::SetInputWatch(bool installed)
+{
+    if (!installed) {
+        SetMessageHook({});
+        return;
+    }
+    SetMessageHook([this](const MSG& message) { m_screen.MessageFilter(ClassifyMessage(message.message, message.wParam, message.lParam)); });
+}
+
+// Tells the system a saver runs, which on the systems that honour it keeps the
+// task switch keys away from the programs behind the saver.
+void SaverWindow::SetInputLock(bool lockedOut)
+{
+    if (lockedOut == m_inputLocked) return;
+    m_inputLocked = lockedOut;
+    BOOL previous = FALSE;
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, lockedOut ? TRUE : FALSE, &previous, 0);
+}
+
+void SaverWindow::SetCursorVisible(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
+
+void SaverWindow::SetTimer(bool enabled)
+{
+    if (enabled)
+        ::SetTimer(m_window, kTimerId, kTimerIntervalMs, nullptr);
+    else
+        KillTimer(m_window, kTimerId);
+}
+
+void SaverWindow::DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight)
+{
+    HDC dc = GetDC(m_window);
+    m_blitter.DrawTiled(dc, frame, clientWidth, clientHeight);
+    ReleaseDC(m_window, dc);
+}
+
+void SaverWindow::CloseWindow()
+{
+    if (m_endsProgram) {
+        DestroyWindow(m_window);   // WM_DESTROY hides it and ends the loop
+        return;
+    }
+    ShowWindow(m_window, SW_HIDE);
+    m_screen.FormHide();
+}
+
+std::unique_ptr<ProfileFile> SaverWindow::OpenSettingsFile() { return std::make_unique<PrivateProfileFile>(kSettingsFileName); }
+
+// --- messages ---------------------------------------------------------------------
+
+LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    return self->OnMessage(window, message, wParam, lParam);
+}
+
+LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kTimerId) m_screen.Timer1Timer();
+        return 0;
+    case WM_LBUTTONUP:
+        m_screen.FormClick();
+        return 0;
+    case WM_ACTIVATEAPP:
+        // Activation messages are sent straight to the window and never pass
+        // the loop's hook: losing the activation to another program is input.
+        if (!wParam) m_screen.MessageFilter({InputKind::Activation, 0, 0});
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 0;
+        break;
+    case WM_CLOSE:
+        m_screen.FormClose();
+        CloseWindow();
+        return 0;
+    case WM_DESTROY:
+        m_screen.FormHide();
+        m_window = nullptr;
+        if (m_endsProgram) PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace mv::win32

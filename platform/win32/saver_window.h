@@ -1,0 +1,61 @@
+// The full-screen saver window (mainscreen) on Windows: a borderless,
+// topmost, black popup window that forwards its events to MainScreen and
+// answers MainScreen's requests with Win32 calls.
+#pragma once
+
+#include "platform/win32/frame_blitter.h"
+#include "saver/mv_main.h"
+
+#include <windows.h>
+
+namespace mv::win32 {
+
+// The system's screen-saver password: the registry setting and PASSWORD.CPL.
+class SystemPasswords : public PasswordService {
+public:
+    void SetOwner(HWND owner) { m_owner = owner; }
+    bool IsPasswordOn() override;
+    bool VerifyPassword() override;
+
+private:
+    HWND m_owner = nullptr;
+};
+
+class SaverWindow : public SaverWindowHost {
+public:
+    // endsProgram: closing the window ends the message loop (the real saver)
+    // rather than hiding it (a test run from the configuration window).
+    explicit SaverWindow(bool endsProgram);
+    ~SaverWindow() override;
+
+    // Creates the window, hidden. False when the system refuses.
+    bool Create(HINSTANCE instance);
+    // FormShow, then shows the window over everything.
+    void Show();
+    HWND Handle() const { return m_window; }
+    MainScreen& Screen() { return m_screen; }
+
+    ScreenSize ScreenSizeToCover() override;
+    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    CursorPoint CursorPosition() override;
+    void SetInputWatch(bool installed) override;
+    void SetInputLock(bool lockedOut) override;
+    void SetCursorVisible(bool visible) override;
+    void SetTimer(bool enabled) override;
+    void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) override;
+    void CloseWindow() override;
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool m_endsProgram;
+    HWND m_window = nullptr;
+    SystemPasswords m_passwords;
+    MainScreen m_screen;
+    FrameBlitter m_blitter;
+    bool m_inputLocked = false;
+};
+
+} // namespace mv::win32

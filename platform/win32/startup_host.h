@@ -1,0 +1,38 @@
+// The start-up sequence's services on Windows (StartupHost), and the mode
+// hand-overs: the full-screen saver, the configuration window, the preview
+// and the password change.
+#pragma once
+
+#include "saver/mirvane.h"
+
+#include <windows.h>
+
+namespace mv::win32 {
+
+class Win32StartupHost : public StartupHost {
+public:
+    explicit Win32StartupHost(HINSTANCE instance) : m_instance(instance) {}
+
+    MarkerResult TakeSaverMarker() override;
+    bool InitialiseApplication() override;
+    int ScreenBitsPerPixel() override;
+    void ShowMessage(const std::string& text) override;
+    void ReportError(const std::string& text) override;
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+
+    int ChangePassword(uint32_t parentWindow) override;
+    int RunSaver() override;
+    int RunConfiguration() override;
+    int RunPreview(uint32_t hostWindow) override;
+    // XScreenSaver's -root and -window-id belong to the X11 build.
+    int RunInHostWindow(const HostWindowRequest& request) override;
+
+private:
+    HINSTANCE m_instance;
+};
+
+// Window handles arrive as decimal numbers; an HWND's meaningful bits fit in
+// 32 bits on 32-bit and on 64-bit Windows alike.
+HWND WindowFromId(uint32_t id);
+
+} // namespace mv::win32

@@ -1,0 +1,114 @@
+#include "platform/win32/system_services.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace mv::win32 {
+
+namespace {
+
+// The entries of the system's password libraries.
+using VerifyScreenSavePwdFunction = BOOL(WINAPI*)(HWND);
+using PwdChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
+
+// A library loaded for one call and freed on every way out.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const std::string& path) : m_module(LoadLibraryA(path.c_str())) {}
+    ~LoadedLibrary()
+    {
+        if (m_module) FreeLibrary(m_module);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    bool Loaded() const { return m_module != nullptr; }
+    template <typename Function> Function Entry(const char* name) const
+    {
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_module, name)));
+    }
+
+private:
+    HMODULE m_module;
+};
+
+} // namespace
+
+std::string JoinSystemPath(std::string directory, const std::string& file)
+{
+    if (!directory.empty() && directory.back() != '\\') directory += '\\';
+    return directory + file;
+}
+
+std::string SystemDirectoryFile(const std::string& file)
+{
+    char buffer[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+    return JoinSystemPath(std::string(buffer, length < MAX_PATH ? length : 0), file);
+}
+
+SaverSemaphore TakeSaverSemaphore(const char* name)
+{
+    HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, name);
+    if (!semaphore) return SaverSemaphore::Unavailable;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(semaphore);
+        return SaverSemaphore::HeldElsewhere;
+    }
+    return SaverSemaphore::Taken;   // held until the process ends
+}
+
+int DesktopBitsPerPixel()
+{
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetWindowDC(desktop);
+    if (!dc) return 0;
+    const int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+    ReleaseDC(desktop, dc);
+    return bits;
+}
+
+PasswordSetting ReadPasswordSetting(const char* key)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return PasswordSetting::KeyMissing;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG status = RegQueryValueExA(opened, kUsePasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return PasswordSetting::Unreadable;
+    return value != 0 ? PasswordSetting::On : PasswordSetting::Off;
+}
+
+PasswordCheck VerifyScreenSavePassword(WindowHandle owner, const std::string& libraryPath)
+{
+    LoadedLibrary library(libraryPath);
+    if (!library.Loaded()) return PasswordCheck::NoLibrary;
+    auto verify = library.Entry<VerifyScreenSavePwdFunction>("VerifyScreenSavePwd");
+    if (!verify) return PasswordCheck::NoEntry;
+    return verify(static_cast<HWND>(owner)) ? PasswordCheck::Accepted : PasswordCheck::Refused;
+}
+
+PasswordChangeCall ChangeScreenSavePassword(WindowHandle parent, const std::string& libraryPath)
+{
+    LoadedLibrary library(libraryPath);
+    if (!library.Loaded()) return PasswordChangeCall::NoLibrary;
+    auto change = library.Entry<PwdChangePasswordFunction>("PwdChangePasswordA");
+    if (!change) return PasswordChangeCall::NoEntry;
+    change("SCRSAVE", static_cast<HWND>(parent), 0, 0);
+    return PasswordChangeCall::Called;
+}
+
+void SwitchOnFontSmoothing()
+{
+    SystemParametersInfoA(SPI_SETFONTSMOOTHING, 1, nullptr, SPIF_UPDATEINIFILE);
+}
+
+void OpenWebPage(WindowHandle owner, const std::string& address)
+{
+    ShellExecuteA(static_cast<HWND>(owner), nullptr, address.c_str(), "", ".", SW_SHOWNORMAL);
+}
+
+} // namespace mv::win32

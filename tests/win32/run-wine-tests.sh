@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command:
+#   1. cross-builds mirvane.scr for 64-bit and 32-bit Windows (mingw-w64),
+#   2. checks both are single, statically linked files of the right machine,
+#   3. runs every 64-bit test program under Wine (the portable suites give the
+#      same results as on Linux; the Win32 services are tested for real),
+#   4. runs the window tests under Wine on a private virtual display and keeps
+#      screenshots of the configuration window and the full-screen saver.
+# 32-bit programs cannot run on this machine, so the 32-bit file is built and
+# inspected only. Exits non-zero when any step fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+jobs=2
+wine=/usr/lib/wine/wine64
+shots="$root/build-win64/screenshots"
+
+results=()
+failed=0
+record() {   # record NAME STATUS
+    results+=("$(printf '%-44s %s' "$1" "$([ "$2" -eq 0 ] && echo PASS || echo FAIL)")")
+    [ "$2" -eq 0 ] || failed=1
+}
+stage() { printf '\n--- %s ---\n' "$*"; }
+summary() {
+    printf '\n=== Windows stage summary ===\n'
+    printf '%s\n' "${results[@]}"
+    [ $failed -eq 0 ] && echo "Windows stage: all passed" || echo "Windows stage: FAILED"
+}
+
+# --- builds ------------------------------------------------------------------
+
+build() {   # build DIR TOOLCHAIN EXTRA_CMAKE_ARGS...
+    local dir=$1 toolchain=$2
+    shift 2
+    cmake --no-warn-unused-cli -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" "$@" > /dev/null &&
+        cmake --build "$dir" -j$jobs
+}
+
+stage "64-bit build (x86_64-w64-mingw32)"
+build build-win64 mingw-w64-x86_64.cmake
+record "build: build-win64/bin/mirvane.scr" $?
+stage "32-bit build (i686-w64-mingw32)"
+build build-win32 mingw-w64-i686.cmake -DMV_BUILD_TESTS=OFF
+record "build: build-win32/bin/mirvane.scr" $?
+
+# A file of the wanted machine that imports only DLLs every Windows has.
+check_scr() {   # check_scr FILE OBJDUMP FORMAT
+    local file=$1 objdump=$2 format=$3
+    [ -f "$file" ] || { echo "missing: $file"; return 1; }
+    "$objdump" -f "$file" | grep -q "file format $format" || { echo "$file is not $format"; return 1; }
+    local imports
+    imports=$("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    echo "$file imports: $(echo $imports)"
+    if echo "$imports" | grep -E -q 'libstdc|libgcc|libwinpthread|mingw'; then
+        echo "$file needs a mingw DLL: not statically linked"
+        return 1
+    fi
+}
+stage "inspecting both files"
+check_scr build-win64/bin/mirvane.scr x86_64-w64-mingw32-objdump pei-x86-64
+record "64-bit file: PE32+ x86-64, static" $?
+check_scr build-win32/bin/mirvane.scr i686-w64-mingw32-objdump pei-i386
+record "32-bit file: PE32 i386, static" $?
+
+# --- Wine and the display ------------------------------------------------------
+
+# One private prefix for the whole run: Wine's first start in a new prefix is
+# the slow part, so it is paid once.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/mv-wine-ci.XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=""
+cleanup() {
+    WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+# The first free display of :71 to :79.
+for n in 71 72 73 74 75 76 77 78 79; do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1024x768x24 -noreset -nolisten tcp > /dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo > /dev/null 2>&1 && break
+    kill "$xvfb_pid" 2> /dev/null
+    xvfb_pid=""
+done
+[ -n "$xvfb_pid" ] || { echo "no free display among :71 to :79"; record "virtual display" 1; summary; exit 1; }
+
+stage "Wine prefix $WINEPREFIX on $DISPLAY"
+/usr/lib/wine/wineserver -p   # stays up between the runs below
+timeout 300 "$wine" wineboot -i > /dev/null 2>&1
+record "wine prefix" $?
+
+# --- test programs -------------------------------------------------------------
+
+window_tests=build-win64/bin/mv_win32_window_tests.exe
+for program in build-win64/bin/*_tests.exe; do
+    [ "$program" = "$window_tests" ] && continue
+    stage "$(basename "$program") under Wine"
+    timeout 600 "$wine" "$program" --gtest_brief=1
+    status=$?   # before any other expansion can reset $?
+    record "suite: $(basename "$program")" $status
+done
+
+if [ -f "$window_tests" ]; then
+    stage "window tests under Wine"
+    mkdir -p "$shots"
+    # Wine sees the Linux file system as drive Z:.
+    MV_SCR="Z:${root//\//\\}\\build-win64\\bin\\mirvane.scr" MV_SHOTS="Z:${shots//\//\\}" \
+        timeout 600 "$wine" "$window_tests" --gtest_brief=1
+    status=$?
+    record "windows: $(basename "$window_tests")" $status
+    for bmp in "$shots"/*.bmp; do
+        [ -f "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+    done
+    echo "screenshots: $shots"
+fi
+
+summary
+exit $failed

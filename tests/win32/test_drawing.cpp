@@ -1,0 +1,125 @@
+// Drawing the frame with GDI, and the preview's view of its host window.
+#include "common/mv_error.h"
+#include "platform/win32/frame_blitter.h"
+#include "platform/win32/preview_canvas.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace mv::win32 {
+namespace {
+
+// A 32-bit top-down bitmap in memory whose pixels the test reads directly.
+class MemoryTarget {
+public:
+    MemoryTarget(int width, int height) : m_width(width)
+    {
+        BITMAPINFO info {};
+        info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        m_dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bits = static_cast<uint32_t*>(bits);
+        m_previous = SelectObject(m_dc, m_bitmap);
+        std::fill(m_bits, m_bits + width * height, 0x00FEFEFEu);
+    }
+    ~MemoryTarget()
+    {
+        SelectObject(m_dc, m_previous);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_dc);
+    }
+    HDC Dc() const { return m_dc; }
+    // 0x00RRGGBB
+    uint32_t At(int x, int y) const
+    {
+        GdiFlush();
+        return m_bits[y * m_width + x] & 0xFFFFFFu;
+    }
+
+private:
+    int m_width;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_previous;
+    uint32_t* m_bits;
+};
+
+// Every pixel of a 5 x 5 frame different: red = 10x, green = 10y, blue = 200.
+FrameImage PatternFrame()
+{
+    FrameImage frame;
+    frame.Resize(5);   // rows of 15 bytes padded to 16
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            uint8_t* pixel = frame.Row(y) + 3 * x;
+            pixel[0] = 200;
+            pixel[1] = static_cast<uint8_t>(10 * y);
+            pixel[2] = static_cast<uint8_t>(10 * x);
+        }
+    return frame;
+}
+
+uint32_t Expected(int x, int y) { return (10u * x) << 16 | (10u * y) << 8 | 200u; }
+
+TEST(FrameBlitter, CopiesRowsTopDownWithBlueGreenRedOrderAtTheGivenCorner)
+{
+    MemoryTarget target(12, 12);
+    FrameBlitter blitter;
+    blitter.Draw(target.Dc(), PatternFrame(), 2, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(target.At(2 + x, 1 + y), Expected(x, y)) << x << "," << y;
+    EXPECT_EQ(target.At(1, 1), 0xFEFEFEu);
+    EXPECT_EQ(target.At(7, 1), 0xFEFEFEu);
+    EXPECT_EQ(target.At(2, 6), 0xFEFEFEu);
+}
+
+TEST(FrameBlitter, TilesSideBySideFromTheOriginUpToTheGivenSize)
+{
+    MemoryTarget target(16, 16);
+    FrameBlitter blitter;
+    blitter.DrawTiled(target.Dc(), PatternFrame(), 12, 7);   // 3 columns, 2 rows
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 15; ++x) ASSERT_EQ(target.At(x, y), Expected(x % 5, y % 5)) << x << "," << y;
+    EXPECT_EQ(target.At(15, 0), 0xFEFEFEu);
+    EXPECT_EQ(target.At(0, 10), 0xFEFEFEu);
+}
+
+HWND MakeWindow(int width, int height, bool visible)
+{
+    return CreateWindowExA(0, "STATIC", "host", WS_POPUP | (visible ? WS_VISIBLE : 0), 10, 10, width, height, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+TEST(PreviewCanvas, SeesTheHostsSizeVisibilityAndEnd)
+{
+    HWND host = MakeWindow(152, 112, false);
+    ASSERT_NE(host, nullptr);
+    PreviewCanvas canvas(host);
+    auto info = canvas.QueryWindow();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->Viewable);
+    EXPECT_EQ(info->Width, 152);
+    EXPECT_EQ(info->Height, 112);
+    ShowWindow(host, SW_SHOWNA);
+    EXPECT_TRUE(canvas.QueryWindow()->Viewable);
+    DestroyWindow(host);
+    EXPECT_FALSE(canvas.QueryWindow().has_value());
+}
+
+TEST(PreviewCanvas, AHandleThatNamesNoWindowEndsThePreviewWithAnError)
+{
+    PreviewCanvas canvas(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7ffff0)));
+    EXPECT_FALSE(canvas.QueryWindow().has_value());
+    PresetStore store;
+    store.PresetList.assign(BuiltInPresets.begin(), BuiltInPresets.end());
+    auto engine = std::make_unique<EngineState>();   // too big for the stack
+    PrepareEngine(*engine, 1);
+    EXPECT_THROW(RunPreview(canvas, store, *engine), MvError);
+}
+
+} // namespace
+} // namespace mv::win32

@@ -1,0 +1,258 @@
+// The Win32 services against the real system calls (run under Wine in CI).
+#include "common/mv_error.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/profile_file_win32.h"
+#include "platform/win32/saver_window.h"
+#include "platform/win32/system_services.h"
+#include "presets/mv_util.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace mv::win32 {
+namespace {
+
+std::string Environment(const char* name)
+{
+    char value[256] = {};
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return std::string(value, length < sizeof value ? length : 0);
+}
+
+std::string BesideThisProgram(const std::string& file)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + file;
+}
+
+// A fresh settings file in the temporary folder, removed afterwards.
+class ProfileFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        char name[MAX_PATH] = {};
+        GetTempFileNameA(folder, "mvi", 0, name);
+        m_path = name;
+    }
+    void TearDown() override { DeleteFileA(m_path.c_str()); }
+
+    void WriteText(const std::string& text)
+    {
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+    std::string ReadText() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string m_path;
+};
+
+TEST_F(ProfileFileTest, TellsAMissingKeyFromAnEmptyValueAndMatchesNamesRegardlessOfCase)
+{
+    WriteText("[Other]\r\npreset=7\r\n[Mirvane]\r\nEmpty=\r\nPreset= 3 \r\n");
+    PrivateProfileFile file(m_path);
+    EXPECT_EQ(file.ReadValue("mirvane", "PRESET"), "3");
+    EXPECT_EQ(file.ReadValue("Mirvane", "empty"), "");
+    EXPECT_EQ(file.ReadValue("Mirvane", "missing"), std::nullopt);
+    EXPECT_EQ(file.ReadValue("NoSuchSection", "preset"), std::nullopt);
+    EXPECT_EQ(file.ReadInteger("Mirvane", "preset", -5), 3);
+}
+
+TEST_F(ProfileFileTest, ListsTheSectionsKeysInFileOrderEvenWhenTheListOutgrowsTheFirstBuffer)
+{
+    std::string text = "[Mirvane]\r\n";
+    for (int i = 0; i < 900; ++i) text += "preset_" + std::to_string(i) + "=x\r\n";   // about 10 KB of names
+    text += "[Other]\r\nstray=1\r\n";
+    WriteText(text);
+    const std::vector<std::string> names = PrivateProfileFile(m_path).KeyNames("MIRVANE");
+    ASSERT_EQ(names.size(), 900u);
+    EXPECT_EQ(names.front(), "preset_0");
+    EXPECT_EQ(names[457], "preset_457");
+    EXPECT_EQ(names.back(), "preset_899");
+    EXPECT_TRUE(PrivateProfileFile(m_path).KeyNames("Missing").empty());
+}
+
+TEST_F(ProfileFileTest, ReadsAtMost1023CharactersAndStoresLineBreaksAsSpaces)
+{
+    PrivateProfileFile file(m_path);
+    file.WriteValue("Mirvane", "long", std::string(1500, 'a'));
+    file.WriteValue("Mirvane", "name", "two\r\nlines");
+    file.WriteValue("Mirvane", "after", "kept");
+    file.Commit();
+    EXPECT_EQ(file.ReadValue("Mirvane", "long")->size(), kMaxProfileValueLength);
+    EXPECT_EQ(file.ReadValue("Mirvane", "name"), "two  lines");
+    EXPECT_EQ(file.ReadValue("Mirvane", "after"), "kept");
+}
+
+TEST_F(ProfileFileTest, SavedPresetsLoadBackAndAHugeCountReadsOnlyTheKeysThatExist)
+{
+    PresetStore saved;
+    LoadSettings(saved, *std::make_unique<PrivateProfileFile>(m_path));
+    ASSERT_EQ(saved.Count(), BuiltInPresetCount);
+    SceneSettings settings;
+    DecodePreset(std::string(BuiltInPresets[5]), settings);
+    saved.PresetList.push_back(EncodePreset("Mine", settings));
+    saved.PresetList.push_back(EncodePreset("Yours", settings));
+    saved.PresetIndex = 19;
+    PrivateProfileFile file(m_path);
+    SaveSettings(saved, file);
+
+    PresetStore loaded;
+    LoadSettings(loaded, file);
+    EXPECT_EQ(loaded.PresetList, saved.PresetList);
+    EXPECT_EQ(loaded.PresetIndex, 19);
+    EXPECT_NE(ReadText().find("[Mirvane]"), std::string::npos);
+
+    file.WriteValue("Mirvane", "preset_num", "2000000000");
+    PresetStore huge;
+    LoadSettings(huge, file);
+    EXPECT_EQ(huge.Count(), BuiltInPresetCount + 2);
+}
+
+TEST(ProfileFile, AFileThatCannotBeWrittenRaisesTheWriteMessage)
+{
+    PrivateProfileFile file("Z:\\no\\such\\folder\\mirvane\\control.ini");
+    try {
+        file.WriteValue("Mirvane", "preset", "1");
+        FAIL() << "the write succeeded";
+    } catch (const MvError& error) {
+        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
+    }
+}
+
+TEST(ProfileFile, KeyListsSplitAtEachZero)
+{
+    const char list[] = "preset\0preset_num\0preset_0\0";
+    EXPECT_EQ(SplitZeroSeparated(list, sizeof list - 1), (std::vector<std::string> {"preset", "preset_num", "preset_0"}));
+    EXPECT_TRUE(SplitZeroSeparated("", 0).empty());
+    EXPECT_EQ(ProfileDisplayName("C:\\WINDOWS\\control.ini"), "control.ini");
+}
+
+TEST(SystemDirectory, JoinsWithExactlyOneBackslash)
+{
+    struct Case {
+        const char* directory;
+        const char* expected;
+    };
+    for (const Case& c : {Case {"C:\\WINDOWS\\system32", "C:\\WINDOWS\\system32\\MPR.DLL"},
+                          Case {"C:\\", "C:\\MPR.DLL"}, Case {"", "MPR.DLL"}})
+        EXPECT_EQ(JoinSystemPath(c.directory, "MPR.DLL"), c.expected) << c.directory;
+    const std::string real = SystemDirectoryFile("MPR.DLL");
+    EXPECT_GT(real.size(), std::string("\\MPR.DLL").size());
+    EXPECT_EQ(real.find("\\\\"), std::string::npos);
+    EXPECT_NE(GetFileAttributesA(real.c_str()), INVALID_FILE_ATTRIBUTES) << real;
+}
+
+TEST(SaverSemaphore, TheSecondTakerFindsItHeld)
+{
+    const std::string name = "MirvaneTestSemaphore" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(TakeSaverSemaphore(name.c_str()), SaverSemaphore::Taken);
+    EXPECT_EQ(TakeSaverSemaphore(name.c_str()), SaverSemaphore::HeldElsewhere);
+    EXPECT_EQ(TakeSaverSemaphore(name.c_str()), SaverSemaphore::HeldElsewhere);
+}
+
+TEST(Display, ReportsMoreThan256Colours)
+{
+    EXPECT_GT(DesktopBitsPerPixel(), 8);
+}
+
+// A key of its own under HKEY_CURRENT_USER, so the user's desktop settings
+// are never touched.
+TEST(PasswordSetting, ReadsOnlyADwordAndTreatsEverythingElseAsUnreadable)
+{
+    const std::string key = "Software\\MirvaneTests\\Desktop" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::KeyMissing);
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::Unreadable);
+    RegSetValueExA(created, kUsePasswordValue, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+    EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::Unreadable);
+    for (DWORD value : {0u, 1u, 7u}) {
+        RegSetValueExA(created, kUsePasswordValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        EXPECT_EQ(ReadPasswordSetting(key.c_str()), value ? PasswordSetting::On : PasswordSetting::Off) << value;
+    }
+    RegCloseKey(created);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\MirvaneTests");
+}
+
+TEST(PasswordLibraries, VerifyCallsTheEntryWithTheOwnerAndReadsItsAnswer)
+{
+    const std::string fake = BesideThisProgram("mv_fake_password.dll");
+    const auto owner = reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(0x1234));
+    SetEnvironmentVariableA("MV_FAKE_VERIFY_RESULT", "1");
+    EXPECT_EQ(VerifyScreenSavePassword(owner, fake), PasswordCheck::Accepted);
+    EXPECT_EQ(Environment("MV_FAKE_VERIFY_OWNER"), std::to_string(0x1234));
+    SetEnvironmentVariableA("MV_FAKE_VERIFY_RESULT", "0");
+    EXPECT_EQ(VerifyScreenSavePassword(owner, fake), PasswordCheck::Refused);
+    EXPECT_EQ(VerifyScreenSavePassword(owner, BesideThisProgram("mv_empty_library.dll")), PasswordCheck::NoEntry);
+    EXPECT_EQ(VerifyScreenSavePassword(owner, BesideThisProgram("no_such_library.cpl")), PasswordCheck::NoLibrary);
+    // The library was freed after each call.
+    EXPECT_EQ(GetModuleHandleA(fake.c_str()), nullptr);
+}
+
+TEST(PasswordLibraries, ChangeCallsTheEntryWithTheSaverProviderAndParent)
+{
+    const auto parent = reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(1234));
+    SetEnvironmentVariableA("MV_FAKE_CHANGE_CALL", nullptr);
+    EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("mv_fake_password.dll")), PasswordChangeCall::Called);
+    EXPECT_EQ(Environment("MV_FAKE_CHANGE_CALL"), "SCRSAVE|1234|0|0");
+    EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("mv_empty_library.dll")), PasswordChangeCall::NoEntry);
+    EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("no_such_library.dll")), PasswordChangeCall::NoLibrary);
+}
+
+// Wine has no PASSWORD.CPL: the saver must then be allowed to end.
+TEST(PasswordLibraries, AMissingSystemLibraryLetsTheSaverEnd)
+{
+    SystemPasswords passwords;
+    if (GetFileAttributesA(SystemDirectoryFile("PASSWORD.CPL").c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system has PASSWORD.CPL";
+    EXPECT_TRUE(passwords.VerifyPassword());
+}
+
+TEST(DesktopSettings, FontSmoothingIsSwitchedOn)
+{
+    SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, 0);
+    SwitchOnFontSmoothing();
+    BOOL smoothing = FALSE;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
+    EXPECT_TRUE(smoothing);
+}
+
+TEST(Input, QueuedMessagesMapOntoTheSaversInput)
+{
+    struct Case {
+        UINT message;
+        LPARAM lParam;
+        InputKind kind;
+    };
+    const Case cases[] = {
+        {WM_MOUSEMOVE, MAKELPARAM(640, 480), InputKind::PointerMove}, {WM_KEYDOWN, 0, InputKind::KeyDown},
+        {WM_SYSKEYDOWN, 0, InputKind::SystemKey},                    {WM_LBUTTONDOWN, 0, InputKind::LeftClick},
+        {WM_RBUTTONDOWN, 0, InputKind::OtherButton},                 {WM_MBUTTONDOWN, 0, InputKind::OtherButton},
+        {WM_ACTIVATEAPP, 0, InputKind::Activation},                  {WM_NCACTIVATE, 0, InputKind::Activation},
+        {WM_ACTIVATE, 0, InputKind::Activation},                     {WM_KEYUP, 0, InputKind::Other},
+        {WM_TIMER, 0, InputKind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyMessage(c.message, 0, c.lParam).Kind, c.kind) << std::hex << c.message;
+    const InputEvent move = ClassifyMessage(WM_MOUSEMOVE, 0, MAKELPARAM(640, 480));
+    EXPECT_EQ(move.X, 640);
+    EXPECT_EQ(move.Y, 480);
+    // Read as unsigned, as the message carries them.
+    EXPECT_EQ(ClassifyMessage(WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 3)).X, 65535);
+}
+
+} // namespace
+} // namespace mv::win32

@@ -1,0 +1,161 @@
+// mirvane.scr started with each switch, the way Windows starts a screen
+// saver, and watched from outside: its windows, what it draws, what it writes
+// and when it ends. Run by run-wine-tests.sh under Wine on a virtual display.
+#include "tests/win32/window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mv::wintest {
+namespace {
+
+constexpr DWORD kStartMs = 30000;   // Wine's first window in a process is slow
+constexpr DWORD kEndMs = 15000;     // and so is its last: it waits for the X server
+
+// "Bubblicious": orange blobs with white highlights on light blue, shaded
+// in many colours, so a drawn tile cannot be mistaken for a blank window.
+constexpr const char* kColourfulPreset = "17";
+
+class ScreenSaverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ScreenSaverPath().empty()) << "MV_SCR must name the mirvane.scr to test";
+        WritePrivateProfileStringA("Mirvane", "preset", kColourfulPreset, SystemSettingsFile().c_str());
+    }
+};
+
+// --- the full-screen saver ------------------------------------------------------
+
+TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEndsOnAKey)
+{
+    ChildProcess saver("/s");
+    ASSERT_TRUE(saver.Started());
+    HWND window = FindWindowOf(saver.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
+    ASSERT_NE(window, nullptr) << "no saver window";
+    RECT rect {};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+
+    PumpMessagesFor(1500);
+    const ScreenImage screen = CaptureScreen();
+    SaveScreenshot(screen, "saver");
+    // Blobs in shades: many colours everywhere, not the black background.
+    EXPECT_GT(screen.DistinctColours({0, 0, screen.Width / 2, screen.Height / 2}), 8);
+    EXPECT_GT(screen.DistinctColours({screen.Width / 2, screen.Height / 2, screen.Width, screen.Height}), 8);
+
+    ChildProcess second("/s");
+    DWORD secondCode = 1234;
+    EXPECT_TRUE(second.WaitForExit(kEndMs, &secondCode)) << "a second saver kept running";
+    EXPECT_EQ(secondCode, 0u);
+    EXPECT_TRUE(saver.Running());
+
+    SetForegroundWindow(window);
+    PumpMessagesFor(300);
+    INPUT key[2] {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = 'M';
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, key, sizeof key[0]);
+    DWORD code = 1234;
+    EXPECT_TRUE(saver.WaitForExit(kEndMs, &code)) << "the saver did not end on a key press";
+    EXPECT_EQ(code, 0u);
+}
+
+// --- the preview ---------------------------------------------------------------------
+
+// The host: a plain window such as the display settings' preview area, in a
+// magenta that no preset draws.
+constexpr uint32_t kHostColour = 0xFF00FFu;
+
+HWND MakePreviewHost(bool visible)
+{
+    WNDCLASSA windowClass {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+    windowClass.lpszClassName = "MirvanePreviewHost";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(WS_EX_TOOLWINDOW, "MirvanePreviewHost", "preview host", WS_POPUP | (visible ? WS_VISIBLE : 0),
+                           100, 100, 152, 112, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
+{
+    HWND host = MakePreviewHost(false);
+    ASSERT_NE(host, nullptr);
+    ChildProcess preview("/p " + std::to_string(reinterpret_cast<uintptr_t>(host)));
+    ASSERT_TRUE(preview.Started());
+    PumpMessagesFor(2000);
+    EXPECT_TRUE(preview.Running()) << "the preview ended while its host was still hidden";
+
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    UpdateWindow(host);
+    PumpMessagesFor(3000);
+    const ScreenImage screen = CaptureScreen();
+    SaveScreenshot(screen, "preview");
+    const RECT inside {100, 100, 252, 212};
+    EXPECT_GT(screen.DistinctColours(inside), 8) << "nothing was drawn into the host window";
+    // The tile is one pixel wider than the host: it covers all of it.
+    for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x) ASSERT_NE(screen.At(x, y), kHostColour) << x << "," << y;
+    EXPECT_EQ(screen.DistinctColours({260, 100, 300, 212}, 2), 1) << "drawn outside the host window";
+
+    ShowWindow(host, SW_HIDE);
+    DWORD code = 1234;
+    EXPECT_TRUE(preview.WaitForExit(kEndMs, &code)) << "the preview did not end when its host was hidden";
+    EXPECT_EQ(code, 0u);
+    DestroyWindow(host);
+}
+
+// --- the configuration window -------------------------------------------------------
+
+bool SettingsSectionExists()
+{
+    char keys[256] = {};
+    return GetPrivateProfileStringA("Mirvane", nullptr, "", keys, sizeof keys, SystemSettingsFile().c_str()) > 0;
+}
+
+// Opens /c, checks the window, and presses one of its buttons.
+void RunConfigurationAndPress(const char* button, const char* screenshot)
+{
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
+    ASSERT_NE(window, nullptr) << "no window captioned \"Mirvane v1.3\"";
+    RECT client {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 526);
+    EXPECT_EQ(client.bottom - client.top, 376);
+    if (screenshot) {
+        PumpMessagesFor(1500);
+        SaveScreenshot(CaptureScreen(), screenshot);
+    }
+    HWND pressed = FindChild(window, "Button", button);
+    ASSERT_NE(pressed, nullptr) << "no " << button << " button";
+    PostMessageA(pressed, BM_CLICK, 0, 0);
+    DWORD code = 1234;
+    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << button << " did not close the window";
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(ScreenSaverTest, ConfigurationOkWritesTheSettingsSectionAndCancelWritesNothing)
+{
+    const std::string settings = SystemSettingsFile();
+    DeleteFileA(settings.c_str());
+    RunConfigurationAndPress("Cancel", nullptr);
+    EXPECT_FALSE(SettingsSectionExists()) << "Cancel wrote " << settings;
+
+    RunConfigurationAndPress("OK", "configuration");
+    EXPECT_TRUE(SettingsSectionExists()) << "OK wrote nothing to " << settings;
+    char preset[64] = {};
+    GetPrivateProfileStringA("Mirvane", "preset", "", preset, sizeof preset, settings.c_str());
+    EXPECT_STRNE(preset, "");
+}
+
+} // namespace
+} // namespace mv::wintest

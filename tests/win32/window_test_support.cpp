@@ -1,0 +1,195 @@
+#include "tests/win32/window_test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+namespace mv::wintest {
+
+namespace {
+
+std::string Environment(const char* name)
+{
+    char value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+struct WindowSearch {
+    DWORD ProcessId;
+    const char* ClassName;
+    const char* Caption;
+    HWND Found;
+};
+
+bool Matches(HWND window, const char* className, const char* caption)
+{
+    char text[256] = {};
+    if (className) {
+        GetClassNameA(window, text, sizeof text);
+        if (lstrcmpiA(text, className) != 0) return false;
+    }
+    if (caption) {
+        GetWindowTextA(window, text, sizeof text);
+        if (std::string(text) != caption) return false;
+    }
+    return IsWindowVisible(window) != FALSE;
+}
+
+BOOL CALLBACK CheckTopLevel(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->ProcessId || !Matches(window, search->ClassName, search->Caption)) return TRUE;
+    search->Found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK CheckChild(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    if (!Matches(window, search->ClassName, search->Caption)) return TRUE;
+    search->Found = window;
+    return FALSE;
+}
+
+} // namespace
+
+std::string ScreenSaverPath() { return Environment("MV_SCR"); }
+
+ChildProcess::ChildProcess(const std::string& arguments)
+{
+    std::string line(1, '"');
+    line.append(ScreenSaverPath()).append("\" ").append(arguments);
+    STARTUPINFOA startup {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info))
+        m_info = {};
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!m_info.hProcess) return;
+    if (Running()) {
+        TerminateProcess(m_info.hProcess, 99);
+        WaitForSingleObject(m_info.hProcess, 5000);
+    }
+    CloseHandle(m_info.hThread);
+    CloseHandle(m_info.hProcess);
+}
+
+bool ChildProcess::WaitForExit(DWORD timeoutMs, DWORD* exitCode)
+{
+    if (!m_info.hProcess) return true;
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_OBJECT_0) {
+            if (exitCode) GetExitCodeProcess(m_info.hProcess, exitCode);
+            return true;
+        }
+        if (GetTickCount64() >= end) return false;
+        PumpMessagesFor(20);
+    }
+}
+
+HWND FindWindowOf(DWORD processId, const char* className, const char* caption, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        WindowSearch search {processId, className, caption, nullptr};
+        EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&search));
+        if (search.Found || GetTickCount64() >= end) return search.Found;
+        PumpMessagesFor(50);
+    }
+}
+
+HWND FindChild(HWND parent, const char* className, const char* text)
+{
+    WindowSearch search {0, className, text, nullptr};
+    EnumChildWindows(parent, CheckChild, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+void PumpMessagesFor(DWORD ms)
+{
+    const ULONGLONG end = GetTickCount64() + ms;
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    } while (GetTickCount64() < end);
+}
+
+int ScreenImage::DistinctColours(RECT rect, int limit) const
+{
+    std::set<uint32_t> colours;
+    for (int y = std::max<LONG>(rect.top, 0); y < std::min<LONG>(rect.bottom, Height); ++y)
+        for (int x = std::max<LONG>(rect.left, 0); x < std::min<LONG>(rect.right, Width); ++x) {
+            colours.insert(At(x, y));
+            if (static_cast<int>(colours.size()) >= limit) return limit;
+        }
+    return static_cast<int>(colours.size());
+}
+
+ScreenImage CaptureScreen()
+{
+    ScreenImage image;
+    image.Width = GetSystemMetrics(SM_CXSCREEN);
+    image.Height = GetSystemMetrics(SM_CYSCREEN);
+    image.Pixels.resize(static_cast<size_t>(image.Width) * image.Height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info {};
+    info.bmiHeader = {sizeof info.bmiHeader, image.Width, -image.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, image.Width, image.Height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < image.Pixels.size(); ++i) image.Pixels[i] = pixels[i] & 0xFFFFFFu;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
+void SaveScreenshot(const ScreenImage& image, const std::string& name)
+{
+    const std::string folder = Environment("MV_SHOTS");
+    if (folder.empty()) return;
+    const int rowBytes = (image.Width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file {};
+    BITMAPINFOHEADER header {sizeof header, image.Width, -image.Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(rowBytes) * image.Height;
+    std::ofstream out(folder + "\\" + name + ".bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    std::vector<char> row(rowBytes, 0);
+    for (int y = 0; y < image.Height; ++y) {
+        for (int x = 0; x < image.Width; ++x) {
+            const uint32_t pixel = image.At(x, y);
+            row[3 * x] = static_cast<char>(pixel & 0xFF);
+            row[3 * x + 1] = static_cast<char>((pixel >> 8) & 0xFF);
+            row[3 * x + 2] = static_cast<char>((pixel >> 16) & 0xFF);
+        }
+        out.write(row.data(), rowBytes);
+    }
+}
+
+std::string SystemSettingsFile()
+{
+    char folder[MAX_PATH] = {};
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\control.ini";
+}
+
+} // namespace mv::wintest
