@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -183,7 +184,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if ((run.run_type != Run::RT_Iteration && !least) || run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
             const double time = run.GetAdjustedCPUTime();
             const auto known = Microseconds.find(name);
@@ -217,6 +219,8 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
 } // namespace
 } // namespace mv
 
+double Least(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 // --baseline-vectors: times the shading loops built for the baseline
 // instruction set even where AVX2 is available.
 bool TakeBaselineFlag(int& argc, char** argv)
@@ -238,15 +242,18 @@ int main(int argc, char** argv)
     using namespace mv;
     if (TakeBaselineFlag(argc, argv)) AllowWideVectors(false);
     const std::vector<Case> cases = Cases();
+    auto add = [](const std::string& name, auto&& body) {
+        benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
+    };
     for (const Case& c : cases) {
         const SceneSettings s = c.Settings;
-        benchmark::RegisterBenchmark((c.Name + "/reference").c_str(), Reference, s)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((c.Name + "/production").c_str(), Production, s)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((c.Name + "/floor").c_str(), Floor, s)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((c.Name + "/summing").c_str(), Summing, s)->Unit(benchmark::kMicrosecond);
+        add(c.Name + "/reference", [s](benchmark::State& state) { Reference(state, s); });
+        add(c.Name + "/production", [s](benchmark::State& state) { Production(state, s); });
+        add(c.Name + "/floor", [s](benchmark::State& state) { Floor(state, s); });
+        add(c.Name + "/summing", [s](benchmark::State& state) { Summing(state, s); });
     }
-    benchmark::RegisterBenchmark("BuildTables r128", TablesWithStamps)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildBlobStamps r128", StampsAlone)->Unit(benchmark::kMicrosecond);
+    add("BuildTables r128", TablesWithStamps);
+    add("BuildBlobStamps r128", StampsAlone);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
