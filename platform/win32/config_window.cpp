@@ -396,6 +396,12 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
             PostQuitMessage(static_cast<int>(message.wParam));   // for the program's own loop
             break;
         }
+        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+            // Enter presses OK and Esc presses Cancel wherever the focus is.
+            form::Button& pressed = message.wParam == VK_RETURN ? dialog.Button1 : dialog.Button2;
+            pressed.UserClick();
+            continue;
+        }
         if (IsDialogMessageA(m_saveWindow, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

@@ -17,6 +17,16 @@ constexpr DWORD kEndMs = 15000;     // and so is its last: it waits for the X se
 // in many colours, so a drawn tile cannot be mistaken for a blank window.
 constexpr const char* kColourfulPreset = "17";
 
+// A key pressed and released, as the keyboard would.
+void PressKey(WORD key)
+{
+    INPUT presses[2] {};
+    presses[0].type = presses[1].type = INPUT_KEYBOARD;
+    presses[0].ki.wVk = presses[1].ki.wVk = key;
+    presses[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, presses, sizeof presses[0]);
+}
+
 class ScreenSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,11 +66,7 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
 
     SetForegroundWindow(window);
     PumpMessagesFor(300);
-    INPUT key[2] {};
-    key[0].type = key[1].type = INPUT_KEYBOARD;
-    key[0].ki.wVk = key[1].ki.wVk = 'M';
-    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, key, sizeof key[0]);
+    PressKey('M');
     DWORD code = 1234;
     EXPECT_TRUE(saver.WaitForExit(kEndMs, &code)) << "the saver did not end on a key press";
     EXPECT_EQ(code, 0u);
@@ -120,8 +126,30 @@ bool SettingsSectionExists()
     return GetPrivateProfileStringA("Mirvane", nullptr, "", keys, sizeof keys, SystemSettingsFile().c_str()) > 0;
 }
 
+// Test shows the full-screen window over the configuration window; the first
+// key hides it again and the configuration window stays.
+void CheckTestRun(ChildProcess& config, HWND window)
+{
+    HWND test = FindChild(window, "Button", "Test");
+    ASSERT_NE(test, nullptr);
+    PostMessageA(test, BM_CLICK, 0, 0);
+    HWND saver = FindWindowOf(config.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
+    ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
+    PumpMessagesFor(1000);
+    const ScreenImage screen = CaptureScreen();
+    EXPECT_GT(screen.DistinctColours({0, 0, screen.Width, screen.Height}), 8);
+    SetForegroundWindow(saver);
+    PumpMessagesFor(300);
+    PressKey('M');
+    const ULONGLONG end = GetTickCount64() + kEndMs;
+    while (IsWindowVisible(saver) && GetTickCount64() < end) PumpMessagesFor(50);
+    EXPECT_FALSE(IsWindowVisible(saver)) << "a key did not end the test run";
+    EXPECT_TRUE(config.Running());
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
 // Opens /c, checks the window, and presses one of its buttons.
-void RunConfigurationAndPress(const char* button, const char* screenshot)
+void RunConfigurationAndPress(const char* button, const char* screenshot, bool testRunFirst = false)
 {
     ChildProcess config("/c");
     ASSERT_TRUE(config.Started());
@@ -135,6 +163,7 @@ void RunConfigurationAndPress(const char* button, const char* screenshot)
         PumpMessagesFor(1500);
         SaveScreenshot(CaptureScreen(), screenshot);
     }
+    if (testRunFirst) CheckTestRun(config, window);
     HWND pressed = FindChild(window, "Button", button);
     ASSERT_NE(pressed, nullptr) << "no " << button << " button";
     PostMessageA(pressed, BM_CLICK, 0, 0);
@@ -150,7 +179,7 @@ TEST_F(ScreenSaverTest, ConfigurationOkWritesTheSettingsSectionAndCancelWritesNo
     RunConfigurationAndPress("Cancel", nullptr);
     EXPECT_FALSE(SettingsSectionExists()) << "Cancel wrote " << settings;
 
-    RunConfigurationAndPress("OK", "configuration");
+    RunConfigurationAndPress("OK", "configuration", /*testRunFirst=*/true);
     EXPECT_TRUE(SettingsSectionExists()) << "OK wrote nothing to " << settings;
     char preset[64] = {};
     GetPrivateProfileStringA("Mirvane", "preset", "", preset, sizeof preset, settings.c_str());
