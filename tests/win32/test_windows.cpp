@@ -72,6 +72,53 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     EXPECT_EQ(code, 0u);
 }
 
+// Sets "ScreenSaveUsePassword" for the test's life and puts back what was there.
+class PasswordSettingForTest {
+public:
+    explicit PasswordSettingForTest(DWORD value)
+    {
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        DWORD size = sizeof m_old;
+        m_hadValue = RegQueryValueExA(m_key, kName, nullptr, &m_oldType, reinterpret_cast<BYTE*>(&m_old), &size) == ERROR_SUCCESS;
+        m_oldSize = size;
+        RegSetValueExA(m_key, kName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+    ~PasswordSettingForTest()
+    {
+        if (m_hadValue)
+            RegSetValueExA(m_key, kName, 0, m_oldType, reinterpret_cast<const BYTE*>(&m_old), m_oldSize);
+        else
+            RegDeleteValueA(m_key, kName);
+        RegCloseKey(m_key);
+    }
+
+private:
+    static constexpr const char* kName = "ScreenSaveUsePassword";
+    HKEY m_key = nullptr;
+    bool m_hadValue = false;
+    DWORD m_oldType = 0;
+    BYTE m_old[64] = {};
+    DWORD m_oldSize = 0;
+};
+
+// Wine has no PASSWORD.CPL to ask with: with the password switched on, the
+// saver must still end on the first input rather than lock the user out.
+TEST_F(ScreenSaverTest, WithThePasswordOnButNoPasswordLibraryTheSaverStillEnds)
+{
+    PasswordSettingForTest passwordOn(1);
+    ChildProcess saver("/s");
+    ASSERT_TRUE(saver.Started());
+    HWND window = FindWindowOf(saver.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
+    ASSERT_NE(window, nullptr) << "no saver window";
+    PumpMessagesFor(500);
+    SetForegroundWindow(window);
+    PumpMessagesFor(300);
+    PressKey(VK_SPACE);
+    DWORD code = 1234;
+    EXPECT_TRUE(saver.WaitForExit(kEndMs, &code)) << "the saver kept running with no way to check the password";
+    EXPECT_EQ(code, 0u);
+}
+
 // --- the preview ---------------------------------------------------------------------
 
 // The host: a plain window such as the display settings' preview area, in a

@@ -1,0 +1,87 @@
+// What Windows reads from mirvane.scr without running it: the name in string
+// resource 1, the icon, the version information and the manifest.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ScreenSaverBesideThisProgram()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + "mirvane.scr";
+}
+
+class ScreenSaverResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_module = LoadLibraryExA(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(m_module, nullptr) << m_path;
+    }
+    void TearDown() override
+    {
+        if (m_module) FreeLibrary(m_module);
+    }
+    std::string Resource(LPCSTR type, LPCSTR name) const
+    {
+        HRSRC found = FindResourceA(m_module, name, type);
+        if (!found) return {};
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(m_module, found)));
+        return std::string(data, SizeofResource(m_module, found));
+    }
+
+    std::string m_path = ScreenSaverBesideThisProgram();
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(ScreenSaverResources, StringOneNamesTheSaverForTheDisplaySettings)
+{
+    char name[64] = {};
+    ASSERT_GT(LoadStringA(m_module, 1, name, sizeof name), 0);
+    EXPECT_STREQ(name, "Mirvane");
+}
+
+TEST_F(ScreenSaverResources, CarriesAnIconWithSeveralSizes)
+{
+    const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1));   // RT_GROUP_ICON 1
+    ASSERT_GE(group.size(), 6u);
+    const int images = static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8;
+    EXPECT_GE(images, 4);
+}
+
+TEST_F(ScreenSaverResources, ManifestDeclaresDpiAwareness)
+{
+    const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));   // RT_MANIFEST 1
+    EXPECT_NE(manifest.find("<dpiAware"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+}
+
+TEST_F(ScreenSaverResources, VersionInformationNamesTheProductAndVersion)
+{
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(m_path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(m_path.c_str(), 0, size, block.data()));
+    const auto value = [&](const char* key) {
+        char* text = nullptr;
+        UINT length = 0;
+        const std::string query = std::string("\\StringFileInfo\\040904B0\\") + key;
+        if (!VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length) || !text) return std::string();
+        return std::string(text);
+    };
+    EXPECT_EQ(value("ProductName"), "Mirvane");
+    EXPECT_EQ(value("FileVersion"), "1.3.0.0");
+    EXPECT_EQ(value("OriginalFilename"), "mirvane.scr");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010003u);
+}
+
+} // namespace
