@@ -5,7 +5,8 @@
 #   3. runs every 64-bit test program under Wine (the portable suites give the
 #      same results as on Linux; the Win32 services are tested for real),
 #   4. runs the window tests under Wine on a private virtual display and keeps
-#      screenshots of the configuration window and the full-screen saver.
+#      screenshots of the configuration window, the saver and the preview,
+#   5. runs the colour test on a second display of 8 bits per pixel.
 # 32-bit programs cannot run on this machine, so the 32-bit file is built and
 # inspected only. Exits non-zero when any step fails.
 set -uo pipefail
@@ -70,26 +71,35 @@ record "32-bit file: PE32 i386, static" $?
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/mv-wine-ci.XXXXXX)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb_pid=""
+xvfb_pids=()
 cleanup() {
     WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    for pid in "${xvfb_pids[@]}"; do kill "$pid" 2> /dev/null; done
     rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 
-# The first free display of :71 to :79.
-for n in 71 72 73 74 75 76 77 78 79; do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1024x768x24 -noreset -nolisten tcp > /dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo > /dev/null 2>&1 && break
-    kill "$xvfb_pid" 2> /dev/null
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "no free display among :71 to :79"; record "virtual display" 1; summary; exit 1; }
+# Starts a virtual display of the given depth on the first free number of :71
+# to :79 and leaves its name (":71") in $display.
+start_display() {   # start_display DEPTH
+    local n pid
+    for n in 71 72 73 74 75 76 77 78 79; do
+        [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+        Xvfb :$n -screen 0 1024x768x"$1" -noreset -nolisten tcp > /dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do DISPLAY=:$n xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+        if DISPLAY=:$n xdpyinfo > /dev/null 2>&1; then
+            xvfb_pids+=("$pid")
+            display=:$n
+            return 0
+        fi
+        kill "$pid" 2> /dev/null
+    done
+    return 1
+}
+display=""
+start_display 24 || { echo "no free display among :71 to :79"; record "virtual display" 1; summary; exit 1; }
+export DISPLAY=$display
 
 stage "Wine prefix $WINEPREFIX on $DISPLAY"
 /usr/lib/wine/wineserver -p   # stays up between the runs below
@@ -115,6 +125,17 @@ if [ -f "$window_tests" ]; then
         timeout 600 "$wine" "$window_tests" --gtest_brief=1
     status=$?
     record "windows: $(basename "$window_tests")" $status
+    # The colour test needs a display of 256 colours.
+    if start_display 8; then
+        stage "window tests on an 8-bit display ($display)"
+        DISPLAY=$display MV_SCR="Z:${root//\//\\}\\build-win64\\bin\\mirvane.scr" \
+            timeout 300 "$wine" "$window_tests" --gtest_brief=1 --gtest_filter='*LowColour*'
+        status=$?
+    else
+        echo "no free display among :71 to :79"
+        status=1
+    fi
+    record "windows: 8-bit display message" $status
     for bmp in "$shots"/*.bmp; do
         [ -f "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
     done

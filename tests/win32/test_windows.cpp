@@ -119,6 +119,56 @@ TEST_F(ScreenSaverTest, WithThePasswordOnButNoPasswordLibraryTheSaverStillEnds)
     EXPECT_EQ(code, 0u);
 }
 
+// --- displays of 256 colours or fewer ----------------------------------------------------
+
+struct MessageBoxSearch {
+    DWORD ProcessId;
+    HWND Found;
+};
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<MessageBoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (owner != search->ProcessId || std::string(className) != "#32770" || !IsWindowVisible(window)) return TRUE;
+    search->Found = window;
+    return FALSE;
+}
+
+// Run by run-wine-tests.sh a second time on a display of 8 bits per pixel.
+TEST_F(ScreenSaverTest, LowColourDisplayShowsTheColourMessageAndStartsNothing)
+{
+    HDC screen = GetDC(nullptr);
+    const int bits = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    if (bits > 8) GTEST_SKIP() << "needs a display of 8 bits per pixel or fewer";
+
+    for (const char* arguments : {"/s", "/c", "/p 1234"}) {
+        ChildProcess program(arguments);
+        ASSERT_TRUE(program.Started());
+        MessageBoxSearch search {program.Id(), nullptr};
+        const ULONGLONG end = GetTickCount64() + kStartMs;
+        while (!search.Found && GetTickCount64() < end) {
+            EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+            PumpMessagesFor(50);
+        }
+        ASSERT_NE(search.Found, nullptr) << arguments << ": no message";
+        char text[256] = {};
+        GetDlgItemTextA(search.Found, 0xFFFF, text, sizeof text);   // a message box's text
+        EXPECT_STREQ(text, "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.")
+            << arguments;
+        EXPECT_EQ(FindWindowOf(program.Id(), "MirvaneSaverWindow", nullptr, 0), nullptr) << arguments;
+        EXPECT_EQ(FindWindowOf(program.Id(), nullptr, "Mirvane v1.3", 0), nullptr) << arguments;
+        PostMessageA(search.Found, WM_COMMAND, IDOK, 0);
+        DWORD code = 1234;
+        EXPECT_TRUE(program.WaitForExit(kEndMs, &code)) << arguments << " kept running after the message";
+        EXPECT_EQ(code, 0u) << arguments;
+    }
+}
+
 // --- the preview ---------------------------------------------------------------------
 
 // The host: a plain window such as the display settings' preview area, in a
