@@ -223,6 +223,13 @@ bool SettingsSectionExists()
     return GetPrivateProfileStringA("Mirvane", nullptr, "", keys, sizeof keys, SystemSettingsFile().c_str()) > 0;
 }
 
+std::string StoredValue(const char* key)
+{
+    char value[64] = {};
+    GetPrivateProfileStringA("Mirvane", key, "", value, sizeof value, SystemSettingsFile().c_str());
+    return value;
+}
+
 // Test shows the full-screen window over the configuration window; the first
 // key hides it again and the configuration window stays.
 void CheckTestRun(ChildProcess& config, HWND window)
@@ -243,6 +250,9 @@ void CheckTestRun(ChildProcess& config, HWND window)
     EXPECT_FALSE(IsWindowVisible(saver)) << "a key did not end the test run";
     EXPECT_TRUE(config.Running());
     EXPECT_TRUE(IsWindowVisible(window));
+    // Test stored the settings; they go again, so what follows writes anew.
+    EXPECT_EQ(StoredValue("preset_num"), "0") << "Test did not store the settings";
+    DeleteFileA(SystemSettingsFile().c_str());
 }
 
 // Opens /c, checks the window, and presses one of its buttons.
@@ -276,11 +286,11 @@ TEST_F(ScreenSaverTest, ConfigurationOkWritesTheSettingsSectionAndCancelWritesNo
     RunConfigurationAndPress("Cancel", nullptr);
     EXPECT_FALSE(SettingsSectionExists()) << "Cancel wrote " << settings;
 
+    // Only the choice is stored beforehand; OK writes the whole section.
+    WritePrivateProfileStringA("Mirvane", "preset", kColourfulPreset, settings.c_str());
     RunConfigurationAndPress("OK", "configuration", /*testRunFirst=*/true);
-    EXPECT_TRUE(SettingsSectionExists()) << "OK wrote nothing to " << settings;
-    char preset[64] = {};
-    GetPrivateProfileStringA("Mirvane", "preset", "", preset, sizeof preset, settings.c_str());
-    EXPECT_STRNE(preset, "");
+    EXPECT_EQ(StoredValue("preset"), kColourfulPreset);
+    EXPECT_EQ(StoredValue("preset_num"), "0") << "OK did not write the section of " << settings;
 }
 
 } // namespace
