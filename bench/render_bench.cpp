@@ -181,6 +181,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Microseconds;
 
+    CollectingReporter() : ConsoleReporter(OO_None) {}   // plain text, also when saved to a file
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -195,7 +197,20 @@ public:
     }
 };
 
-double Ratio(double numerator, double denominator) { return denominator > 0 ? numerator / denominator : 0; }
+// A time in ms or a ratio, or "-" where a benchmark was filtered out.
+std::string Milliseconds(double microseconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", microseconds / 1000);
+    return microseconds > 0 ? text : "-";
+}
+
+std::string Ratio(double numerator, double denominator, const char* format)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, numerator / denominator);
+    return numerator > 0 && denominator > 0 ? text : "-";
+}
 
 void PrintTable(const std::vector<Case>& cases, const std::map<std::string, double>& us)
 {
@@ -208,12 +223,14 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
     for (const Case& c : cases) {
         const double ref = at(c.Name + "/reference"), prod = at(c.Name + "/production");
         const double floor = at(c.Name + "/floor"), sum = at(c.Name + "/summing");
-        if (prod == 0) continue;   // filtered out of this run
-        std::printf("| %s | %.3f | %.3f | %.3f | %.3f | %.1f | %.2f | %.2f |\n", c.Name.c_str(), ref / 1000,
-                    prod / 1000, floor / 1000, sum / 1000, Ratio(ref, prod), Ratio(prod, floor), Ratio(sum, floor));
+        if (ref == 0 && prod == 0 && floor == 0 && sum == 0) continue;   // filtered out of this run
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", c.Name.c_str(), Milliseconds(ref).c_str(),
+                    Milliseconds(prod).c_str(), Milliseconds(floor).c_str(), Milliseconds(sum).c_str(),
+                    Ratio(ref, prod, "%.1f").c_str(), Ratio(prod, floor, "%.2f").c_str(), Ratio(sum, floor, "%.2f").c_str());
     }
     const double tables = at("BuildTables r128"), stamps = at("BuildBlobStamps r128");
-    if (tables > 0) std::printf("\nBuildTables at radius 128: %.3f ms, of which cutting the stamps %.3f ms\n", tables / 1000, stamps / 1000);
+    if (tables > 0) std::printf("\nBuildTables at radius 128: %s ms\n", Milliseconds(tables).c_str());
+    if (stamps > 0) std::printf("Cutting and folding the stamps alone: %s ms\n", Milliseconds(stamps).c_str());
 }
 
 } // namespace
