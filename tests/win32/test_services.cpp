@@ -4,6 +4,7 @@
 #include "platform/win32/profile_file_win32.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
+#include "presets/ini_file.h"
 #include "presets/mv_util.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,19 @@ TEST(ProfileFile, AFileThatCannotBeWrittenRaisesTheWriteMessage)
     } catch (const MvError& error) {
         EXPECT_STREQ(error.what(), "Unable to write to control.ini");
     }
+}
+
+// The Linux settings file's one-step replacement, as the Windows build
+// compiles it (IniFile and the tools use it there too).
+TEST_F(ProfileFileTest, AtomicWriteReplacesTheWholeFileOrLeavesItAsItWas)
+{
+    WriteText("old contents that are longer than the new ones\r\n");
+    ASSERT_TRUE(WriteFileAtomically(m_path, "[Mirvane]\npreset=3\n"));
+    EXPECT_EQ(ReadText(), "[Mirvane]\npreset=3\n");
+    EXPECT_EQ(GetFileAttributesA((m_path + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "temporary file left behind";
+
+    EXPECT_FALSE(WriteFileAtomically("Z:\\no\\such\\folder\\control.ini", "x"));
+    EXPECT_EQ(ReadText(), "[Mirvane]\npreset=3\n");
 }
 
 TEST(ProfileFile, KeyListsSplitAtEachZero)
