@@ -402,6 +402,9 @@ public:
 
 private:
     void AddButton(form::Button& model);
+    // Sends the widget's clicks to model's UserClick.
+    template <typename Model>
+    void BindClick(Fl_Widget* widget, Model& model);
     void AddWidget(form::Control& model, Fl_Widget* widget);
     void SyncWidget(form::Control& control, form::Property property);
     void StartTimer();
@@ -418,19 +421,16 @@ private:
     std::map<const form::Control*, SpinWidget*> m_spins;
     bool m_ticking = false;
     std::vector<pid_t> m_children;
+    std::vector<std::unique_ptr<std::function<void()>>> m_clicks;
 };
 
-template <typename Model, typename Widget>
-void BindClick(Widget* widget, Model& model, Tconfigscreen& form)
+template <typename Model>
+void X11ConfigHost::BindClick(Fl_Widget* widget, Model& model)
 {
-    struct Binding {
-        Model* model;
-        Tconfigscreen* form;
-    };
-    widget->callback([](Fl_Widget*, void* data) {
-        auto* binding = static_cast<Binding*>(data);
-        binding->form->UserEvent([binding] { binding->model->UserClick(); });
-    }, new Binding {&model, &form});   // lives as long as the window
+    m_clicks.push_back(std::make_unique<std::function<void()>>([this, &model] {
+        m_form.UserEvent([&model] { model.UserClick(); });
+    }));
+    widget->callback([](Fl_Widget*, void* data) { (*static_cast<std::function<void()>*>(data))(); }, m_clicks.back().get());
 }
 
 void X11ConfigHost::AddWidget(form::Control& model, Fl_Widget* widget)
@@ -445,7 +445,7 @@ void X11ConfigHost::AddButton(form::Button& model)
     auto* button = new Fl_Button(model.Left(), model.Top(), model.Width(), model.Height());
     button->copy_label(model.Caption.c_str());
     UseFormFont(*button);
-    BindClick(button, model, m_form);
+    BindClick(button, model);
     AddWidget(model, button);
 }
 
@@ -479,14 +479,14 @@ void X11ConfigHost::Build()
             auto* box = new Fl_Check_Button(check->Left(), check->Top(), check->Width(), check->Height());
             box->copy_label(check->Caption.c_str());
             UseFormFont(*box);
-            BindClick(box, *check, m_form);
+            BindClick(box, *check);
             AddWidget(*check, box);
         } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
             auto* round = new Fl_Round_Button(radio->Left(), radio->Top(), radio->Width(), radio->Height());
             round->copy_label(radio->Caption.c_str());
             round->value(radio->Checked());
             UseFormFont(*round);
-            BindClick(round, *radio, m_form);
+            BindClick(round, *radio);
             AddWidget(*radio, round);
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
             auto* browser = new Fl_Hold_Browser(list->Left(), list->Top(), list->Width(), list->Height());

@@ -40,7 +40,7 @@ click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2))
 
 wait_for_exit() {
   for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" || fail "mirvane exited with status $?"; pid=; return; }
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" || fail "mirvane exited with status $?: $(tail -40 "$scratch/out.log")"; pid=; return; }
     sleep 0.1
   done
   fail "the window did not close"
