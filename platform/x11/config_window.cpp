@@ -485,6 +485,7 @@ void X11ConfigHost::Build()
             auto* round = new Fl_Round_Button(radio->Left(), radio->Top(), radio->Width(), radio->Height());
             round->copy_label(radio->Caption.c_str());
             round->value(radio->Checked());
+            if (!radio->Checked()) round->clear_visible_focus();
             UseFormFont(*round);
             BindClick(round, *radio);
             AddWidget(*radio, round);
@@ -624,8 +625,11 @@ void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
         if (control.Enabled()) widget.activate(); else widget.deactivate();
         break;
     case form::Property::Checked:
-        if (auto* radio = dynamic_cast<form::RadioButton*>(&control))
+        if (auto* radio = dynamic_cast<form::RadioButton*>(&control)) {
             static_cast<Fl_Button&>(widget).value(radio->Checked());
+            // Of the style buttons only the selected one is a tab stop.
+            if (radio->Checked()) widget.set_visible_focus(); else widget.clear_visible_focus();
+        }
         else if (auto* check = dynamic_cast<form::CheckBox*>(&control))
             static_cast<Fl_Button&>(widget).value(check->Checked());
         break;
