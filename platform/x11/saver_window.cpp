@@ -112,6 +112,7 @@ private:
     std::function<void()> m_onHidden;
     bool m_timerOn = false;
     bool m_watching = false;
+    bool m_handlerInstalled = false;
     bool m_cursorVisible = true;
     bool m_lockOut = false;
     bool m_keyboardGrabbed = false;
@@ -144,14 +145,16 @@ CursorPoint X11SaverWindow::CursorPosition()
     return {rootX, rootY};
 }
 
+// FLTK walks its list of system handlers while it calls them, so a handler
+// removed from inside one (the saver closing on a key press) would leave it
+// walking freed memory. The handler is installed once and only switched.
 void X11SaverWindow::SetInputWatch(bool installed)
 {
-    if (installed == m_watching) return;
     m_watching = installed;
-    if (installed)
+    if (installed && !m_handlerInstalled) {
         Fl::add_system_handler(SystemHandler, this);
-    else
-        Fl::remove_system_handler(SystemHandler);
+        m_handlerInstalled = true;
+    }
 }
 
 void X11SaverWindow::SetCursorVisible(bool visible)
@@ -256,7 +259,7 @@ int X11SaverWindow::SystemHandler(void* event, void* self)
 
 void X11SaverWindow::HandleXEvent(const XEvent& event)
 {
-    if (!m_window.shown()) return;
+    if (!m_watching || !m_window.shown()) return;
     const InputEvent input = Classify(event);
     if (input.Kind == InputKind::LeftClick)
         m_screen.FormClick();

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The configuration window's Test button shows the full-screen saver in test
+# mode: it covers the screen, ends on the first input without asking for the
+# password even when one is on, and hides, leaving the configuration window
+# running; again and again.
+source "$(dirname "$0")/lib.sh"
+start_xvfb :66 1024x768x24
+choose_preset 7
+# A password that is on: a test run must never ask for it.
+printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abcdefgh$abcdefgh\n' > "$XDG_CONFIG_HOME/mirvane/password"
+
+config_window() { xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1; }
+has_config() { [ -n "$(config_window)" ]; }
+saver_shown() { xwininfo -name mainscreen 2>/dev/null | grep -q 'IsViewable'; }
+saver_hidden() { ! saver_shown; }
+# The Test button of the configuration window (202, 332, 106 x 22).
+press_test() { xdotool mousemove --window "$(config_window)" 255 343 click 1; }
+
+"$MIRVANE" &
+config=$!
+cleanup_pids+=("$config")
+wait_until 5 has_config || { fail "the configuration window did not appear"; finish; }
+
+press_test
+check "Test shows the saver" wait_until 3 saver_shown
+check "over the whole screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 1024x768+0+0'"
+sleep 0.3
+import -window root "$scratch/test_run.png"
+keep_shot "$scratch/test_run.png" test_run.png
+check "drawing the tile" [ "$(colours "$scratch/test_run.png")" -gt 20 ]
+xdotool mousemove_relative 10 0
+check "a move hides it" wait_until 3 saver_hidden
+check "without a password prompt" [ -z "$(window_named 'Mirvane password prompt')" ]
+check "and the configuration window goes on" alive "$config"
+
+for input in "key x" "click 1" "key Return"; do
+  press_test
+  wait_until 3 saver_shown
+  sleep 0.2
+  # shellcheck disable=SC2086
+  xdotool $input
+  check "a test run ends on $input" wait_until 3 saver_hidden
+done
+sleep 0.3
+check "the configuration window survives every test run" alive "$config"
+
+finish
