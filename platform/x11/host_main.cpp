@@ -14,6 +14,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
+#include <X11/Xresource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,18 @@ public:
     int RunInHostWindow(const HostWindowRequest& request) override;
 };
 
+// Xft draws anti-aliased text through XRender, which shows black bars instead
+// of letters on 8-bit screens; there it is told to draw plain core text.
+void UsePlainTextOnFewColours()
+{
+    if (DefaultDepth(fl_display, fl_screen) > 8) return;
+    XGetDefault(fl_display, "Xft", "render");   // loads the display's resource database
+    XrmDatabase database = XrmGetDatabase(fl_display);
+    XrmPutStringResource(&database, "Xft.render", "False");
+    XrmPutStringResource(&database, "Xft.antialias", "False");
+    XrmSetDatabase(fl_display, database);
+}
+
 bool X11StartupHost::InitialiseApplication()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -48,6 +61,7 @@ bool X11StartupHost::InitialiseApplication()
         return false;
     }
     fl_open_display(display);
+    UsePlainTextOnFewColours();
     return true;
 }
 

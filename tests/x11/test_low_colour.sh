@@ -19,6 +19,10 @@ for args in "/s" "/c" "/p 1234"; do
     if [ "$args" = "/s" ]; then
       import -window root "$scratch/message.png"
       keep_shot "$scratch/message.png" low_colour.png
+      # Letters, not the solid bars that anti-aliased text turns into here.
+      import -window "$(message_box)" "$scratch/box.png"
+      black=$(convert "$scratch/box.png" -fill white +opaque black -fill black -opaque black -negate -format '%[fx:int(1000*mean)]' info:)
+      check "the message is drawn as readable text (${black} per mille black)" [ "$black" -lt 100 ]
     fi
     press_return_in "$(message_box)"
   else
