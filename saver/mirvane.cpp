@@ -157,7 +157,7 @@ int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host)
 
 int HandOver(const CommandLine& line, StartupHost& host)
 {
-    if (RunMode == ModeChangePassword) return host.ChangePassword(WindowIdOf(line.Second));
+    if (RunMode == ModeChangePassword) return host.ChangePassword([&line] { return WindowIdOf(line.Second); });
     if (RunMode == ModeSaver && host.TakeSaverMarker() == StartupHost::MarkerResult::HeldElsewhere) return 0;
     if (!host.InitialiseApplication()) return 1;
     if (TooFewColours(host.ScreenBitsPerPixel())) {

@@ -15,6 +15,7 @@
 #include "presets/profile_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,7 +107,12 @@ public:
     virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
 
     // The mode hand-overs; each returns the process's exit code.
-    virtual int ChangePassword(uint32_t parentWindow) = 0;
+    //
+    // parentWindow converts the window-id argument and raises the conversion
+    // error for a bad one. A host whose password service can be missing calls
+    // it only once the service is there, so that a system without one ends
+    // quietly whatever the argument says.
+    virtual int ChangePassword(const std::function<uint32_t()>& parentWindow) = 0;
     virtual int RunSaver() = 0;
     virtual int RunConfiguration() = 0;
     virtual int RunPreview(uint32_t hostWindow) = 0;

@@ -62,9 +62,9 @@ std::unique_ptr<ProfileFile> Win32StartupHost::OpenSettingsFile()
     return std::make_unique<PrivateProfileFile>(kSettingsFileName);
 }
 
-int Win32StartupHost::ChangePassword(uint32_t parentWindow)
+int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow)
 {
-    ChangeScreenSavePassword(WindowFromId(parentWindow), SystemDirectoryFile("MPR.DLL"));
+    ChangeScreenSavePassword([&parentWindow] { return WindowFromId(parentWindow()); }, SystemDirectoryFile("MPR.DLL"));
     return 0;
 }
 

@@ -20,7 +20,7 @@ public:
     void ReportError(const std::string& text) override;
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
 
-    int ChangePassword(uint32_t parentWindow) override;
+    int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
     int RunConfiguration() override;
     int RunPreview(uint32_t hostWindow) override;

@@ -91,13 +91,14 @@ PasswordCheck VerifyScreenSavePassword(WindowHandle owner, const std::string& li
     return verify(static_cast<HWND>(owner)) ? PasswordCheck::Accepted : PasswordCheck::Refused;
 }
 
-PasswordChangeCall ChangeScreenSavePassword(WindowHandle parent, const std::string& libraryPath)
+PasswordChangeCall ChangeScreenSavePassword(const std::function<WindowHandle()>& parent, const std::string& libraryPath)
 {
     LoadedLibrary library(libraryPath);
     if (!library.Loaded()) return PasswordChangeCall::NoLibrary;
     auto change = library.Entry<PwdChangePasswordFunction>("PwdChangePasswordA");
+    const WindowHandle parentWindow = parent();
     if (!change) return PasswordChangeCall::NoEntry;
-    change("SCRSAVE", static_cast<HWND>(parent), 0, 0);
+    change("SCRSAVE", static_cast<HWND>(parentWindow), 0, 0);
     return PasswordChangeCall::Called;
 }
 

@@ -4,6 +4,7 @@
 // Window handles travel as void* so that callers need no <windows.h>.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace mv::win32 {
@@ -72,8 +73,10 @@ enum class PasswordChangeCall {
 };
 
 // Calls PwdChangePasswordA("SCRSAVE", parent, 0, 0) of the library at
-// libraryPath (the system's MPR.DLL).
-PasswordChangeCall ChangeScreenSavePassword(WindowHandle parent, const std::string& libraryPath);
+// libraryPath (the system's MPR.DLL). parent is asked for once the library
+// has loaded, whether or not the entry exists, and may raise the conversion
+// error of a bad window id; the library is freed on every path.
+PasswordChangeCall ChangeScreenSavePassword(const std::function<WindowHandle()>& parent, const std::string& libraryPath);
 
 // --- desktop settings and the browser -----------------------------------------
 

@@ -33,7 +33,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
-    int ChangePassword(uint32_t parentWindow) override;
+    int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
     int RunConfiguration() override { return RunConfigurationWindow(); }
     int RunPreview(uint32_t hostWindow) override;
@@ -80,8 +80,10 @@ std::unique_ptr<ProfileFile> X11StartupHost::OpenSettingsFile()
     return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
 }
 
-int X11StartupHost::ChangePassword(uint32_t parentWindow)
+int X11StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindowId)
 {
+    // Mirvane's own password dialog is always there: the id is checked first.
+    const uint32_t parentWindow = parentWindowId();
     if (!InitialiseApplication()) return 1;
     PasswordFile store(PasswordFile::DefaultPath());
     return RunPasswordChangeDialog(store, parentWindow);

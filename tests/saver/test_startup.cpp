@@ -49,7 +49,7 @@ public:
         log("settings");
         return std::make_unique<MemoryProfile>(settingsText);
     }
-    int ChangePassword(uint32_t parent) override { return log("password"), window = parent, 0; }
+    int ChangePassword(const std::function<uint32_t()>& parent) override { return log("password"), window = parent(), 0; }
     int RunSaver() override { return log("saver"), 0; }
     int RunConfiguration() override { return log("configuration"), 0; }
     int RunPreview(uint32_t host) override { return log("preview"), window = host, 0; }
@@ -154,8 +154,9 @@ TEST(Startup, BadWindowIdEndsWithTheConversionError)
     EXPECT_EQ(preview.error, "'' is not a valid integer value");
 
     FakeStartupHost password;
+    // The host reads the id only once its password service is there.
     EXPECT_EQ(RunMirvane({"/a", "12x"}, nullptr, password), 1);
-    EXPECT_EQ(password.calls, Calls({"error"}));
+    EXPECT_EQ(password.calls, Calls({"password", "error"}));
     EXPECT_EQ(password.error, "'12X' is not a valid integer value");
 }
 

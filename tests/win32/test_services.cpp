@@ -219,12 +219,30 @@ TEST(PasswordLibraries, VerifyCallsTheEntryWithTheOwnerAndReadsItsAnswer)
 
 TEST(PasswordLibraries, ChangeCallsTheEntryWithTheSaverProviderAndParent)
 {
-    const auto parent = reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(1234));
+    const auto parent = [] { return reinterpret_cast<WindowHandle>(static_cast<uintptr_t>(1234)); };
     SetEnvironmentVariableA("MV_FAKE_CHANGE_CALL", nullptr);
     EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("mv_fake_password.dll")), PasswordChangeCall::Called);
     EXPECT_EQ(Environment("MV_FAKE_CHANGE_CALL"), "SCRSAVE|1234|0|0");
     EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("mv_empty_library.dll")), PasswordChangeCall::NoEntry);
     EXPECT_EQ(ChangeScreenSavePassword(parent, BesideThisProgram("no_such_library.dll")), PasswordChangeCall::NoLibrary);
+}
+
+// A bad window id is only an error once the library has loaded; without the
+// library the request ends quietly. Either way the library is freed again.
+TEST(PasswordLibraries, TheWindowIdIsReadOnlyOnceTheLibraryLoaded)
+{
+    int asked = 0;
+    const auto badId = [&asked]() -> WindowHandle {
+        ++asked;
+        throw MvError("'' is not a valid integer value");
+    };
+    EXPECT_EQ(ChangeScreenSavePassword(badId, BesideThisProgram("no_such_library.dll")), PasswordChangeCall::NoLibrary);
+    EXPECT_EQ(asked, 0);
+    EXPECT_THROW(ChangeScreenSavePassword(badId, BesideThisProgram("mv_empty_library.dll")), MvError);
+    EXPECT_EQ(asked, 1);
+    const std::string fake = BesideThisProgram("mv_fake_password.dll");
+    EXPECT_THROW(ChangeScreenSavePassword(badId, fake), MvError);
+    EXPECT_EQ(GetModuleHandleA(fake.c_str()), nullptr);
 }
 
 // Wine has no PASSWORD.CPL: the saver must then be allowed to end.
