@@ -137,37 +137,43 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 
 // --- the file on disk -----------------------------------------------------
 
-IniFile::IniFile(std::filesystem::path path) : m_path(std::move(path))
-{
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    m_document = IniDocument::Parse(text.str());
-}
-
-std::optional<std::string> IniFile::ReadValue(const std::string& section, const std::string& key)
+std::optional<std::string> MemoryProfileFile::ReadValue(const std::string& section, const std::string& key)
 {
     auto value = m_document.Get(section, key);
     if (value && value->size() > kMaxProfileValueLength) value->resize(kMaxProfileValueLength);
     return value;
 }
 
-std::vector<std::string> IniFile::KeyNames(const std::string& section) { return m_document.Keys(section); }
+std::vector<std::string> MemoryProfileFile::KeyNames(const std::string& section) { return m_document.Keys(section); }
 
-void IniFile::WriteValue(const std::string& section, const std::string& key, const std::string& value)
+void MemoryProfileFile::WriteValue(const std::string& section, const std::string& key, const std::string& value)
 {
     m_document.Set(section, key, value);
-    m_dirty = true;
+    m_changed = true;
 }
+
+namespace {
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+IniFile::IniFile(std::filesystem::path path) : MemoryProfileFile(FileText(path)), m_path(std::move(path)) {}
 
 void IniFile::Commit()
 {
-    if (!m_dirty) return;
+    if (!Changed()) return;
     std::error_code ignored;
     if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path(), ignored);
-    if (!WriteFileAtomically(m_path, m_document.Serialize())) throw WriteError(m_path.filename().string());
-    m_dirty = false;
+    if (!WriteFileAtomically(m_path, Document().Serialize())) throw WriteError(m_path.filename().string());
+    MarkCommitted();
 }
 
 std::filesystem::path DefaultSettingsDirectory()

@@ -42,24 +42,40 @@ private:
     std::vector<Line> m_lines;
 };
 
-// The settings file on disk. The whole file is read when the object is made;
-// writes go to memory and Commit replaces the file in one step (a temporary
-// file renamed over it), so a crash mid-save never leaves half a file.
-class IniFile : public ProfileFile {
+// A settings file held in memory: what the file on disk is between reading
+// and committing, and what tests and tools use where no disk is wanted.
+class MemoryProfileFile : public ProfileFile {
 public:
-    explicit IniFile(std::filesystem::path path);
+    explicit MemoryProfileFile(std::string_view text = {}) : m_document(IniDocument::Parse(text)) {}
 
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override;
     std::vector<std::string> KeyNames(const std::string& section) override;
     void WriteValue(const std::string& section, const std::string& key, const std::string& value) override;
+
+    const IniDocument& Document() const { return m_document; }
+    bool Changed() const { return m_changed; }
+
+protected:
+    void MarkCommitted() { m_changed = false; }
+
+private:
+    IniDocument m_document;
+    bool m_changed = false;
+};
+
+// The settings file on disk. The whole file is read when the object is made;
+// writes go to memory and Commit replaces the file in one step (a temporary
+// file renamed over it), so a crash mid-save never leaves half a file.
+class IniFile : public MemoryProfileFile {
+public:
+    explicit IniFile(std::filesystem::path path);
+
     void Commit() override;
 
     const std::filesystem::path& Path() const { return m_path; }
 
 private:
     std::filesystem::path m_path;
-    IniDocument m_document;
-    bool m_dirty = false;
 };
 
 // Where the settings file lives on this system: $XDG_CONFIG_HOME/mirvane, or

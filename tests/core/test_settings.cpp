@@ -20,27 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A settings file held in memory, which can be told to fail at a key.
-class MemoryProfile : public ProfileFile {
+// A settings file held in memory that counts reads and can fail at a key.
+class MemoryProfile : public MemoryProfileFile {
 public:
-    explicit MemoryProfile(std::string text = "") : document(IniDocument::Parse(text)) {}
+    explicit MemoryProfile(std::string text = "") : MemoryProfileFile(text) {}
 
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override
     {
         ++reads;
-        auto value = document.Get(section, key);
-        if (value && value->size() > kMaxProfileValueLength) value->resize(kMaxProfileValueLength);
-        return value;
+        return MemoryProfileFile::ReadValue(section, key);
     }
-    std::vector<std::string> KeyNames(const std::string& section) override { return document.Keys(section); }
     void WriteValue(const std::string& section, const std::string& key, const std::string& value) override
     {
         if (key == failAt) throw WriteError(kSettingsFileName);
         written.push_back(key);
-        document.Set(section, key, value);
+        MemoryProfileFile::WriteValue(section, key, value);
     }
 
-    IniDocument document;
     std::vector<std::string> written;
     std::string failAt;
     int reads = 0;
@@ -126,7 +122,7 @@ TEST(SaveSettings, WritesChoiceCountAndUsersInOrderAndLoadsBack)
     MemoryProfile file;
     SaveSettings(store, file);
     EXPECT_EQ(file.written, (std::vector<std::string> {"preset", "preset_num", "preset_0", "preset_1"}));
-    EXPECT_EQ(file.document.Get("Mirvane", "preset_num"), "2");
+    EXPECT_EQ(file.Document().Get("Mirvane", "preset_num"), "2");
     PresetStore back;
     LoadSettings(back, file);
     EXPECT_EQ(back.PresetList, store.PresetList);
@@ -142,8 +138,8 @@ TEST(SaveSettings, StaleKeysStayButAreNotReadBack)
     store.PresetList.erase(store.PresetList.begin() + 19);   // B
     store.PresetList.erase(store.PresetList.begin() + 20);   // D
     SaveSettings(store, file);
-    EXPECT_EQ(file.document.Get("Mirvane", "preset_num"), "3");
-    EXPECT_TRUE(file.document.Get("Mirvane", "preset_4").has_value());
+    EXPECT_EQ(file.Document().Get("Mirvane", "preset_num"), "3");
+    EXPECT_TRUE(file.Document().Get("Mirvane", "preset_4").has_value());
     PresetStore back;
     LoadSettings(back, file);
     ASSERT_EQ(back.Count(), 21);
@@ -160,8 +156,8 @@ TEST(SaveSettings, CountStopsAt1024ButEveryPresetIsWritten)
     }
     MemoryProfile file;
     SaveSettings(store, file);
-    EXPECT_EQ(file.document.Get("Mirvane", "preset_num"), "1024");
-    EXPECT_TRUE(file.document.Get("Mirvane", "preset_1029").has_value());
+    EXPECT_EQ(file.Document().Get("Mirvane", "preset_num"), "1024");
+    EXPECT_TRUE(file.Document().Get("Mirvane", "preset_1029").has_value());
     PresetStore back;
     LoadSettings(back, file);
     EXPECT_EQ(back.Count(), 18 + 1024);

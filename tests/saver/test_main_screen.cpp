@@ -14,19 +14,7 @@
 namespace mv {
 namespace {
 
-class MemoryProfile : public ProfileFile {
-public:
-    explicit MemoryProfile(std::string text) : m_document(IniDocument::Parse(text)) {}
-    std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override
-    {
-        return m_document.Get(section, key);
-    }
-    std::vector<std::string> KeyNames(const std::string& section) override { return m_document.Keys(section); }
-    void WriteValue(const std::string&, const std::string&, const std::string&) override {}
-
-private:
-    IniDocument m_document;
-};
+using MemoryProfile = MemoryProfileFile;
 
 class FakeWindowHost : public SaverWindowHost {
 public:
