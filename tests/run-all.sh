@@ -39,7 +39,7 @@ CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMA
 cmake --build build-fuzz -j$jobs
 for target in decode_preset settings_reader; do
   scratch=$(mktemp -d)
-  ./build-fuzz/fuzz/fuzz_$target -runs=20000 -max_len=4096 "$scratch" fuzz/corpus/$target 2>&1 | tail -1
+  ./build-fuzz/bin/fuzz_$target -runs=20000 -max_len=4096 "$scratch" fuzz/corpus/$target 2>&1 | tail -1
   rm -rf "$scratch"
 done
 
