@@ -47,6 +47,12 @@ wait_for_exit() {
 }
 
 # --- size, preview, Cancel ---------------------------------------------------
+# A stored choice of "Bubblicious" (48 small Goo blobs on a 192 tile): every
+# part of its tile changes from frame to frame, so the check below cannot
+# catch a still stretch of background.
+mkdir -p "$(dirname "$settings")"
+printf '[Mirvane]\npreset=17\npreset_num=0\n' > "$settings"
+cp "$settings" "$scratch/stored.ini"
 start_window
 geometry=$(xwininfo -id "$window")
 width=$(awk '/Width:/ {print $2}' <<< "$geometry")
@@ -54,22 +60,23 @@ height=$(awk '/Height:/ {print $2}' <<< "$geometry")
 [ "$width" = 526 ] && [ "$height" = 376 ] || fail "client area is ${width}x${height}, not 526x376"
 echo "ok: the window opens at 526x376"
 
-# The preview at (201, 5) is at least 40 pixels square whatever the preset.
+# The preview at (201, 5) shows the 192 x 192 tile.
 import -window "$window" "$scratch/first.png"
 sleep 0.3
 import -window "$window" "$scratch/second.png"
-changed=$(compare -metric AE -extract 40x40+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
+changed=$(compare -metric AE -extract 192x192+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
 [ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the preview did not change between two screenshots ($changed)"
 outside=$(compare -metric AE -extract 180x100+8+30 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
 [ "${outside%% *}" = 0 ] || fail "the settings column changed between two screenshots ($outside)"
-echo "ok: the preview animates ($changed of 1600 pixels changed), the controls stay still"
+echo "ok: the preview animates ($changed of 36864 pixels changed), the controls stay still"
 
 click 308 332 106 22   # Cancel
 wait_for_exit
-[ ! -e "$settings" ] || fail "Cancel wrote $settings"
+cmp -s "$settings" "$scratch/stored.ini" || fail "Cancel changed $settings: $(cat "$settings")"
 echo "ok: Cancel closes the window and writes nothing"
 
 # --- OK ----------------------------------------------------------------------
+rm -f "$settings"
 start_window
 click 414 332 106 22   # OK
 wait_for_exit
