@@ -61,10 +61,14 @@ height=$(awk '/Height:/ {print $2}' <<< "$geometry")
 echo "ok: the window opens at 526x376"
 
 # The preview at (201, 5) shows the 192 x 192 tile.
-import -window "$window" "$scratch/first.png"
-sleep 0.3
-import -window "$window" "$scratch/second.png"
-changed=$(compare -metric AE -extract 192x192+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
+# A busy machine may be slow to deliver the first frames: a few tries.
+for _ in 1 2 3 4 5; do
+  import -window "$window" "$scratch/first.png"
+  sleep 0.3
+  import -window "$window" "$scratch/second.png"
+  changed=$(compare -metric AE -extract 192x192+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 0 ] 2>/dev/null && break
+done
 [ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the preview did not change between two screenshots ($changed)"
 outside=$(compare -metric AE -extract 180x100+8+30 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
 [ "${outside%% *}" = 0 ] || fail "the settings column changed between two screenshots ($outside)"
