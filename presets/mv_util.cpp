@@ -114,6 +114,13 @@ const std::string& PresetStore::At(int32_t index) const
     return PresetList[static_cast<size_t>(index)];
 }
 
+std::optional<int32_t> PresetStore::IndexOfName(std::string_view name) const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (PresetNameOf(PresetList[static_cast<size_t>(i)]) == name) return i;
+    return std::nullopt;
+}
+
 PresetStore& Presets()
 {
     static PresetStore* const instance = new PresetStore();

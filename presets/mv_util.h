@@ -6,6 +6,7 @@
 #include "presets/profile_file.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ struct PresetStore {
     // Entry i, or "List index out of bounds (i)".
     const std::string& At(int32_t index) const;
     int32_t Count() const { return static_cast<int32_t>(PresetList.size()); }
+
+    // The index of the first entry with this name, if any.
+    std::optional<int32_t> IndexOfName(std::string_view name) const;
 };
 
 // The program's one preset list.

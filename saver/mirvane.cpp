@@ -132,11 +132,9 @@ void ChooseRequestedPreset(const std::string& preset)
         store.PresetIndex = *index;
         return;
     }
-    for (int32_t i = 0; i < store.Count(); ++i) {
-        if (PresetNameOf(store.At(i)) == preset) {
-            store.PresetIndex = i;
-            return;
-        }
+    if (const auto named = store.IndexOfName(preset)) {
+        store.PresetIndex = *named;
+        return;
     }
     throw MvError("There is no preset '" + preset + "'");
 }

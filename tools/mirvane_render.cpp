@@ -196,8 +196,7 @@ int32_t FindPreset(const PresetStore& store, const std::string& wanted)
         if (*index >= 0 && *index < store.Count()) return *index;
         throw UsageError {"no preset has the index " + wanted + " (0 to " + std::to_string(store.Count() - 1) + ")"};
     }
-    for (int32_t i = 0; i < store.Count(); ++i)
-        if (PresetNameOf(store.PresetList[static_cast<size_t>(i)]) == wanted) return i;
+    if (const auto named = store.IndexOfName(wanted)) return *named;
     throw UsageError {"unknown preset '" + wanted + "' (see --list-presets)"};
 }
 

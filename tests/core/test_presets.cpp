@@ -174,6 +174,17 @@ TEST(EncodePreset, WideValuesShiftLaterFields)
     EXPECT_THROW(DecodePreset(EncodePreset("Neg", s), back), MvError);
 }
 
+TEST(PresetStore, FindsTheFirstEntryOfAName)
+{
+    PresetStore store;
+    store.PresetList = {std::string(BuiltInPresets[0]), "Twin|0", "Twin|1", "|2"};
+    EXPECT_EQ(store.IndexOfName("Cow"), 0);
+    EXPECT_EQ(store.IndexOfName("Twin"), 1);
+    EXPECT_EQ(store.IndexOfName(""), 3);
+    EXPECT_EQ(store.IndexOfName("Cow|0"), std::nullopt);
+    EXPECT_EQ(store.IndexOfName("Lava"), std::nullopt);
+}
+
 TEST(PresetNameOf, TakesTheTextBeforeTheFirstBar)
 {
     EXPECT_EQ(PresetNameOf(BuiltInPresets[3]), "Black Fog");
