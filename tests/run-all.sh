@@ -11,12 +11,15 @@ jobs=2
 
 bash tools/install-deps.sh
 
-# One virtual display for every test that needs a screen.
-display=:97
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp > /dev/null 2>&1 &
+# One virtual display for every test that needs a screen; the server picks a
+# free display number, so runs side by side never meet.
+fifo=$(mktemp -u); mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY=$display
+read -r -t 10 display_number < "$fifo" || { echo "Xvfb did not start"; exit 1; }
+rm -f "$fifo"
+export DISPLAY=:$display_number
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 
 stage() { printf '\n=== %s ===\n' "$*"; }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang ccache
   # libraries
   libfltk1.3-dev libx11-dev libxext-dev libpng-dev nlohmann-json3-dev libcrypt-dev
   # tests and benchmarks

@@ -35,13 +35,19 @@ finish() {
   echo "all checks passed"
 }
 
-# Starts a private Xvfb on display $1 with screen $2 (WxHxD) and uses it.
+# Starts a private Xvfb with screen $2 (WxHxD) and uses it. The server picks
+# a free display number itself (-displayfd), so test runs side by side never
+# meet; $1 is kept as a name for the reader only.
 start_xvfb() {
-  Xvfb "$1" -screen 0 "$2" -noreset -nolisten tcp > /dev/null 2>&1 &
+  local fifo=$scratch/displayfd number
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$2" -noreset -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
   cleanup_pids+=($!)
-  export DISPLAY=$1
+  if ! read -r -t 10 number < "$fifo"; then echo "Xvfb for $1 did not start"; exit 1; fi
+  rm -f "$fifo"
+  export DISPLAY=:$number
   for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done
-  echo "Xvfb $1 did not start"; exit 1
+  echo "Xvfb $DISPLAY did not answer"; exit 1
 }
 
 # Chooses the preset that the saver shows.
