@@ -5,8 +5,10 @@
 //                  [--seed S] [--frames K] [--out PATTERN] [--state FILE]
 //                  [--dump-state FILE] [--config-dir DIR] [--list-presets]
 //
-// Errors print one line on stderr and exit with status 2 before anything is
-// written.
+// PATTERN names one PNG or PPM file per frame, or one animated GIF that
+// holds them all. Errors print one line on stderr and exit with status 2;
+// usage errors come before anything is written, and a GIF that cannot be
+// finished is removed.
 #include "common/int_text.h"
 #include "common/mv_error.h"
 #include "engine/engine.h"
@@ -51,7 +53,7 @@ struct UsageError {
 
 const char* const kUsage =
     "usage: mirvane-render [--preset NAME|INDEX | --preset-text TEXT] [--size N] [--seed S]\n"
-    "                      [--frames K] [--out PATTERN.png|PATTERN.ppm] [--state FILE]\n"
+    "                      [--frames K] [--out PATTERN.png|PATTERN.ppm|NAME.gif] [--state FILE]\n"
     "                      [--dump-state FILE] [--config-dir DIR] [--list-presets]\n";
 
 int32_t IntegerArgument(const std::string& option, const std::string& text, int32_t low, int32_t high)
@@ -138,10 +140,60 @@ OutputPattern ParsePattern(const std::string& pattern, int frames)
         part = &out.after;
         i = j;
     }
-    if (!FormatForPath(pattern, out.format)) throw UsageError {"--out must name a .png or .ppm file, not '" + pattern + "'"};
-    if (frames > 1 && !out.numbered) throw UsageError {"--out needs a %d for the frame number when more than one frame is rendered"};
+    if (!FormatForPath(pattern, out.format)) throw UsageError {"--out must name a .png, .ppm or .gif file, not '" + pattern + "'"};
+    if (out.format == ImageFormat::Gif) {
+        if (out.numbered) throw UsageError {"--out NAME.gif takes no %d: every frame goes into that one file"};
+    } else if (frames > 1 && !out.numbered) {
+        throw UsageError {"--out needs a %d for the frame number when more than one frame is rendered"};
+    }
     return out;
 }
+
+// Where the frames go: one file each, or all of them into one GIF.
+class FrameOutput {
+public:
+    explicit FrameOutput(const std::optional<OutputPattern>& pattern) : m_pattern(pattern) {}
+
+    ~FrameOutput()
+    {
+        if (m_gifOpen) {
+            m_gif.Close();
+            std::remove(m_pattern->For(0).c_str());   // unfinished: nothing half-written stays
+        }
+    }
+
+    void Write(const FrameImage& frame, int number)
+    {
+        if (!m_pattern) return;
+        const std::string path = m_pattern->For(number);
+        if (m_pattern->format != ImageFormat::Gif) {
+            if (!WriteImage(frame, path, m_pattern->format)) throw UsageError {"cannot write '" + path + "'"};
+            return;
+        }
+        if (!m_gifOpen && !(m_gifOpen = m_gif.Open(path, frame.Width()))) throw UsageError {"cannot write '" + path + "'"};
+        switch (m_gif.AddFrame(frame)) {
+        case GifAnimation::Result::Ok: return;
+        case GifAnimation::Result::TooManyColours:
+            throw UsageError {"frame " + std::to_string(number) + " has more than 256 colours, which a GIF cannot hold exactly"};
+        case GifAnimation::Result::WriteFailed: throw UsageError {"cannot write '" + path + "'"};
+        }
+    }
+
+    void Finish()
+    {
+        if (!m_gifOpen) return;
+        m_gifOpen = false;
+        if (!m_gif.Close()) {
+            std::remove(m_pattern->For(0).c_str());
+            throw UsageError {"cannot write '" + m_pattern->For(0) + "'"};
+        }
+    }
+
+private:
+    const std::optional<OutputPattern>& m_pattern;
+    GifAnimation m_gif;
+    bool m_gifOpen = false;
+};
 
 // --- blob state files -----------------------------------------------------
 
@@ -256,12 +308,13 @@ int Run(int argc, char** argv)
         dump.open(*o.dumpFile, std::ios::trunc);
         if (!dump) throw UsageError {"cannot write the state file '" + *o.dumpFile + "'"};
     }
+    FrameOutput frames(out);
     for (int frame = 0; frame < o.frames; ++frame) {
         if (dump.is_open()) dump << StateLine(frame, engine.Blobs) << '\n';
         RenderFrame(engine);
-        if (out && !WriteImage(engine.Frame, out->For(frame), out->format))
-            throw UsageError {"cannot write '" + out->For(frame) + "'"};
+        frames.Write(engine.Frame, frame);
     }
+    frames.Finish();
     if (dump.is_open() && !dump.flush()) throw UsageError {"cannot write the state file '" + *o.dumpFile + "'"};
     return 0;
 }

@@ -46,6 +46,30 @@ sed -n 2p "$work/a.jsonl" | sed 's/"frame":1,//' > "$work/state1.json"
 "$tool" --config-dir "$empty" --preset Sugar --seed 4 --state "$work/state1.json" --dump-state "$work/c.jsonl" || fail "run c"
 [ "$(sed 's/"frame":0,//' "$work/c.jsonl")" = "$(cat "$work/state1.json")" ] || fail "frame 0 of a --state run is not the state"
 
+# --- animated GIF -------------------------------------------------------------
+# Each style, an odd tile and a one-frame animation; ImageMagick, a decoder of
+# its own, must read back the very frames the PPM files hold.
+gif_case() {
+  local name="$1" frames="$2"; shift 2
+  rm -f "$work"/gif-*.ppm "$work"/ppm-*.ppm
+  "$tool" --config-dir "$empty" --seed 5 --frames "$frames" --out "$work/ppm-%d.ppm" "$@" || fail "$name: ppm run"
+  "$tool" --config-dir "$empty" --seed 5 --frames "$frames" --out "$work/$name.gif" "$@" || fail "$name: gif run"
+  [ "$(head -c 6 "$work/$name.gif")" = "GIF89a" ] || fail "$name: not a GIF89a file"
+  convert "$work/$name.gif" +adjoin "$work/gif-%d.ppm" || fail "$name: ImageMagick cannot read it"
+  [ "$(ls "$work"/gif-*.ppm 2>/dev/null | wc -l)" -eq "$frames" ] || fail "$name: expected $frames frames"
+  for k in $(seq 0 $((frames - 1))); do
+    cmp -s "$work/ppm-$k.ppm" "$work/gif-$k.ppm" || fail "$name: frame $k differs from the PPM frame"
+  done
+  [ "$(identify -format '%T ' "$work/$name.gif")" = "$(printf '4 %.0s' $(seq "$frames"))" ] || fail "$name: frames are not 40 ms each"
+}
+gif_case flat 6 --preset Cow
+gif_case soft 6 --preset Lava --size 75
+gif_case goo 6 --preset Sugar
+gif_case single 1 --preset "Blue Ghost" --size 40
+identify -verbose "$work/flat.gif" | grep -q 'Iterations: 0' || fail "the GIF does not loop forever"
+"$tool" --config-dir "$empty" --frames 2 --out "$work/anim%d.gif" 2> /dev/null && fail "a %d in a GIF name accepted"
+"$tool" --config-dir "$empty" --frames 2 --out "$work/no-such-folder/a.gif" 2> /dev/null; [ $? -eq 2 ] || fail "unwritable GIF: status not 2"
+
 # --- errors -------------------------------------------------------------------
 python_free_rows() { for i in $(seq 1 "$1"); do printf '[1,2,3,0,1]'; [ "$i" -lt "$1" ] && printf ','; done; }
 printf '{"blobs":[%s]}' "$(python_free_rows 127)" > "$work/short.json"
