@@ -57,8 +57,9 @@ MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords) : m_ho
 
 void MainScreen::FormShow()
 {
-    m_client = m_host.ScreenSizeToCover();
-    m_host.PlaceWindow(0, 0, m_client.Width, m_client.Height);
+    m_layout = LayOutSaver(m_host.DesktopToCover());
+    const ScreenRect& window = m_layout.Window;
+    m_host.PlaceWindow(window.Left, window.Top, window.Width, window.Height);
     if (!TestRun) LoadChosenPreset();
     InitScene(Engine());
     StartCursorPos = m_host.CursorPosition();
@@ -124,7 +125,7 @@ void MainScreen::Timer1Timer()
 {
     EngineState& engine = Engine();
     RenderFrame(engine);
-    m_host.DrawTiled(engine.Frame, m_client.Width, m_client.Height);
+    m_host.DrawTiled(engine.Frame, m_layout.Areas);
 }
 
 // Input that reaches the program while the password dialog is open belongs

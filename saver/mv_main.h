@@ -15,9 +15,11 @@
 
 #include "engine/engine.h"
 #include "presets/profile_file.h"
+#include "saver/monitor_tiling.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace mv {
 
@@ -82,18 +84,15 @@ struct TileGrid {
 
 // --- services ----------------------------------------------------------------
 
-struct ScreenSize {
-    int32_t Width = 0;
-    int32_t Height = 0;
-};
-
 // What the window needs from the toolkit and the system.
 class SaverWindowHost {
 public:
     virtual ~SaverWindowHost() = default;
 
-    // The size of the screen to cover, from its origin.
-    virtual ScreenSize ScreenSizeToCover() = 0;
+    // The screen to cover and its monitors.
+    virtual DesktopMonitors DesktopToCover() = 0;
+    // Places the window at (left, top) of the screen. Pointer positions are
+    // screen positions wherever the window lies.
     virtual void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
     virtual CursorPoint CursorPosition() = 0;
     // Whether the input watch (MainScreen::MessageFilter) sees the program's input.
@@ -103,8 +102,9 @@ public:
     virtual void SetInputLock(bool lockedOut) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     virtual void SetTimer(bool enabled) = 0;
-    // Draws frame as a grid of copies over the client area, from (0, 0).
-    virtual void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) = 0;
+    // Fills each area with copies of frame side by side, from the area's
+    // tile origin (window coordinates).
+    virtual void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) = 0;
     // Ends the program's loop (the real saver) or hides the window (a test
     // run). Either way the host calls MainScreen::FormHide once the window
     // is hidden.
@@ -143,6 +143,8 @@ public:
     void TryClose();
 
     bool Shown() const { return m_shown; }
+    // Where the window lies and what each part of it shows, from FormShow.
+    const SaverLayout& Layout() const { return m_layout; }
     bool AskingForPassword() const { return m_askingForPassword; }
     // The cursor display count: the cursor shows while it is 0 or more.
     int CursorCount() const { return m_cursorCount; }
@@ -155,7 +157,7 @@ private:
 
     SaverWindowHost& m_host;
     PasswordService& m_passwords;
-    ScreenSize m_client;
+    SaverLayout m_layout;
     int m_cursorCount = 0;
     bool m_shown = false;
     bool m_askingForPassword = false;

@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config clang ccache
   # libraries
-  libfltk1.3-dev libx11-dev libxext-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
+  libfltk1.3-dev libx11-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
   # tests and benchmarks
   libgtest-dev googletest libbenchmark-dev
   # display tests and screenshots

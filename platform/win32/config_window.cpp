@@ -224,7 +224,7 @@ bool Win32ConfigHost::Build()
     m_form.FormCreate();
     if (!CreateConfigWindow()) return false;
     SwitchOnFontSmoothing();
-    if (!m_saver.Create(m_instance)) return false;
+    if (!m_saver.Create(m_instance, m_window)) return false;
     CreateSaveDialog();
     m_form.SetObserver(this);
     return true;

@@ -1,5 +1,6 @@
 #include "platform/win32/frame_blitter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mv::win32 {
@@ -18,6 +19,15 @@ BITMAPINFO TopDownBgr(int edge)
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     return info;
+}
+
+// The start of the copy that covers position from on an axis where copies of
+// size pixels start at origin.
+int64_t FirstCopy(int64_t from, int64_t origin, int64_t size)
+{
+    const int64_t offset = from - origin;
+    const int64_t copies = offset >= 0 ? offset / size : -((-offset + size - 1) / size);
+    return origin + copies * size;
 }
 
 } // namespace
@@ -62,6 +72,28 @@ void FrameBlitter::DrawTiled(HDC target, const FrameImage& frame, int width, int
     for (int y = 0; y < height; y += frame.Height())
         for (int x = 0; x < width; x += frame.Width())
             BitBlt(target, x, y, frame.Width(), frame.Height(), m_memory, 0, 0, SRCCOPY);
+}
+
+void FrameBlitter::DrawAreas(HDC target, const FrameImage& frame, const std::vector<TileArea>& areas)
+{
+    if (!m_bits || !target || frame.Width() <= 0 || frame.Height() <= 0) return;
+    Upload(frame);
+    for (const TileArea& area : areas) FillArea(target, frame.Width(), frame.Height(), area);
+}
+
+// Each copy is cut to the area, so that neighbouring areas keep their own.
+void FrameBlitter::FillArea(HDC target, int tileWidth, int tileHeight, const TileArea& area)
+{
+    const ScreenRect& clip = area.Clip;
+    if (clip.Empty()) return;
+    for (int64_t y = FirstCopy(clip.Top, area.OriginY, tileHeight); y < clip.Bottom(); y += tileHeight) {
+        const int64_t top = std::max<int64_t>(y, clip.Top), bottom = std::min<int64_t>(y + tileHeight, clip.Bottom());
+        for (int64_t x = FirstCopy(clip.Left, area.OriginX, tileWidth); x < clip.Right(); x += tileWidth) {
+            const int64_t left = std::max<int64_t>(x, clip.Left), right = std::min<int64_t>(x + tileWidth, clip.Right());
+            BitBlt(target, int(left), int(top), int(right - left), int(bottom - top), m_memory, int(left - x), int(top - y),
+                   SRCCOPY);
+        }
+    }
 }
 
 } // namespace mv::win32

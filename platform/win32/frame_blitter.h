@@ -4,7 +4,9 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "saver/monitor_tiling.h"
 
+#include <vector>
 #include <windows.h>
 
 namespace mv::win32 {
@@ -21,9 +23,13 @@ public:
     // Copies of frame side by side over (0, 0)-(width, height), row by row
     // from the top left; the last column and row are cut at the edge.
     void DrawTiled(HDC target, const FrameImage& frame, int width, int height);
+    // Fills each area with copies of frame side by side, from the area's
+    // own tile origin.
+    void DrawAreas(HDC target, const FrameImage& frame, const std::vector<TileArea>& areas);
 
 private:
     void Upload(const FrameImage& frame);
+    void FillArea(HDC target, int tileWidth, int tileHeight, const TileArea& area);
 
     HDC m_memory = nullptr;
     HBITMAP m_bitmap = nullptr;

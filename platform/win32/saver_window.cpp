@@ -17,6 +17,36 @@ namespace {
 constexpr const char* kSaverClass = "MirvaneSaverWindow";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerIntervalMs = 40;
+// The task list and the taskbar show the saver under the program's name.
+constexpr const char* kSaverCaption = "Mirvane";
+
+// Adds one monitor to the list, the primary one in front.
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFO info {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    const RECT& r = info.rcMonitor;
+    const ScreenRect rect {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    auto& monitors = *reinterpret_cast<std::vector<ScreenRect>*>(data);
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        monitors.insert(monitors.begin(), rect);
+    else
+        monitors.push_back(rect);
+    return TRUE;
+}
+
+// A pointer position of a queued mouse message, relative to the window that
+// it went to, as a screen position.
+InputEvent OnScreen(InputEvent event, HWND window)
+{
+    if (event.Kind != InputKind::PointerMove || !window) return event;
+    POINT point {event.X, event.Y};
+    ClientToScreen(window, &point);
+    event.X = point.x;
+    event.Y = point.y;
+    return event;
+}
 
 } // namespace
 
@@ -40,7 +70,7 @@ SaverWindow::~SaverWindow()
     if (m_window) DestroyWindow(m_window);
 }
 
-bool SaverWindow::Create(HINSTANCE instance)
+bool SaverWindow::Create(HINSTANCE instance, HWND owner)
 {
     WNDCLASSA windowClass {};
     windowClass.style = CS_DBLCLKS;
@@ -50,7 +80,7 @@ bool SaverWindow::Create(HINSTANCE instance)
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kSaverClass;
     RegisterClassA(&windowClass);   // fails harmlessly when already registered
-    m_window = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, "mainscreen", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    m_window = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
                                instance, this);
     m_passwords.SetOwner(m_window);
     return m_window != nullptr;
@@ -66,7 +96,16 @@ void SaverWindow::Show()
 
 // --- host requests ----------------------------------------------------------------
 
-ScreenSize SaverWindow::ScreenSizeToCover() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+// The window spans the virtual screen, the rectangle around every monitor.
+DesktopMonitors SaverWindow::DesktopToCover()
+{
+    DesktopMonitors desktop;
+    desktop.Screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (desktop.Screen.Empty()) desktop.Screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&desktop.Monitors));
+    return desktop;
+}
 
 void SaverWindow::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height)
 {
@@ -86,7 +125,9 @@ void SaverWindow::SetInputWatch(bool installed)
         SetMessageHook({});
         return;
     }
-    SetMessageHook([this](const MSG& message) { m_screen.MessageFilter(ClassifyMessage(message.message, message.wParam, message.lParam)); });
+    SetMessageHook([this](const MSG& message) {
+        m_screen.MessageFilter(OnScreen(ClassifyMessage(message.message, message.wParam, message.lParam), message.hwnd));
+    });
 }
 
 // Tells the system a saver runs, which on the systems that honour it keeps the
@@ -109,10 +150,10 @@ void SaverWindow::SetTimer(bool enabled)
         KillTimer(m_window, kTimerId);
 }
 
-void SaverWindow::DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight)
+void SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas)
 {
     HDC dc = GetDC(m_window);
-    m_blitter.DrawTiled(dc, frame, clientWidth, clientHeight);
+    m_blitter.DrawAreas(dc, frame, areas);
     ReleaseDC(m_window, dc);
 }
 

@@ -28,21 +28,23 @@ public:
     explicit SaverWindow(bool endsProgram);
     ~SaverWindow() override;
 
-    // Creates the window, hidden. False when the system refuses.
-    bool Create(HINSTANCE instance);
+    // Creates the window, hidden. False when the system refuses. A window
+    // with an owner (the configuration window's Test) gets no taskbar button
+    // of its own.
+    bool Create(HINSTANCE instance, HWND owner = nullptr);
     // FormShow, then shows the window over everything.
     void Show();
     HWND Handle() const { return m_window; }
     MainScreen& Screen() { return m_screen; }
 
-    ScreenSize ScreenSizeToCover() override;
+    DesktopMonitors DesktopToCover() override;
     void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
     CursorPoint CursorPosition() override;
     void SetInputWatch(bool installed) override;
     void SetInputLock(bool lockedOut) override;
     void SetCursorVisible(bool visible) override;
     void SetTimer(bool enabled) override;
-    void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) override;
+    void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override;
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
 

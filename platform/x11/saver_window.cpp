@@ -10,6 +10,7 @@
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/saver_window.h"
 
+#include "platform/x11/monitors.h"
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
@@ -52,12 +53,13 @@ public:
 
     std::function<void()> OnHidden;
     TilePainter* Painter = nullptr;
+    const std::vector<TileArea>* Areas = nullptr;
 
     // Paints what the last tick drew, or black before the first one.
     void draw() override
     {
-        if (Painter && Painter->HasTile())
-            Painter->DrawTiled(w(), h());
+        if (Painter && Painter->HasTile() && Areas)
+            Painter->DrawAreas(*Areas);
         else
             fl_rectf(0, 0, w(), h(), FL_BLACK);
     }
@@ -79,14 +81,14 @@ public:
     void Show(std::function<void()> onHidden);
 
     // SaverWindowHost
-    ScreenSize ScreenSizeToCover() override;
+    DesktopMonitors DesktopToCover() override;
     void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
     CursorPoint CursorPosition() override;
     void SetInputWatch(bool installed) override;
     void SetInputLock(bool lockedOut) override { m_lockOut = lockedOut; }
     void SetCursorVisible(bool visible) override;
     void SetTimer(bool enabled) override;
-    void DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight) override;
+    void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override { m_window.hide(); }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
 
@@ -125,10 +127,12 @@ private:
 constexpr int kGrabAttempts = 30;
 constexpr double kGrabRetrySeconds = 0.1;
 
-ScreenSize X11SaverWindow::ScreenSizeToCover()
+// The window covers the whole X screen; each monitor shows the tile from its
+// own corner.
+DesktopMonitors X11SaverWindow::DesktopToCover()
 {
     fl_open_display();
-    return {DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen)};
+    return ScreenMonitors(fl_display, fl_screen);
 }
 
 void X11SaverWindow::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height)
@@ -163,15 +167,16 @@ void X11SaverWindow::SetCursorVisible(bool visible)
     if (m_window.shown()) m_window.cursor(visible ? FL_CURSOR_DEFAULT : FL_CURSOR_NONE);
 }
 
-void X11SaverWindow::DrawTiled(const FrameImage& frame, int32_t clientWidth, int32_t clientHeight)
+void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas)
 {
     if (!m_window.shown()) return;
     if (!m_painter) {
         m_painter = std::make_unique<TilePainter>(fl_display, fl_xid(&m_window), fl_visual->visual, fl_visual->depth);
         m_window.Painter = m_painter.get();
+        m_window.Areas = &m_screen.Layout().Areas;
     }
     m_painter->Upload(frame);
-    m_painter->DrawTiled(clientWidth, clientHeight);
+    m_painter->DrawAreas(areas);
     XFlush(fl_display);
 }
 
@@ -193,6 +198,11 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     fl_open_display();
     m_screen.FormShow();
     m_window.show();
+    // FLTK keeps a new window within the one monitor at its position; this
+    // one spans them all.
+    const ScreenRect& placed = m_screen.Layout().Window;
+    XMoveResizeWindow(fl_display, fl_xid(&m_window), placed.Left, placed.Top, static_cast<unsigned>(placed.Width),
+                      static_cast<unsigned>(placed.Height));
     // FLTK names only managed windows; tools and tests find this one by name.
     XStoreName(fl_display, fl_xid(&m_window), m_window.label());
     SetCursorVisible(m_cursorVisible);

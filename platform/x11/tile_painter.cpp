@@ -99,6 +99,19 @@ void TilePainter::DrawTiled(int width, int height)
     XFillRectangle(m_display, m_target, m_tileGc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
+void TilePainter::DrawAreas(const std::vector<TileArea>& areas)
+{
+    if (!HasTile()) return;
+    for (const TileArea& area : areas) {
+        const ScreenRect& clip = area.Clip;
+        if (clip.Empty()) continue;
+        XSetTSOrigin(m_display, m_tileGc, area.OriginX, area.OriginY);
+        XFillRectangle(m_display, m_target, m_tileGc, clip.Left, clip.Top, static_cast<unsigned>(clip.Width),
+                       static_cast<unsigned>(clip.Height));
+    }
+    XSetTSOrigin(m_display, m_tileGc, 0, 0);
+}
+
 void TilePainter::FillBlack(int width, int height)
 {
     if (width <= 0 || height <= 0) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "saver/monitor_tiling.h"
 
 #include <X11/Xlib.h>
 
@@ -23,6 +24,8 @@ public:
     void Upload(const FrameImage& frame);
     // Covers (0, 0, width, height) with copies of the last uploaded tile.
     void DrawTiled(int width, int height);
+    // Fills each area with copies of the tile from the area's own origin.
+    void DrawAreas(const std::vector<TileArea>& areas);
     void FillBlack(int width, int height);
     bool HasTile() const { return m_tileWidth > 0; }
 

@@ -19,30 +19,28 @@ using MemoryProfile = MemoryProfileFile;
 class FakeWindowHost : public SaverWindowHost {
 public:
     MainScreen* screen = nullptr;
-    ScreenSize screenSize {1024, 768};
+    DesktopMonitors desktop {{0, 0, 1024, 768}, {}};
     CursorPoint cursor {400, 300};
     std::string settingsText = "[Mirvane]\npreset=7\n";
     int settingsOpened = 0;
     bool watching = false, lockedOut = false, cursorVisible = true, timer = false;
     int closes = 0, draws = 0;
-    int drawnWidth = 0, drawnHeight = 0;
-    int placedWidth = 0, placedHeight = 0;
+    std::vector<TileArea> drawnAreas;
+    ScreenRect placed;
 
-    ScreenSize ScreenSizeToCover() override { return screenSize; }
+    DesktopMonitors DesktopToCover() override { return desktop; }
     void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override
     {
-        EXPECT_EQ(left, 0);
-        EXPECT_EQ(top, 0);
-        placedWidth = width, placedHeight = height;
+        placed = {left, top, width, height};
     }
     CursorPoint CursorPosition() override { return cursor; }
     void SetInputWatch(bool installed) override { watching = installed; }
     void SetInputLock(bool locked) override { lockedOut = locked; }
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
     void SetTimer(bool enabled) override { timer = enabled; }
-    void DrawTiled(const FrameImage&, int32_t width, int32_t height) override
+    void DrawTiled(const FrameImage&, const std::vector<TileArea>& areas) override
     {
-        ++draws, drawnWidth = width, drawnHeight = height;
+        ++draws, drawnAreas = areas;
     }
     void CloseWindow() override
     {
@@ -143,8 +141,7 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
     EXPECT_EQ(host.settingsOpened, 1);
     EXPECT_EQ(Presets().PresetIndex, 7);
     EXPECT_EQ(Engine().Settings.PresetName, "Lava");
-    EXPECT_EQ(host.placedWidth, 1024);
-    EXPECT_EQ(host.placedHeight, 768);
+    EXPECT_EQ(host.placed, (ScreenRect {0, 0, 1024, 768}));
     EXPECT_EQ(StartCursorPos.X, 17);
     EXPECT_EQ(StartCursorPos.Y, 23);
     EXPECT_TRUE(host.watching);
@@ -155,8 +152,27 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
 
     screen.Timer1Timer();
     EXPECT_EQ(host.draws, 1);
-    EXPECT_EQ(host.drawnWidth, 1024);
-    EXPECT_EQ(host.drawnHeight, 768);
+    ASSERT_EQ(host.drawnAreas.size(), 1u);
+    EXPECT_EQ(host.drawnAreas[0], (TileArea {{0, 0, 1024, 768}, 0, 0}));
+}
+
+// A second monitor left of the primary: the window starts left of the screen
+// origin and each monitor is drawn from its own corner; pointer positions
+// stay screen positions.
+TEST_F(MainScreenTest, ShowCoversEveryMonitorAndTheExitRulesKeepScreenPositions)
+{
+    host.desktop = {{}, {{0, 0, 1024, 768}, {-800, 0, 800, 600}}};
+    host.cursor = {-400, 300};
+    Show();
+    EXPECT_EQ(host.placed, (ScreenRect {-800, 0, 1824, 768}));
+    screen.Timer1Timer();
+    const std::vector<TileArea> expected {{{0, 0, 800, 600}, 0, 0}, {{800, 0, 1024, 768}, 800, 0}, {{0, 600, 800, 168}, 0, 0}};
+    EXPECT_EQ(host.drawnAreas, expected);
+
+    screen.MessageFilter({InputKind::PointerMove, -405, 305});
+    EXPECT_TRUE(screen.Shown());
+    screen.MessageFilter({InputKind::PointerMove, -406, 300});
+    EXPECT_FALSE(screen.Shown());
 }
 
 TEST_F(MainScreenTest, AStoredPresetThatDoesNotConvertShowsTheFirstBuiltInPreset)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace mv::win32 {
 namespace {
@@ -86,6 +87,23 @@ TEST(FrameBlitter, TilesSideBySideFromTheOriginUpToTheGivenSize)
         for (int x = 0; x < 15; ++x) ASSERT_EQ(target.At(x, y), Expected(x % 5, y % 5)) << x << "," << y;
     EXPECT_EQ(target.At(15, 0), 0xFEFEFEu);
     EXPECT_EQ(target.At(0, 10), 0xFEFEFEu);
+}
+
+// A monitor 9 x 8 at (7, 2) beside one at the origin, and the strip above
+// it: each part tiled from its own origin, cut at its edges, nothing drawn
+// outside them.
+TEST(FrameBlitter, FillsEachAreaFromItsOwnOriginAndNothingOutsideThem)
+{
+    MemoryTarget target(20, 12);
+    FrameBlitter blitter;
+    const std::vector<TileArea> areas {{{0, 0, 7, 12}, 0, 0}, {{7, 2, 9, 8}, 7, 2}, {{7, 0, 9, 2}, 0, 0}};
+    blitter.DrawAreas(target.Dc(), PatternFrame(), areas);
+    for (const TileArea& area : areas)
+        for (int y = area.Clip.Top; y < area.Clip.Bottom(); ++y)
+            for (int x = area.Clip.Left; x < area.Clip.Right(); ++x)
+                ASSERT_EQ(target.At(x, y), Expected((x - area.OriginX) % 5, (y - area.OriginY) % 5)) << x << "," << y;
+    for (int y = 0; y < 12; ++y) EXPECT_EQ(target.At(16, y), 0xFEFEFEu) << y;
+    for (int x = 7; x < 16; ++x) EXPECT_EQ(target.At(x, 10), 0xFEFEFEu) << x;
 }
 
 HWND MakeWindow(int width, int height, bool visible)

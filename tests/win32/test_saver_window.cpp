@@ -29,10 +29,13 @@ protected:
         m_start = StartCursorPos;
     }
     // Posts message as if the input came from the system, then lets the loop
-    // take it. Positions are relative to the window, which lies at (0, 0).
+    // take it. The message carries the position relative to the window.
     void Send(UINT message, int dx = 0, int dy = 0)
     {
-        PostMessageA(m_window.Handle(), message, 0, MAKELPARAM(m_start.X + dx, m_start.Y + dy));
+        RECT window {};
+        GetWindowRect(m_window.Handle(), &window);
+        const int x = m_start.X + dx - window.left, y = m_start.Y + dy - window.top;
+        PostMessageA(m_window.Handle(), message, 0, MAKELPARAM(x, y));
         ProcessMessages();
     }
     bool Visible() const { return IsWindowVisible(m_window.Handle()) != FALSE; }
@@ -46,10 +49,12 @@ TEST_F(SaverWindowTest, CoversTheScreenAndDrawsTheTile)
     ShowTestRun();
     RECT rect {};
     GetWindowRect(m_window.Handle(), &rect);
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    // The virtual screen: with one monitor, the screen itself.
+    EXPECT_EQ(rect.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(rect.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+    EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(rect.bottom - rect.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_GE(rect.right - rect.left, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_TRUE(GetWindowLongA(m_window.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(m_window.Screen().Shown());
 }
@@ -83,6 +88,19 @@ TEST_F(SaverWindowTest, AMoveOfSixPixelsOnEitherAxisAKeyOrALeftClickEndsATestRun
         EXPECT_FALSE(m_window.Screen().Shown());
         EXPECT_GE(m_window.Screen().CursorCount(), 0);   // the cursor is back
     }
+}
+
+// On a desktop whose monitors reach left of or above the primary one the
+// window starts at negative coordinates; moves still count from the pointer's
+// screen position.
+TEST_F(SaverWindowTest, MovesAreMeasuredOnTheScreenWhereverTheWindowLies)
+{
+    ShowTestRun();
+    SetWindowPos(m_window.Handle(), nullptr, -300, -200, 2000, 1500, SWP_NOZORDER | SWP_NOACTIVATE);
+    Send(WM_MOUSEMOVE, 5, -5);
+    ASSERT_TRUE(Visible());
+    Send(WM_MOUSEMOVE, 0, 6);
+    EXPECT_FALSE(Visible());
 }
 
 } // namespace

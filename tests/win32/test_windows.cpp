@@ -27,6 +27,37 @@ void PressKey(WORD key)
     SendInput(2, presses, sizeof presses[0]);
 }
 
+// How many taskbar buttons the process's windows get: one for each visible
+// top-level window that has no owner and is no tool window, or that asks
+// for one.
+int TaskbarButtons(DWORD processId)
+{
+    struct Count {
+        DWORD ProcessId;
+        int Buttons;
+    } count {processId, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != c->ProcessId || !IsWindowVisible(window)) return TRUE;
+            const LONG_PTR style = GetWindowLongPtrA(window, GWL_EXSTYLE);
+            const bool unowned = GetWindow(window, GW_OWNER) == nullptr && !(style & WS_EX_TOOLWINDOW);
+            if (unowned || (style & WS_EX_APPWINDOW)) ++c->Buttons;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.Buttons;
+}
+
+std::string Caption(HWND window)
+{
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
 class ScreenSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,10 +77,13 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     ASSERT_NE(window, nullptr) << "no saver window";
     RECT rect {};
     GetWindowRect(window, &rect);
-    EXPECT_EQ(rect.left, 0);
-    EXPECT_EQ(rect.top, 0);
-    EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
-    EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(rect.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(rect.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
+    EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(rect.bottom - rect.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    // The task list names the saver after the program, with one button.
+    EXPECT_EQ(Caption(window), "Mirvane");
+    EXPECT_EQ(TaskbarButtons(saver.Id()), 1);
 
     PumpMessagesFor(1500);
     const ScreenImage screen = CaptureScreen();
@@ -239,6 +273,8 @@ void CheckTestRun(ChildProcess& config, HWND window)
     PostMessageA(test, BM_CLICK, 0, 0);
     HWND saver = FindWindowOf(config.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
     ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
+    EXPECT_EQ(Caption(saver), "Mirvane");
+    EXPECT_EQ(TaskbarButtons(config.Id()), 1) << "the test run added a taskbar button";
     PumpMessagesFor(1000);
     const ScreenImage screen = CaptureScreen();
     EXPECT_GT(screen.DistinctColours({0, 0, screen.Width, screen.Height}), 8);
