@@ -50,8 +50,8 @@ struct BlobStamps {
     std::array<std::array<StampRow, kStampRowCount>, kStampBiasCount> Rows {};
     // Bias b's folded block starts at b * FoldedSize * FoldedSize, rows of
     // FoldedSize values; entry (y, x) is what a blob centred on (0, 0) adds to
-    // the tile cell (y, x).
-    std::array<int32_t, kStampBiasCount * kMaxFoldedTile * kMaxFoldedTile> Folded {};
+    // the tile cell (y, x), cut at 65535 like the sums themselves.
+    std::array<uint16_t, kStampBiasCount * kMaxFoldedTile * kMaxFoldedTile> Folded {};
 
     bool Valid = false;        // false: the plain per-cell loop draws the frame
     bool ForFlat = false;      // Flat adds k - Bias, Soft and Goo the square term

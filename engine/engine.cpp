@@ -4,6 +4,7 @@
 #include "common/zed_code.h"
 #include "engine/stamp_sum.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -25,7 +26,37 @@ void FrameImage::Resize(int edge)
     edge = Clamp(edge, 0, kMaxImageSize);
     m_width = edge;
     m_height = edge;
-    m_stride = (3 * edge + 3) & ~3;
+    m_stride = m_words ? 4 * edge : (3 * edge + 3) & ~3;
+}
+
+void FrameImage::UseWordPixels(const PixelFormat& format)
+{
+    m_words = true;
+    m_format = format;
+    Resize(m_width);
+}
+
+void FrameImage::UseBgrBytes()
+{
+    m_words = false;
+    Resize(m_width);
+}
+
+namespace {
+
+uint32_t PlaceChannel(uint8_t value, uint32_t mask)
+{
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const uint32_t scaled = bits >= 8 ? uint32_t(value) << (bits - 8) : uint32_t(value) >> (8 - bits);
+    return (scaled << std::countr_zero(mask)) & mask;
+}
+
+} // namespace
+
+uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue)
+{
+    return PlaceChannel(red, format.RedMask) | PlaceChannel(green, format.GreenMask) | PlaceChannel(blue, format.BlueMask);
 }
 
 EngineState& Engine()

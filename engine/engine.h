@@ -76,15 +76,36 @@ struct Blob {
 
 using BlobArray = std::array<Blob, kBlobCapacity>;
 
-// A 24-bit image, rows top-down, each pixel blue, green, red. Rows are padded
-// to a multiple of four bytes like a device-independent bitmap, so a host can
-// hand the buffer to the platform as it is. The storage is fixed: resizing
-// never allocates.
+// How a host's screen lays out a 32-bit pixel: where each channel's bits lie.
+// A channel of fewer than 8 bits keeps the colour's top bits.
+struct PixelFormat {
+    uint32_t RedMask = 0xFF0000;
+    uint32_t GreenMask = 0x00FF00;
+    uint32_t BlueMask = 0x0000FF;
+
+    bool operator==(const PixelFormat&) const = default;
+};
+
+// The 32-bit pixel of colour (red, green, blue) in format.
+uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue);
+
+// The frame: rows top-down, each pixel blue, green, red, rows padded to a
+// multiple of four bytes like a device-independent bitmap, so a host can hand
+// the buffer to the platform as it is. A host whose screen takes 32-bit
+// pixels can ask for those instead (UseWordPixels), so that frames come out
+// ready to upload; UseBgrBytes goes back. The storage is fixed: neither
+// resizing nor switching allocates.
 class FrameImage {
 public:
-    static constexpr int kMaxStride = (3 * kMaxImageSize + 3) & ~3;
+    static constexpr int kMaxStride = 4 * kMaxImageSize;
 
     void Resize(int edge);
+    void UseWordPixels(const PixelFormat& format);
+    void UseBgrBytes();
+    // Whether pixels are 32-bit words in WordFormat(), not blue, green, red bytes.
+    bool HasWordPixels() const { return m_words; }
+    const PixelFormat& WordFormat() const { return m_format; }
+    int BytesPerPixel() const { return m_words ? 4 : 3; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     int Stride() const { return m_stride; }
@@ -96,13 +117,21 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_stride = 0;
-    std::array<uint8_t, kMaxStride * kMaxImageSize> m_pixels {};
+    bool m_words = false;
+    PixelFormat m_format;
+    alignas(16) std::array<uint8_t, kMaxStride * kMaxImageSize> m_pixels {};
 };
 
 struct EngineState {
     SceneSettings Settings;
     BlobArray Blobs {};
     std::array<int32_t, kFieldEdge * kFieldEdge> FieldGrid {};   // row-major, y * 400 + x
+    // The blobs are summed here, tile rows of kMaxImageSize 16-bit cells,
+    // and the clamped sums then written into FieldGrid (see stamp_sum.h).
+    alignas(16) std::array<uint16_t, kMaxImageSize * kMaxImageSize> SumGrid {};
+    // FieldGrid's cleared block may hold values other than 1 in rows and
+    // columns below this edge; the tile's own block is rewritten every frame.
+    int32_t FieldWrittenEdge = kMaxImageSize;
     FrameImage Frame;
 
     // Lookup tables, built by BuildTables.
@@ -123,9 +152,10 @@ struct EngineState {
     int32_t Root(int i) const { return RootTable[i + kRootTableSize - 1]; }
     int32_t& Field(int y, int x) { return FieldGrid[y * kFieldEdge + x]; }
     int32_t Field(int y, int x) const { return FieldGrid[y * kFieldEdge + x]; }
+    uint16_t* SumRow(int y) { return &SumGrid[static_cast<size_t>(y) * kMaxImageSize]; }
 };
 
-// The program's one engine. About 2.6 MB, zero-initialised, never freed.
+// The program's one engine. About 2.9 MB, zero-initialised, never freed.
 EngineState& Engine();
 
 // --- operations -----------------------------------------------------------

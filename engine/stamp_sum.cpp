@@ -1,6 +1,21 @@
 // Summing the blobs into the field: stamps cut from the kernel once per
 // BuildTables, then a few contiguous additions per blob row.
 //
+// The sums are kept in 16-bit cells (SumGrid) with saturating additions, which
+// doubles the cells per instruction and halves the memory the summing walks.
+// That gives exactly the clamped 32-bit sum, because every addend is at least
+// 0 (a contribution is k - Bias or a square, taken only where k > Bias) and
+// the cells start at 1:
+//   - adding a >= 0 with saturation at M = 65535 keeps the invariant
+//     cell = min(true sum, M): min(min(S, M) + a, M) = min(S + a, M + a, M)
+//     = min(S + a, M);
+//   - a contribution larger than M is itself cut to M first, which changes
+//     nothing either: the true sum is then beyond M as well;
+//   - so the final cell is min(S, M), and since the clamp's upper bound 2048
+//     lies below M and S >= 1, min(cell, 2048) = Clamp(S, 0, 2048).
+// The tests compare every frame's field with a plain 32-bit reference,
+// scenes whose sums pass 65535 many times over included.
+//
 // Sections:
 //   helpers         - remainders, contributions, the additions themselves
 //   building        - cutting the rows, folding onto small tiles
@@ -10,14 +25,21 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mv {
 
 static_assert(kStampRowCount == kMaxRadius + 1, "one stamp row per kernel row of the largest blob");
 static_assert(9 * kMaxRadius <= UINT16_MAX, "a square contribution is at most 9 x radius");
+static_assert(kMaxFieldValue < UINT16_MAX, "the clamp must lie below the saturation");
 
 namespace {
 
 // --- helpers ---------------------------------------------------------------
+
+constexpr int32_t kSaturated = UINT16_MAX;
 
 int32_t Wrap(int32_t value, int32_t n)
 {
@@ -25,39 +47,60 @@ int32_t Wrap(int32_t value, int32_t n)
     return rest < 0 ? rest + n : rest;
 }
 
+// In 64 bits: a Bias set by hand can make the square large; what reaches a
+// cell is cut at the saturation (see the top of this file).
 int32_t Contribution(int32_t k, int32_t bias, bool flat, int32_t divisor)
 {
-    const int32_t above = k - bias;
-    return flat ? above : (4 * above * above) / divisor;
+    const int64_t above = int64_t(k) - bias;
+    const int64_t add = flat ? above : (4 * above * above) / divisor;
+    return static_cast<int32_t>(std::min<int64_t>(add, kSaturated));
 }
 
-// The two loops every blob ends up in. Written plainly so that the compiler
-// turns them into vector additions.
-void AddCells(int32_t* __restrict field, const uint16_t* __restrict stamp, int count)
+uint16_t SaturatedSum(uint16_t a, uint16_t b)
 {
-    for (int i = 0; i < count; ++i) field[i] += stamp[i];
+    const uint32_t sum = uint32_t(a) + b;
+    return static_cast<uint16_t>(sum > uint32_t(kSaturated) ? kSaturated : sum);
 }
 
-void AddCells(int32_t* __restrict field, const int32_t* __restrict stamp, int count)
+// The loop every blob ends up in: eight saturating additions per instruction
+// with SSE2, which every x86-64 processor has.
+void AddCells(uint16_t* __restrict field, const uint16_t* __restrict stamp, int count)
 {
-    for (int i = 0; i < count; ++i) field[i] += stamp[i];
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
+        const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i), _mm_adds_epu16(cells, adds));
+    }
+#endif
+    for (; i < count; ++i) field[i] = SaturatedSum(field[i], stamp[i]);
 }
 
 // The same stamp row added to the rows above and below the blob's centre,
 // which must be different rows: the stamp is read once for both.
-void AddCellsToTwoRows(int32_t* __restrict above, int32_t* __restrict below, const uint16_t* __restrict stamp,
+void AddCellsToTwoRows(uint16_t* __restrict above, uint16_t* __restrict below, const uint16_t* __restrict stamp,
                        int count)
 {
-    for (int i = 0; i < count; ++i) {
-        above[i] += stamp[i];
-        below[i] += stamp[i];
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(above + i), _mm_adds_epu16(up, adds));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(below + i), _mm_adds_epu16(down, adds));
+    }
+#endif
+    for (; i < count; ++i) {
+        above[i] = SaturatedSum(above[i], stamp[i]);
+        below[i] = SaturatedSum(below[i], stamp[i]);
     }
 }
 
 // Adds a stretch of length cells to a tile row, starting at column start and
 // wrapping at n as often as the stretch is longer than what is left.
-template <typename Cell>
-void AddWrapped(int32_t* fieldRow, const Cell* stamp, int start, int length, int n)
+void AddWrapped(uint16_t* fieldRow, const uint16_t* stamp, int start, int length, int n)
 {
     while (length > 0) {
         const int count = std::min(length, n - start);
@@ -68,7 +111,7 @@ void AddWrapped(int32_t* fieldRow, const Cell* stamp, int start, int length, int
     }
 }
 
-void AddWrappedToTwoRows(int32_t* above, int32_t* below, const uint16_t* stamp, int start, int length, int n)
+void AddWrappedToTwoRows(uint16_t* above, uint16_t* below, const uint16_t* stamp, int start, int length, int n)
 {
     while (length > 0) {
         const int count = std::min(length, n - start);
@@ -109,7 +152,7 @@ bool CutRow(EngineState& e, int r, int bias, int dy, int& used)
     for (int dx = first; dx <= last; ++dx) {
         const int32_t k = e.Kernel(dy, dx);
         const int32_t add = k > bias ? Contribution(k, bias, st.ForFlat, st.Divisor) : 0;
-        if (add < 0 || add > UINT16_MAX) return false;
+        if (add < 0 || add > kSaturated) return false;
         st.Pool[used++] = static_cast<uint16_t>(add);
     }
     row.Length = static_cast<int16_t>(length);
@@ -138,13 +181,13 @@ void FoldOntoTile(EngineState& e, int n, int r)
     BlobStamps& st = e.Stamps;
     std::fill_n(st.Folded.begin(), kStampBiasCount * n * n, 0);
     for (int bias = 0; bias < kStampBiasCount; ++bias) {
-        int32_t* block = &st.Folded[static_cast<size_t>(bias) * n * n];
+        uint16_t* block = &st.Folded[static_cast<size_t>(bias) * n * n];
         for (int dy = -r; dy <= r; ++dy) {
             const StampRow& row = st.Rows[bias][std::abs(dy)];
-            int32_t* target = block + Wrap(dy, n) * n;
+            uint16_t* target = block + Wrap(dy, n) * n;
             int x = Wrap(row.First, n);
             for (int i = 0; i < row.Length; ++i) {
-                target[x] += st.Pool[row.Offset + i];
+                target[x] = SaturatedSum(target[x], st.Pool[row.Offset + i]);
                 if (++x == n) x = 0;
             }
         }
@@ -162,7 +205,7 @@ void SumBlobFromRows(EngineState& e, const Blob& blob)
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
     const auto& rows = e.Stamps.Rows[blob.Bias];
     const uint16_t* pool = e.Stamps.Pool.data();
-    if (rows[0].Length > 0) AddWrapped(&e.Field(cy, 0), pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
+    if (rows[0].Length > 0) AddWrapped(e.SumRow(cy), pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
     int32_t above = cy, below = cy;
     for (int dy = 1; dy <= r; ++dy) {
         if (--above < 0) above = n - 1;
@@ -172,10 +215,10 @@ void SumBlobFromRows(EngineState& e, const Blob& blob)
         const uint16_t* stamp = pool + row.Offset;
         const int start = Wrap(cx + row.First, n);
         if (above == below) {
-            AddWrapped(&e.Field(above, 0), stamp, start, row.Length, n);
-            AddWrapped(&e.Field(below, 0), stamp, start, row.Length, n);
+            AddWrapped(e.SumRow(above), stamp, start, row.Length, n);
+            AddWrapped(e.SumRow(below), stamp, start, row.Length, n);
         } else {
-            AddWrappedToTwoRows(&e.Field(above, 0), &e.Field(below, 0), stamp, start, row.Length, n);
+            AddWrappedToTwoRows(e.SumRow(above), e.SumRow(below), stamp, start, row.Length, n);
         }
     }
 }
@@ -184,10 +227,10 @@ void SumBlobFolded(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize;
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
-    const int32_t* block = &e.Stamps.Folded[static_cast<size_t>(blob.Bias) * n * n];
+    const uint16_t* block = &e.Stamps.Folded[static_cast<size_t>(blob.Bias) * n * n];
     for (int y = 0; y < n; ++y) {
-        const int32_t* source = block + Wrap(y - cy, n) * n;
-        int32_t* target = &e.Field(y, 0);
+        const uint16_t* source = block + Wrap(y - cy, n) * n;
+        uint16_t* target = e.SumRow(y);
         AddCells(target + cx, source, n - cx);
         AddCells(target, source + n - cx, cx);
     }
@@ -226,11 +269,11 @@ void SumBlobCellByCell(EngineState& e, const Blob& blob)
     const int32_t cx = Wrap(blob.X, n);
     int32_t y = Wrap(blob.Y - r, n);
     for (int dy = -r; dy <= r; ++dy) {
-        int32_t* row = &e.Field(y, 0);
+        uint16_t* row = e.SumRow(y);
         int32_t x = Wrap(cx - r, n);
         for (int dx = -r; dx <= r; ++dx) {
             const int32_t k = e.Kernel(dy, dx);
-            if (k > bias) row[x] += Contribution(k, bias, flat, r);
+            if (k > bias) row[x] = SaturatedSum(row[x], static_cast<uint16_t>(Contribution(k, bias, flat, r)));
             if (++x == n) x = 0;
         }
         if (++y == n) y = 0;

@@ -14,8 +14,10 @@ void BuildBlobStamps(EngineState& engine, int32_t radius);
 // Whether the stamps match the settings the next frame is drawn with.
 bool StampsMatchSettings(const EngineState& engine);
 
-// Step 2 of a frame: adds every drawn blob's contribution to FieldGrid, from
-// the stamps where they match, cell by cell otherwise.
+// Step 2 of a frame: adds every drawn blob's contribution to the tile's cells
+// of SumGrid, saturating at 65535, from the stamps where they match, cell by
+// cell otherwise. The caller starts the cells at 1 and clamps them to 2048
+// into FieldGrid afterwards.
 void SumBlobs(EngineState& engine);
 
 // The per-cell sum of one blob, straight from KernelTable: the path for

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mv {
 namespace {
@@ -379,6 +381,99 @@ TEST(RenderFrame, BiasOutsideTheStampsMatchesTheReference)
     for (int b = 0; b < 6; ++b) production->Blobs[b].Bias = biases[b];
     reference->Blobs = production->Blobs;
     ExpectSameFrames(*production, *reference, 2, "odd biases");
+}
+
+// The sums are kept in 16-bit cells that saturate: scenes whose true sums
+// pass 65535 (checked here in 64 bits) must still clamp exactly as the plain
+// 32-bit sum does, whether the blobs come from stamps, folded blocks or cell
+// by cell (a Bias of -40 is summed cell by cell).
+TEST(RenderFrame, SumsFarBeyondSixteenBitsStillClampExactly)
+{
+    struct Heavy {
+        int size, radius, count;
+        uint8_t shade;
+        int oddBias;
+    };
+    const Heavy scenes[] = {
+        {2, 144, 128, ShadeSoft, 0}, {3, 128, 128, ShadeFlat, 0}, {40, 144, 128, ShadeGoo, 0},
+        {64, 128, 128, ShadeSoft, -40}, {97, 144, 128, ShadeFlat, -40}, {160, 144, 128, ShadeSoft, 0},
+    };
+    for (const Heavy& h : scenes) {
+        auto production = SceneWith(Settings(h.shade, 8, h.count, h.radius, h.size), 500 + h.size);
+        auto reference = SceneWith(production->Settings, 500 + h.size);
+        for (int b = 0; b < 8; ++b) production->Blobs[b].Bias = h.oddBias;
+        reference->Blobs = production->Blobs;
+        const EngineState& e = *production;
+        std::vector<int64_t> sums(static_cast<size_t>(h.size) * h.size, 1);
+        for (int b = 0; b < h.count; ++b) {
+            const Blob& blob = e.Blobs[b];
+            for (int dy = -h.radius; dy <= h.radius; ++dy)
+                for (int dx = -h.radius; dx <= h.radius; ++dx) {
+                    const int64_t above = int64_t(e.Kernel(dy, dx)) - blob.Bias;
+                    if (above <= 0) continue;
+                    const int64_t add = h.shade == ShadeFlat ? above : 4 * above * above / h.radius;
+                    const int y = ((blob.Y + dy) % h.size + h.size) % h.size, x = ((blob.X + dx) % h.size + h.size) % h.size;
+                    sums[static_cast<size_t>(y) * h.size + x] += add;
+                }
+        }
+        const int64_t largest = *std::max_element(sums.begin(), sums.end());
+        ASSERT_GT(largest, 65535) << "size " << h.size;
+        ExpectSameFrames(*production, *reference, 2, "size " + std::to_string(h.size) + " sums up to " + std::to_string(largest));
+    }
+}
+
+// A frame asked for in a screen's 32-bit pixels holds, pixel for pixel, the
+// colour the three-byte frame holds, placed in that format; layouts with
+// short channels keep each colour's top bits.
+TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
+{
+    const PixelFormat formats[] = {
+        {0xFF0000, 0x00FF00, 0x0000FF},
+        {0x0000FF, 0x00FF00, 0xFF0000},
+        {0xF800, 0x07E0, 0x001F},
+        {0x3FF00000, 0x000FFC00, 0x000003FF},
+    };
+    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo};
+    int scene = 0;
+    for (const PixelFormat& format : formats) {
+        for (const uint8_t shade : shades) {
+            for (const int size : {40, 97, 320}) {
+                auto bytes = SceneWith(Settings(shade, 8, 40, 40, size), 900 + scene);
+                auto words = SceneWith(bytes->Settings, 900 + scene++);
+                words->Frame.UseWordPixels(format);
+                ASSERT_EQ(words->Frame.Stride(), 4 * size);
+                for (int frame = 0; frame < 2; ++frame) {
+                    RenderFrame(*bytes);
+                    RenderFrame(*words);
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            const uint8_t* bgr = bytes->Frame.Row(y) + 3 * x;
+                            uint32_t word;
+                            std::memcpy(&word, words->Frame.Row(y) + 4 * x, sizeof word);
+                            ASSERT_EQ(word, PackPixel(format, bgr[2], bgr[1], bgr[0])) << size << " " << x << "," << y;
+                        }
+                }
+            }
+        }
+    }
+    // Short channels keep the top bits; 10-bit ones scale up.
+    EXPECT_EQ(PackPixel({0xF800, 0x07E0, 0x001F}, 0xFF, 0x80, 0x08), 0xF800u | (0x20u << 5) | 0x01u);
+    EXPECT_EQ(PackPixel({0x3FF00000, 0x000FFC00, 0x000003FF}, 0xFF, 0, 1), (0x3FCu << 20) | 4u);
+}
+
+// Going back to three-byte pixels gives the standard frame again.
+TEST(RenderFrame, SwitchingBackToBytesRestoresTheStandardFrame)
+{
+    auto plain = SceneWith(Settings(ShadeGoo, 8, 20, 30, 100), 3);
+    auto switched = SceneWith(plain->Settings, 3);
+    switched->Frame.UseWordPixels(PixelFormat {});
+    RenderFrame(*plain);
+    RenderFrame(*switched);
+    switched->Frame.UseBgrBytes();
+    EXPECT_EQ(switched->Frame.Stride(), 300);
+    RenderFrame(*plain);
+    RenderFrame(*switched);
+    EXPECT_TRUE(SameFrame(*plain, *switched));
 }
 
 TEST(RenderFrame, TwoEnginesInLockStepGiveTheSameFrames)
