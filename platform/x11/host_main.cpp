@@ -52,6 +52,17 @@ void UsePlainTextOnFewColours()
     XrmSetDatabase(fl_display, database);
 }
 
+// The X server went away (it was stopped, or the session ended): nothing can
+// be drawn or asked any more, so the process ends at once with a word on
+// stderr. Xlib's own handler would end it too, but without saying which
+// program it was; _Exit skips destructors that would talk to the dead server.
+[[noreturn]] int EndOnLostServer(Display* display)
+{
+    std::fprintf(stderr, "mirvane: lost the connection to the X server %s\n", DisplayString(display));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 bool X11StartupHost::InitialiseApplication()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -61,6 +72,7 @@ bool X11StartupHost::InitialiseApplication()
         return false;
     }
     fl_open_display(display);
+    XSetIOErrorHandler(EndOnLostServer);
     UsePlainTextOnFewColours();
     return true;
 }
