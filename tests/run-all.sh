@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the release build with the whole suite (display tests under Xvfb),
-#   2. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. a short libFuzzer run of each fuzz target,
-#   4. the Windows build and its tests under Wine, where that stage exists.
+#   2. the Debian package made from that build, installed and run by the real
+#      XScreenSaver daemon and xsecurelock, then purged,
+#   3. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. a short libFuzzer run of each fuzz target,
+#   5. the Windows build and its tests under Wine, where that stage exists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,6 +30,9 @@ stage "release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMV_BUILD_BENCH=ON > /dev/null
 cmake --build build -j$jobs
 ctest --test-dir build --output-on-failure -j$jobs
+
+stage "Debian package: contents, lintian, install, XScreenSaver and xsecurelock, purge"
+bash tests/package/test_package.sh build
 
 stage "sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF > /dev/null

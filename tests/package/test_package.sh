@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The Debian package as a Linux user gets it: built by CPack from a finished
+# build folder, its contents and metadata checked, linted, installed, then
+# run by the real XScreenSaver daemon and by xsecurelock under Xvfb as an
+# unprivileged user that this test creates, and purged again.
+#   usage: test_package.sh BUILD_DIR      (as root: it installs the package)
+# A mirvane package that is installed already is replaced and purged.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: test_package.sh BUILD_DIR}" && pwd)
+source "$here/../x11/lib.sh" /usr/bin/mirvane none
+chmod 755 "$scratch"   # the test user's home lies inside
+
+user=mvtest$$
+home=$scratch/home
+user_created=no
+package_installed=no
+finish_package_test() {
+  local pid
+  if [ "$user_created" = yes ]; then
+    for pid in $(pgrep -u "$user" || true); do kill "$pid" 2>/dev/null || true; done
+    sleep 0.3
+    for pid in $(pgrep -u "$user" || true); do kill -KILL "$pid" 2>/dev/null || true; done
+    userdel "$user" 2>/dev/null || true
+  fi
+  if [ "$package_installed" = yes ]; then apt_get purge mirvane > /dev/null 2>&1 || true; fi
+  cleanup
+}
+trap finish_package_test EXIT
+
+# apt waits for the package database when another install holds it.
+apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
+# Runs a command as the test user, with a plain session environment.
+as_user() { runuser -u "$user" -- env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
+# The user's mirvane processes that still run (zombies have ended).
+running_mirvanes() { ps -u "$user" -o pid=,stat=,comm= | awk '$3 == "mirvane" && $2 !~ /^Z/ { print $1 }'; }
+mirvane_count_is() { [ "$(running_mirvanes | wc -l)" = "$1" ]; }
+environment_of() { tr '\0' '\n' < "/proc/$1/environ" | sed -n "s/^$2=//p"; }
+arguments_of() { tr '\0' ' ' < "/proc/$1/cmdline"; }
+# Two root window shots a second apart differ: the picture moves.
+animating() {
+  import -window root "$scratch/one.png"; sleep 1; import -window root "$scratch/two.png"
+  local changed
+  changed=$(compare -metric AE "$scratch/one.png" "$scratch/two.png" null: 2>&1 || true)
+  [ "$(printf '%.0f' "$changed")" -gt 1000 ]
+}
+
+# --- the package file --------------------------------------------------------
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+rm -f "$build"/mirvane_*.deb
+(cd "$build" && cpack -G DEB > "$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; finish; }
+deb=$build/mirvane_${version}_amd64.deb
+check "cpack makes mirvane_${version}_amd64.deb" [ -f "$deb" ]
+[ -f "$deb" ] || finish
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "package name and version" [ "$(field Package) $(field Version) $(field Architecture)" = "mirvane $version amd64" ]
+depends=$(field Depends)
+echo "Depends: $depends"
+# dpkg-shlibdeps names the libraries' packages with their lowest versions.
+for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation'; do
+  check "depends on ${library%% (*}" grep -qF "$library" <<< "$depends"
+done
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 ($7 == "->" ? " -> " $8 : "") }' | sort > "$scratch/contents"
+sort > "$scratch/expected" <<EOF
+./usr/bin/mirvane
+./usr/libexec/xscreensaver/mirvane -> ../../bin/mirvane
+./usr/share/applications/mirvane.desktop
+./usr/share/doc/mirvane/changelog.gz
+./usr/share/doc/mirvane/copyright
+./usr/share/icons/hicolor/16x16/apps/mirvane.png
+./usr/share/icons/hicolor/24x24/apps/mirvane.png
+./usr/share/icons/hicolor/32x32/apps/mirvane.png
+./usr/share/icons/hicolor/48x48/apps/mirvane.png
+./usr/share/icons/hicolor/64x64/apps/mirvane.png
+./usr/share/icons/hicolor/128x128/apps/mirvane.png
+./usr/share/icons/hicolor/256x256/apps/mirvane.png
+./usr/share/man/man6/mirvane.6.gz
+./usr/share/metainfo/org.example.mirvane.metainfo.xml
+./usr/share/xscreensaver/config/mirvane.xml
+EOF
+check "the package holds exactly the expected files" diff "$scratch/expected" "$scratch/contents"
+
+# The files themselves, unpacked into a scratch root.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+check "the binary is stripped" bash -c "file '$root/usr/bin/mirvane' | grep -q ', stripped'"
+check "the XScreenSaver link reaches the binary" [ "$(readlink -f "$root/usr/libexec/xscreensaver/mirvane")" = "$root/usr/bin/mirvane" ]
+check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applications/mirvane.desktop"
+check "the desktop entry opens the configuration window" grep -qx 'Exec=mirvane' "$root/usr/share/applications/mirvane.desktop"
+check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
+check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
+check "the changelog names this version" bash -c "zcat '$root/usr/share/doc/mirvane/changelog.gz' | head -1 | grep -qF 'mirvane ($version)'"
+man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$root/usr/share/man/man6/mirvane.6.gz" 2>&1 > /dev/null)
+check "the manual page formats without warnings${man_warnings:+: $man_warnings}" [ -z "$man_warnings" ]
+for section in OPTIONS XSCREENSAVER XSECURELOCK FILES ENVIRONMENT 'THE PASSWORD'; do
+  check "the manual page has $section" bash -c "zcat '$root/usr/share/man/man6/mirvane.6.gz' | grep -qx '.SH $section'"
+done
+for size in 16 24 32 48 64 128 256; do
+  check "the ${size}x${size} icon is a PNG of that size" \
+    [ "$(identify -format '%m %wx%h' "$root/usr/share/icons/hicolor/${size}x${size}/apps/mirvane.png")" = "PNG ${size}x${size}" ]
+done
+check "the 48 pixel icon is a picture, not a blank" [ "$(colours "$root/usr/share/icons/hicolor/48x48/apps/mirvane.png")" -gt 50 ]
+xml=$root/usr/share/xscreensaver/config/mirvane.xml
+check "the XScreenSaver description is well-formed" xmllint --noout "$xml"
+# Its preset choices name the built-in presets under the numbers the
+# program gives them.
+"$build/bin/mirvane-render" --list-presets | awk -F'\t' '$1 < 18 { print "-preset " $1 "\t" $2 }' > "$scratch/presets"
+sed -n 's/.*_label="\([^"]*\)" arg-set="\(-preset [0-9]*\)".*/\2\t\1/p' "$xml" > "$scratch/xml-presets"
+check "the description lists the 18 built-in presets by number" diff "$scratch/presets" "$scratch/xml-presets"
+
+lintian --fail-on error,warning --display-info "$deb" > "$scratch/lintian.log" 2>&1 && lintian_status=0 || lintian_status=$?
+sed 's/^/  lintian: /' "$scratch/lintian.log" | grep -v 'running with root privileges' || true
+check "lintian reports no error or warning" [ "$lintian_status" = 0 ]
+
+# --- installed ----------------------------------------------------------------
+
+apt_get install "$deb" > "$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "the package installs"; finish; }
+package_installed=yes
+check "the package installs" bash -c "dpkg-query -W -f='\${Status} \${Version}' mirvane | grep -qx 'install ok installed $version'"
+check "mirvane is on the PATH" [ "$(command -v mirvane)" = /usr/bin/mirvane ]
+
+useradd --no-create-home --home-dir "$home" --shell /bin/sh "$user"
+user_created=yes
+mkdir -p "$home/.config/mirvane"
+printf '[Mirvane]\npreset=7\n' > "$home/.config/mirvane/control.ini"   # Lava, a 144-pixel tile
+tile_copies_match() { [ "$(crop_difference "$1" 144 144 "$2" 0 $(($2 + 144)) 0)" = 0 ]; }
+
+# --- XScreenSaver: the README's programs line, the daemon as the user ------------
+
+start_xvfb xscreensaver 1000x700x24
+# The line as the README gives it, under XScreenSaver's usual settings.
+cat > "$home/.xscreensaver" <<'EOF'
+mode:		one
+selected:	0
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+timeout:	0:30:00
+dpmsEnabled:	False
+programs:								      \
+  "Mirvane"  mirvane -root						    \n\
+
+EOF
+chown -R "$user:" "$home"
+as_user xscreensaver -no-splash -verbose > "$scratch/xscreensaver.log" 2>&1 &
+check "the XScreenSaver daemon answers" wait_until 10 as_user xscreensaver-command -version
+as_user xscreensaver-command -activate > /dev/null
+if check "activating it starts one mirvane" wait_until 10 mirvane_count_is 1; then
+  hack=$(running_mirvanes)
+  echo "XScreenSaver started: $(arguments_of "$hack")(XSCREENSAVER_WINDOW=$(environment_of "$hack" XSCREENSAVER_WINDOW))"
+  check "as the user, not as root" [ "$(ps -o user= -p "$hack")" = "$user" ]
+  check "in its own window" [ -n "$(environment_of "$hack" XSCREENSAVER_WINDOW)" ]
+  sleep 1
+  import -window root "$scratch/xscreensaver.png"
+  keep_shot "$scratch/xscreensaver.png" package_xscreensaver.png
+  check "the screen shows the stored preset's tile side by side" tile_copies_match "$scratch/xscreensaver.png" 0
+  check "in many colours" [ "$(colours "$scratch/xscreensaver.png")" -gt 20 ]
+  check "and it moves" animating
+  as_user xscreensaver-command -deactivate > /dev/null
+  check "deactivating ends mirvane" wait_until 5 mirvane_count_is 0
+fi
+check "XScreenSaver saw no failure of it" bash -c "! grep -q 'mirvane.*exited abnormally' '$scratch/xscreensaver.log'"
+as_user xscreensaver-command -exit > /dev/null 2>&1 || true
+
+# --- xsecurelock: one saver module per monitor --------------------------------
+
+start_xvfb xsecurelock 1280x1024x24
+xrandr --setmonitor mv-left 640/169x1024/270+0+0 none
+xrandr --setmonitor mv-right 640/169x1024/270+640+0 none
+as_user env XSECURELOCK_SAVER=/usr/bin/mirvane xsecurelock > "$scratch/xsecurelock.log" 2>&1 &
+if check "xsecurelock starts a mirvane on each of two monitors" wait_until 10 mirvane_count_is 2; then
+  windows=()
+  for saver in $(running_mirvanes); do
+    echo "xsecurelock started: $(arguments_of "$saver")(XSCREENSAVER_WINDOW=$(environment_of "$saver" XSCREENSAVER_WINDOW))"
+    windows+=("$(environment_of "$saver" XSCREENSAVER_WINDOW)")
+  done
+  check "each in a window of its own" [ "${windows[0]}" != "${windows[1]}" ]
+  sleep 1
+  import -window root "$scratch/xsecurelock.png"
+  keep_shot "$scratch/xsecurelock.png" package_xsecurelock.png
+  check "the left monitor shows the stored preset's tile side by side" tile_copies_match "$scratch/xsecurelock.png" 0
+  check "so does the right one" tile_copies_match "$scratch/xsecurelock.png" 640
+  check "with a picture of its own" [ "$(crop_difference "$scratch/xsecurelock.png" 144 144 0 0 640 0)" != 0 ]
+  check "and it moves" animating
+  locker=$(pgrep -u "$user" -x xsecurelock)
+  kill -TERM "$locker"
+  check "ending xsecurelock ends both" wait_until 5 mirvane_count_is 0
+fi
+if [ -s "$scratch/xsecurelock.log" ]; then sed 's/^/  xsecurelock: /' "$scratch/xsecurelock.log"; fi
+
+# --- purged -----------------------------------------------------------------------
+
+apt_get purge mirvane > "$scratch/purge.log" 2>&1 || cat "$scratch/purge.log"
+package_installed=no
+check "purging removes the package" bash -c "! dpkg-query -W -f='\${Status}' mirvane 2>/dev/null | grep -q installed"
+for file in /usr/bin/mirvane /usr/libexec/xscreensaver/mirvane /usr/share/xscreensaver/config/mirvane.xml \
+            /usr/share/applications/mirvane.desktop /usr/share/icons/hicolor/48x48/apps/mirvane.png; do
+  check "and $file" [ ! -e "$file" -a ! -L "$file" ]
+done
+
+finish
