@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# When the X server goes away under a running mirvane (the session ends, the
+# server crashes), the program ends at once with a message naming it and
+# status 1, whatever mode it is in: nothing is left spinning or hanging.
+source "$(dirname "$0")/lib.sh"
+choose_preset 7
+
+for mode in "-root" "/s" "/c"; do
+  start_xvfb "lost-$mode" 640x480x24
+  server=${cleanup_pids[-1]}
+  "$MIRVANE" $mode 2> "$scratch/stderr" &
+  program=$!
+  cleanup_pids+=("$program")
+  sleep 1
+  check "$mode runs" alive "$program"
+  kill -KILL "$server"
+  check "$mode ends with status 1 when the X server is killed" ends_with "$program" 2 1
+  check "$mode says why" grep -qx "mirvane: lost the connection to the X server $DISPLAY" "$scratch/stderr"
+done
+
+finish
