@@ -51,6 +51,13 @@ public:
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override;
     std::vector<std::string> KeyNames(const std::string& section) override;
     void WriteValue(const std::string& section, const std::string& key, const std::string& value) override;
+    // Takes in a value from elsewhere as if the file held it: it is read like
+    // the others and written with them by the next save, but taking it in
+    // alone changes nothing on disk.
+    void Adopt(const std::string& section, const std::string& key, const std::string& value)
+    {
+        m_document.Set(section, key, value);
+    }
 
     const IniDocument& Document() const { return m_document; }
     bool Changed() const { return m_changed; }

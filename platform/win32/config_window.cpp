@@ -17,7 +17,7 @@
 #include "common/zed_code.h"
 #include "config/mv_cfg.h"
 #include "platform/win32/message_loop.h"
-#include "platform/win32/profile_file_win32.h"
+#include "platform/win32/settings_location.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
 
@@ -127,7 +127,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override { win32::OpenWebPage(m_window, address); }
     void ShowTestSaver() override;
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override { return std::make_unique<PrivateProfileFile>(kSettingsFileName); }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override { return win32::OpenSettingsFile(); }
     WindowPlacement ConfigWindowPlacement() override;
     int DialogOuterHeight(int clientHeight) override;
     void RunModal(Tsavescreen& dialog) override;

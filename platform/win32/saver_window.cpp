@@ -6,7 +6,7 @@
 #include "platform/win32/saver_window.h"
 
 #include "platform/win32/message_loop.h"
-#include "platform/win32/profile_file_win32.h"
+#include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
 #include "presets/mv_util.h"
 
@@ -167,7 +167,7 @@ void SaverWindow::CloseWindow()
     m_screen.FormHide();
 }
 
-std::unique_ptr<ProfileFile> SaverWindow::OpenSettingsFile() { return std::make_unique<PrivateProfileFile>(kSettingsFileName); }
+std::unique_ptr<ProfileFile> SaverWindow::OpenSettingsFile() { return win32::OpenSettingsFile(); }
 
 // --- messages ---------------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "platform/win32/config_window.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/preview_canvas.h"
-#include "platform/win32/profile_file_win32.h"
+#include "platform/win32/settings_location.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
 #include "presets/mv_util.h"
@@ -57,10 +57,7 @@ void Win32StartupHost::ReportError(const std::string& text)
     MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-std::unique_ptr<ProfileFile> Win32StartupHost::OpenSettingsFile()
-{
-    return std::make_unique<PrivateProfileFile>(kSettingsFileName);
-}
+std::unique_ptr<ProfileFile> Win32StartupHost::OpenSettingsFile() { return win32::OpenSettingsFile(); }
 
 int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow)
 {

@@ -312,6 +312,30 @@ TEST_F(IniFileOnDisk, SaveAndLoadRoundTripThroughTheFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1);   // no temporary left
 }
 
+// A section taken in from an older file: read like the file's own, written
+// only together with a save, never by itself.
+TEST_F(IniFileOnDisk, AnAdoptedSectionIsReadAndWrittenOnlyWithTheFirstSave)
+{
+    {
+        IniFile file(path);
+        file.Adopt("Mirvane", "preset", "18");
+        file.Adopt("Mirvane", "preset_num", "1");
+        file.Adopt("Mirvane", "preset_0", UserPreset("Old"));
+        PresetStore store;
+        LoadSettings(store, file);
+        EXPECT_EQ(store.Count(), BuiltInPresetCount + 1);
+        EXPECT_EQ(store.PresetIndex, 18);
+        file.Commit();
+        EXPECT_FALSE(fs::exists(path)) << "reading alone wrote the file";
+    }
+    IniFile file(path);
+    file.Adopt("Mirvane", "preset_num", "1");
+    file.Adopt("Mirvane", "preset_0", UserPreset("Old"));
+    file.WriteInteger("Mirvane", "preset", 18);
+    file.Commit();
+    EXPECT_EQ(Contents(), "[Mirvane]\npreset_num=1\npreset_0=" + UserPreset("Old") + "\npreset=18\n");
+}
+
 TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFileWhole)
 {
     {

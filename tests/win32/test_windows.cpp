@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
 
 namespace mv::wintest {
@@ -63,7 +65,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(ScreenSaverPath().empty()) << "MV_SCR must name the mirvane.scr to test";
-        WritePrivateProfileStringA("Mirvane", "preset", kColourfulPreset, SystemSettingsFile().c_str());
+        StoreUserSetting("preset", kColourfulPreset);
     }
 };
 
@@ -251,18 +253,14 @@ TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
 
 // --- the configuration window -------------------------------------------------------
 
-bool SettingsSectionExists()
-{
-    char keys[256] = {};
-    return GetPrivateProfileStringA("Mirvane", nullptr, "", keys, sizeof keys, SystemSettingsFile().c_str()) > 0;
-}
-
 std::string StoredValue(const char* key)
 {
-    char value[64] = {};
-    GetPrivateProfileStringA("Mirvane", key, "", value, sizeof value, SystemSettingsFile().c_str());
+    char value[128] = {};
+    GetPrivateProfileStringA("Mirvane", key, "", value, sizeof value, UserSettingsFile().c_str());
     return value;
 }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Test shows the full-screen window over the configuration window; the first
 // key hides it again and the configuration window stays.
@@ -288,45 +286,156 @@ void CheckTestRun(ChildProcess& config, HWND window)
     EXPECT_TRUE(IsWindowVisible(window));
     // Test stored the settings; they go again, so what follows writes anew.
     EXPECT_EQ(StoredValue("preset_num"), "0") << "Test did not store the settings";
-    DeleteFileA(SystemSettingsFile().c_str());
+    DeleteFileA(UserSettingsFile().c_str());
 }
 
-// Opens /c, checks the window, and presses one of its buttons.
-void RunConfigurationAndPress(const char* button, const char* screenshot, bool testRunFirst = false)
+// Opens /c and checks the window.
+HWND OpenConfiguration(ChildProcess& config)
 {
-    ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
     HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
-    ASSERT_NE(window, nullptr) << "no window captioned \"Mirvane v1.3\"";
+    EXPECT_NE(window, nullptr) << "no window captioned \"Mirvane v1.3\"";
+    if (!window) return nullptr;
     RECT client {};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right - client.left, 526);
     EXPECT_EQ(client.bottom - client.top, 376);
+    return window;
+}
+
+// Presses one of the window's buttons.
+void Press(HWND window, const char* button)
+{
+    HWND pressed = FindChild(window, "Button", button);
+    ASSERT_NE(pressed, nullptr) << "no " << button << " button";
+    PostMessageA(pressed, BM_CLICK, 0, 0);
+}
+
+// Opens /c, checks the window, and presses one of its buttons, which closes it.
+void RunConfigurationAndPress(const char* button, const char* screenshot, bool testRunFirst = false)
+{
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = OpenConfiguration(config);
+    ASSERT_NE(window, nullptr);
     if (screenshot) {
         PumpMessagesFor(1500);
         SaveScreenshot(CaptureScreen(), screenshot);
     }
     if (testRunFirst) CheckTestRun(config, window);
-    HWND pressed = FindChild(window, "Button", button);
-    ASSERT_NE(pressed, nullptr) << "no " << button << " button";
-    PostMessageA(pressed, BM_CLICK, 0, 0);
+    Press(window, button);
     DWORD code = 1234;
     EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << button << " did not close the window";
     EXPECT_EQ(code, 0u);
 }
 
-TEST_F(ScreenSaverTest, ConfigurationOkWritesTheSettingsSectionAndCancelWritesNothing)
+// The settings live in the user's own file; the Windows directory is left
+// alone.
+TEST_F(ScreenSaverTest, ConfigurationOkWritesTheUsersSettingsAndCancelWritesNothing)
 {
-    const std::string settings = SystemSettingsFile();
-    DeleteFileA(settings.c_str());
+    DeleteFileA(UserSettingsFile().c_str());
+    DeleteFileA(SystemSettingsFile().c_str());
     RunConfigurationAndPress("Cancel", nullptr);
-    EXPECT_FALSE(SettingsSectionExists()) << "Cancel wrote " << settings;
+    EXPECT_FALSE(Exists(UserSettingsFile())) << "Cancel wrote " << UserSettingsFile();
 
     // Only the choice is stored beforehand; OK writes the whole section.
-    WritePrivateProfileStringA("Mirvane", "preset", kColourfulPreset, settings.c_str());
+    StoreUserSetting("preset", kColourfulPreset);
     RunConfigurationAndPress("OK", "configuration", /*testRunFirst=*/true);
     EXPECT_EQ(StoredValue("preset"), kColourfulPreset);
-    EXPECT_EQ(StoredValue("preset_num"), "0") << "OK did not write the section of " << settings;
+    EXPECT_EQ(StoredValue("preset_num"), "0") << "OK did not write the section of " << UserSettingsFile();
+    EXPECT_FALSE(Exists(SystemSettingsFile())) << "the Windows directory was written";
+}
+
+// What an older version left in the Windows directory, beside another
+// program's section.
+constexpr const char* kOldPreset0 =
+    "Old One|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+constexpr const char* kOldPreset1 =
+    "Older|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
+
+TEST_F(ScreenSaverTest, AnOlderSectionInTheWindowsDirectoryIsListedAndOkMovesItToTheUsersFile)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    const std::string older = std::string("[Desktop]\r\nWallpaper=none\r\n[Mirvane]\r\npreset=19\r\npreset_num=2\r\n") +
+                              "preset_0=" + kOldPreset0 + "\r\npreset_1=" + kOldPreset1 + "\r\n";
+    std::ofstream(SystemSettingsFile(), std::ios::binary) << older;
+
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = OpenConfiguration(config);
+    ASSERT_NE(window, nullptr);
+    HWND list = FindChild(window, "ListBox", nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 20) << "the older presets are not listed";
+    wchar_t name[64] = {};   // the list holds Unicode text
+    SendMessageW(list, LB_GETTEXT, 18, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, L"Old One");
+    SendMessageW(list, LB_GETTEXT, 19, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, L"Older");
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 19) << "the older choice is not selected";
+    Press(window, "OK");
+    DWORD code = 1234;
+    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << "OK did not close the window";
+    EXPECT_EQ(code, 0u);
+
+    EXPECT_EQ(StoredValue("preset"), "19");
+    EXPECT_EQ(StoredValue("preset_num"), "2");
+    EXPECT_EQ(StoredValue("preset_0"), kOldPreset0);
+    EXPECT_EQ(StoredValue("preset_1"), kOldPreset1);
+    EXPECT_EQ(FileText(SystemSettingsFile()), older) << "the Windows directory's file changed";
+    DeleteFileA(SystemSettingsFile().c_str());
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
+// As for a standard user, who may not write to the Windows directory: here a
+// folder stands where its control.ini would be.
+TEST_F(ScreenSaverTest, AWindowsDirectoryThatCannotBeWrittenDoesNotStopOk)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    DeleteFileA(SystemSettingsFile().c_str());
+    ASSERT_TRUE(CreateDirectoryA(SystemSettingsFile().c_str(), nullptr));
+    RunConfigurationAndPress("OK", nullptr);
+    EXPECT_EQ(StoredValue("preset_num"), "0") << "OK did not write " << UserSettingsFile();
+    RemoveDirectoryA(SystemSettingsFile().c_str());
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
+HWND WaitForMessageBox(DWORD processId)
+{
+    MessageBoxSearch search {processId, nullptr};
+    const ULONGLONG end = GetTickCount64() + kStartMs;
+    while (!search.Found && GetTickCount64() < end) {
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+        PumpMessagesFor(50);
+    }
+    return search.Found;
+}
+
+// The file is replaced in one step; when the step fails the old file stays
+// whole, the window says so and stays open.
+TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
+{
+    const std::optional<std::string> before = FileText(UserSettingsFile());
+    ASSERT_TRUE(before.has_value());
+    const std::string blocker = UserSettingsFile() + ".tmp";   // the temporary file cannot be made
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = OpenConfiguration(config);
+    ASSERT_NE(window, nullptr);
+    Press(window, "OK");
+    HWND box = WaitForMessageBox(config.Id());
+    ASSERT_NE(box, nullptr) << "no message";
+    char text[256] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    EXPECT_STREQ(text, "Unable to write to control.ini");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    PumpMessagesFor(500);
+    EXPECT_TRUE(config.Running()) << "the window closed after a failed save";
+    EXPECT_EQ(FileText(UserSettingsFile()), before);
+    Press(window, "Cancel");
+    EXPECT_TRUE(config.WaitForExit(kEndMs));
+    RemoveDirectoryA(blocker.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace mv::wintest {
 
@@ -190,6 +191,24 @@ std::string SystemSettingsFile()
     char folder[MAX_PATH] = {};
     GetWindowsDirectoryA(folder, MAX_PATH);
     return std::string(folder) + "\\control.ini";
+}
+
+std::string UserSettingsFile() { return Environment("APPDATA") + "\\Mirvane\\control.ini"; }
+
+void StoreUserSetting(const char* key, const char* value)
+{
+    CreateDirectoryA((Environment("APPDATA") + "\\Mirvane").c_str(), nullptr);
+    WritePrivateProfileStringA("Mirvane", key, value, UserSettingsFile().c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, UserSettingsFile().c_str());   // out of the cache
+}
+
+std::optional<std::string> FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace mv::wintest

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,13 @@ ScreenImage CaptureScreen();
 // Writes image to MV_SHOTS\name as a .bmp, when MV_SHOTS is set.
 void SaveScreenshot(const ScreenImage& image, const std::string& name);
 
-// control.ini in the Windows directory.
+// control.ini in the Windows directory, where older versions kept it.
 std::string SystemSettingsFile();
+// The user's own settings file: Mirvane\control.ini in %APPDATA%.
+std::string UserSettingsFile();
+// Stores one value in the user's settings file, making its folder as needed.
+void StoreUserSetting(const char* key, const char* value);
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> FileText(const std::string& path);
 
 } // namespace mv::wintest
