@@ -7,6 +7,7 @@
 #include "platform/x11/password_dialogs.h"
 
 #include "common/mv_error.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/password_file.h"
 
 #include <FL/Fl.H>
@@ -62,9 +63,11 @@ void AnswerCancel(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = An
 bool AskForSaverPassword(PasswordStore& store)
 {
     constexpr int kWidth = 370, kHeight = 120;
-    const int screenWidth = DisplayWidth(fl_display, fl_screen);
-    const int screenHeight = DisplayHeight(fl_display, fl_screen);
-    Fl_Window dialog((screenWidth - kWidth) / 2, (screenHeight - kHeight) / 2, kWidth, kHeight, "Mirvane");
+    // In the middle of the primary monitor, never across two.
+    const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
+    const ScreenRect& screen = desktop.Monitors.empty() ? desktop.Screen : desktop.Monitors.front();
+    Fl_Window dialog(screen.Left + (screen.Width - kWidth) / 2, screen.Top + (screen.Height - kHeight) / 2, kWidth, kHeight,
+                     "Mirvane");
     dialog.box(FL_UP_BOX);
     Fl_Box prompt(15, 10, kWidth - 30, 25, "Enter the password to end the screen saver.");
     prompt.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);

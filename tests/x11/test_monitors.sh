@@ -52,6 +52,17 @@ check "the strip above the second monitor is tiled from the screen's corner" sho
 check "the strip below it as well" shot_where below same 144 144 0 0 1728 720
 stop_saver
 
+# The password prompt opens in the middle of the primary monitor, not across
+# the two (a stored hash that no password matches keeps the saver up).
+printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$none$none\n' > "$XDG_CONFIG_HOME/mirvane/password"
+chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
+start_saver
+xdotool key x
+check "a key opens the password prompt" wait_until 3 has_window "Mirvane password prompt"
+check "in the middle of the primary monitor" bash -c "xwininfo -name 'Mirvane password prompt' | grep -q 'geometry 370x120+615+390'"
+kill "$saver"; wait "$saver" 2>/dev/null || true
+rm "$XDG_CONFIG_HOME/mirvane/password"
+
 # A second monitor left of and above the primary: X puts the screen's origin
 # at the top left of both, so the primary starts inside the screen.
 xrandr --delmonitor left 2>/dev/null || true
