@@ -101,6 +101,19 @@ void DecodePreset(const std::string& text, SceneSettings& s)
     DecodeChannel(digits, 66, s.PaletteBlue);
 }
 
+std::optional<std::string> DecodeWholePreset(const std::string& text, SceneSettings& settings)
+{
+    if (text.find('|') == std::string::npos) return kNotAPresetTextMessage;
+    SceneSettings decoded = settings;
+    try {
+        DecodePreset(text, decoded);
+    } catch (const MvError& error) {
+        return std::string(error.what());
+    }
+    settings = decoded;
+    return std::nullopt;
+}
+
 std::string PresetNameOf(std::string_view text)
 {
     return std::string(text.substr(0, text.find('|')));

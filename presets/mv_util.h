@@ -37,6 +37,15 @@ void DecodePreset(const std::string& text, SceneSettings& settings);
 // text when it has none.
 std::string PresetNameOf(std::string_view text);
 
+// Shown for a text from outside (pasted, or in a web address) that has no bar.
+inline constexpr const char* kNotAPresetTextMessage = "This is not a preset text: a preset text is a name, a bar '|' and 92 digits";
+
+// Decodes a preset text that came from outside into settings, all or
+// nothing: a text that fails leaves settings exactly as they were and gives
+// the message to show (the conversion error, or kNotAPresetTextMessage for a
+// text without a bar). Empty on success.
+std::optional<std::string> DecodeWholePreset(const std::string& text, SceneSettings& settings);
+
 // --- preset list and stored choice ---------------------------------------
 
 constexpr int32_t kRandomPreset = -1;

@@ -3,9 +3,10 @@
 #   1. the release build with the whole suite (display tests under Xvfb),
 #   2. the Debian package made from that build, installed and run by the real
 #      XScreenSaver daemon and xsecurelock, then purged,
-#   3. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   4. a short libFuzzer run of each fuzz target,
-#   5. the Windows build and its tests under Wine, where that stage exists.
+#   3. the web page built with emscripten and checked in headless Chromium,
+#   4. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   5. a short libFuzzer run of each fuzz target,
+#   6. the Windows build and its tests under Wine, where that stage exists.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,6 +34,9 @@ ctest --test-dir build --output-on-failure -j$jobs
 
 stage "Debian package: contents, lintian, install, XScreenSaver and xsecurelock, purge"
 bash tests/package/test_package.sh build
+
+stage "web page and browser tests"
+bash tests/web/run-web-tests.sh build
 
 stage "sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF > /dev/null

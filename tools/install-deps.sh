@@ -16,6 +16,8 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build
   mingw-w64 wine64
+  # the web page (emscripten brings its system libraries built) and its browser tests
+  emscripten nodejs chromium
 )
 
 missing=()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace mv {
 namespace {
 
@@ -130,6 +132,31 @@ TEST(DecodePreset, BadTextsAndWhatTheyLeave)
         EXPECT_EQ(s.ShadeMode, c.shade) << c.text;
         EXPECT_EQ(s.PaletteBlue, before.PaletteBlue) << c.text;   // never reached
     }
+}
+
+// A text from outside either decodes whole or leaves everything as it was,
+// unlike DecodePreset, which keeps what it read before a failing field.
+TEST(DecodeWholePreset, DecodesAllOrNothing)
+{
+    SceneSettings lava;
+    DecodePreset(std::string(BuiltInPresets[7]), lava);
+    struct Case { std::string text; std::optional<std::string> message; };
+    const Case cases[] = {
+        {"", kNotAPresetTextMessage},
+        {"no bar at all", kNotAPresetTextMessage},
+        {"Ends|", "'' is not a valid integer value"},
+        {"Short|2801", "'' is not a valid integer value"},
+        {"Bad|0x016048200", "'x' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SceneSettings s = lava;
+        EXPECT_EQ(DecodeWholePreset(c.text, s), c.message) << c.text;
+        EXPECT_EQ(s, lava) << c.text;
+    }
+    SceneSettings s = lava;
+    EXPECT_EQ(DecodeWholePreset(std::string(BuiltInPresets[0]), s), std::nullopt);
+    EXPECT_EQ(s.PresetName, "Cow");
+    EXPECT_EQ(EncodePreset(s.PresetName, s), BuiltInPresets[0]);
 }
 
 TEST(DecodePreset, ConvertsWhateverFitsWithoutRangeChecks)
