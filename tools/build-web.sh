@@ -31,7 +31,8 @@ exports=(
 )
 
 # Wasm SIMD: the baseline loops vectorise with it as they do on x86-64.
-compile_flags=(-std=c++20 -O3 -msimd128 -fexceptions -Wall -Wextra -Wshadow -Werror -I"$root")
+# As in the native build: no errno or traps from the shading's square roots.
+compile_flags=(-std=c++20 -O3 -msimd128 -fno-math-errno -fno-trapping-math -fexceptions -Wall -Wextra -Wshadow -Werror -I"$root")
 
 objs=()
 for source in "${sources[@]}"; do
