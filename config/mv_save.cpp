@@ -1,5 +1,7 @@
 #include "config/mv_save.h"
 
+#include "presets/mv_util.h"
+
 namespace mv {
 
 Tsavescreen::Tsavescreen(ConfigHost& host) : m_host(host)
@@ -42,7 +44,7 @@ void Tsavescreen::FormShow()
 
 void Tsavescreen::Button1Click()
 {
-    if (const auto problem = NameProblem(Edit1.Text())) {
+    if (const auto problem = PresetNameProblem(Edit1.Text())) {
         m_host.ShowMessage(*problem);
         return;
     }
@@ -50,14 +52,5 @@ void Tsavescreen::Button1Click()
 }
 
 void Tsavescreen::Button2Click() { ModalResult = kModalCancel; }
-
-std::optional<std::string> Tsavescreen::NameProblem(const std::string& name)
-{
-    if (name.find('|') != std::string::npos) return "A preset name cannot contain \"|\".";
-    if (name.find_first_of("\r\n") != std::string::npos) return "A preset name must fit on one line.";
-    if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-        return "A preset name cannot begin with a blank.";
-    return std::nullopt;
-}
 
 } // namespace mv

@@ -42,12 +42,6 @@ public:
 
     void SetObserver(form::FormObserver* observer);
 
-    // Why name cannot be kept as a preset name, or nothing when it can. The
-    // settings file ends a name at its first bar, holds one line per preset
-    // and drops blanks at the start of a value, so such names would not come
-    // back as they were typed.
-    static std::optional<std::string> NameProblem(const std::string& name);
-
 private:
     ConfigHost& m_host;
 };

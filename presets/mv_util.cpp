@@ -101,6 +101,15 @@ void DecodePreset(const std::string& text, SceneSettings& s)
     DecodeChannel(digits, 66, s.PaletteBlue);
 }
 
+std::optional<std::string> PresetNameProblem(const std::string& name)
+{
+    if (name.find('|') != std::string::npos) return "A preset name cannot contain \"|\".";
+    if (name.find_first_of("\r\n") != std::string::npos) return "A preset name must fit on one line.";
+    if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        return "A preset name cannot begin with a blank.";
+    return std::nullopt;
+}
+
 std::optional<std::string> DecodeWholePreset(const std::string& text, SceneSettings& settings)
 {
     if (text.find('|') == std::string::npos) return kNotAPresetTextMessage;

@@ -37,6 +37,12 @@ void DecodePreset(const std::string& text, SceneSettings& settings);
 // text when it has none.
 std::string PresetNameOf(std::string_view text);
 
+// Why name cannot be kept as a preset name, or nothing when it can. The
+// settings file ends a name at its first bar, holds one line per preset and
+// drops blanks at the start of a value, so such names would not come back as
+// they were typed.
+std::optional<std::string> PresetNameProblem(const std::string& name);
+
 // Shown for a text from outside (pasted, or in a web address) that has no bar.
 inline constexpr const char* kNotAPresetTextMessage = "This is not a preset text: a preset text is a name, a bar '|' and 92 digits";
 

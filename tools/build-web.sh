@@ -27,7 +27,7 @@ sources=(
 )
 exports=(
   mv_builtin_count mv_builtin_text mv_create_view mv_start mv_render mv_frame_edge
-  mv_get mv_set mv_preset_text mv_preset_name malloc free
+  mv_get mv_set mv_preset_text mv_preset_name mv_name_problem malloc free
 )
 
 # Wasm SIMD: the baseline loops vectorise with it as they do on x86-64.

@@ -187,6 +187,12 @@ const char* mv_preset_text(int handle, const char* name)
     return Reply(view ? EncodePreset(name ? name : "", view->Engine.Settings) : std::string());
 }
 
+// Why a preset of this name could not be kept in a settings file, or "".
+const char* mv_name_problem(const char* name)
+{
+    return Reply(PresetNameProblem(name ? name : "").value_or(""));
+}
+
 // The name the view's preset text carried.
 const char* mv_preset_name(int handle)
 {

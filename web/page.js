@@ -78,6 +78,11 @@ class Engine {
     return this.withString(name, (n) => this.m.UTF8ToString(this.m._mv_preset_text(view, n)));
   }
 
+  // Why the program could not keep a preset of this name, or ''.
+  nameProblem(name) {
+    return this.withString(name, (n) => this.m.UTF8ToString(this.m._mv_name_problem(n)));
+  }
+
   presetName(view) {
     return this.m.UTF8ToString(this.m._mv_preset_name(view));
   }
@@ -294,10 +299,18 @@ class Page {
     this.showPresetText();
   }
 
+  // The text of the current settings under the name. A name the program
+  // could not keep gives no text, and the page says why.
   showPresetText() {
-    const text = this.engine.presetText(this.editorView, document.getElementById('name').value);
+    const name = document.getElementById('name');
+    const problem = this.engine.nameProblem(name.value);
+    document.getElementById('name-problem').textContent = problem;
+    name.setAttribute('aria-invalid', String(Boolean(problem)));
+    document.getElementById('copy').disabled = Boolean(problem);
+    const text = problem ? '' : this.engine.presetText(this.editorView, name.value);
     document.getElementById('preset-text').value = text;
     document.getElementById('link').href = presetLink(text);
+    document.getElementById('link').hidden = Boolean(problem);
     document.getElementById('preview').setAttribute('aria-label', 'Live preview of ' + (document.getElementById('name').value || 'the preset'));
   }
 

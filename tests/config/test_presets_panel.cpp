@@ -119,7 +119,7 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
         EXPECT_EQ(presets.PresetList.back().substr(0, 6), "Fixed|") << name;
     }
     for (const std::string name : {"Trailing blank ", "Dots... and (brackets)", "x"})
-        EXPECT_FALSE(Tsavescreen::NameProblem(name)) << name;
+        EXPECT_FALSE(PresetNameProblem(name)) << name;
 
     // A refused name typed and then cancelled saves nothing.
     host.SaveDialog = [](Tsavescreen& dialog) {

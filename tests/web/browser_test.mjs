@@ -172,6 +172,11 @@ async function testEditor(page, url) {
   await page.eval('document.querySelector("input[name=style][value=\\"1\\"]").click()');
   state = await editorState(page);
   check(state.text.startsWith('Striped|18016048100') && state.levelsDisabled, `Soft sets eight levels: ${state.text}`);
+  // A name the program could not keep says why and gives no text to copy.
+  await page.eval('(() => { const n = document.getElementById("name"); n.value = "Half|Way"; n.dispatchEvent(new Event("input")); })()');
+  const problem = await page.eval('document.getElementById("name-problem").textContent');
+  check(problem === 'A preset name cannot contain "|".', `name with a bar: "${problem}"`);
+  check((await editorState(page)).text === '' && (await page.eval('document.getElementById("copy").disabled')), 'a name with a bar still gives a text to copy');
 
   // Opening a gallery card; then a broken #preset= in the address changes nothing.
   await page.eval('document.querySelectorAll("#cards .card")[7].click()');
