@@ -1,12 +1,11 @@
-// What the configuration window needs from the platform it runs on. The X11
-// host implements it with FLTK, the Windows host with Win32; tests implement
-// it with fakes. Everything here is called on the one GUI thread.
+// What the configuration window needs of its own windows on the platform it
+// runs on; the desktop's services (settings file, message box, timer,
+// browser) come apart, as DesktopServices. The X11 host implements it with
+// FLTK, the Windows host with Win32; tests implement it with fakes.
+// Everything here is called on the one GUI thread.
 #pragma once
 
 #include "common/canvas.h"
-#include "presets/profile_file.h"
-
-#include <memory>
 #include <string>
 
 namespace mv {
@@ -36,16 +35,10 @@ public:
     // The colour dialog, modal, opened on colour. True when the user confirms;
     // colour then holds the choice.
     virtual bool ExecuteColourDialog(Colour& colour) = 0;
-    // A message box with an OK button, modal.
-    virtual void ShowMessage(const std::string& text) = 0;
-    // Opens address in the user's web browser; failures pass unnoticed.
-    virtual void OpenWebPage(const std::string& address) = 0;
     // Shows the full-screen window over everything in test mode: it keeps
     // the current scene settings and hides on the first input. Returns at
     // once.
     virtual void ShowTestSaver() = 0;
-    // The settings file, opened anew for each load or save.
-    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
 
     virtual WindowPlacement ConfigWindowPlacement() = 0;
     // The "Save as..." dialog's outer height for its client height.

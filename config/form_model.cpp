@@ -194,4 +194,21 @@ void Edit::SetText(const std::string& text)
     Changed(Property::Text);
 }
 
+// --- Timer ----------------------------------------------------------------
+
+void Timer::UseClock(DesktopServices& services)
+{
+    m_clock = std::make_unique<RepeatingTimer>(services, [this] { Tick(); });
+    ChangedHere(Property::Enabled);
+}
+
+void Timer::ChangedHere(Property property)
+{
+    if (property != Property::Enabled || !m_clock) return;
+    if (Enabled())
+        m_clock->Start(IntervalMs);
+    else
+        m_clock->Stop();
+}
+
 } // namespace mv::form

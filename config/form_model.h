@@ -21,9 +21,11 @@
 #pragma once
 
 #include "common/canvas.h"
+#include "presets/desktop_services.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,11 @@ public:
 protected:
     void Changed(Property property)
     {
+        ChangedHere(property);
         if (m_observer) m_observer->ControlChanged(*this, property);
     }
+    // What a kind of control does itself on a change, before the host hears.
+    virtual void ChangedHere(Property) {}
     void Raise(const Handler& handler)
     {
         if (handler) handler(*this);
@@ -265,8 +270,8 @@ private:
     std::string m_text;
 };
 
-// Ticks come from the host while the timer is enabled; the observer hears of
-// every change of Enabled so that the host can start or stop its clock.
+// Ticks every IntervalMs while enabled, once it has a clock: the desktop's
+// timer service. Without one (as in tests) it ticks only when told.
 class Timer : public Control {
 public:
     using Control::Control;
@@ -274,10 +279,17 @@ public:
     int IntervalMs = 1000;
     Handler OnTimer;
 
+    void UseClock(DesktopServices& services);
     void Tick()
     {
         if (Enabled()) Raise(OnTimer);
     }
+
+protected:
+    void ChangedHere(Property property) override;
+
+private:
+    std::unique_ptr<RepeatingTimer> m_clock;
 };
 
 } // namespace mv::form

@@ -85,11 +85,12 @@ void SetUpSpinEdit(form::SpinEdit& spin, int left, int top, int32_t minimum, int
 
 } // namespace
 
-Tconfigscreen::Tconfigscreen(ConfigHost& host, EngineState& engine, PresetStore& presets)
-    : savescreen(host), m_host(host), m_engine(engine), m_presets(presets)
+Tconfigscreen::Tconfigscreen(ConfigHost& host, DesktopServices& services, EngineState& engine, PresetStore& presets)
+    : savescreen(host, services), m_host(host), m_services(services), m_engine(engine), m_presets(presets)
 {
     CreateControls();
     BindHandlers();
+    Timer1.UseClock(services);
 }
 
 void Tconfigscreen::CreateControls()
@@ -138,7 +139,7 @@ void Tconfigscreen::CreateControls()
     Panel10.SetBevelOuter(form::Bevel::None);
     Panel10.SetBorderWidth(1);
     Image1.SetBounds(1, 1, 124, 14);
-    Timer1.IntervalMs = 40;
+    Timer1.IntervalMs = kFrameIntervalMs;
     Timer1.SetEnabled(false);
 }
 
@@ -191,7 +192,7 @@ void Tconfigscreen::UserEvent(const std::function<void()>& event)
     try {
         event();
     } catch (const MvError& error) {
-        m_host.ShowMessage(error.what());
+        m_services.ShowMessage(error.what());
     }
 }
 
@@ -217,13 +218,13 @@ void Tconfigscreen::MouseMoveAt(int x, int y)
 
 void Tconfigscreen::LoadSettings()
 {
-    const auto file = m_host.OpenSettingsFile();
+    const auto file = m_services.OpenSettingsFile();
     mv::LoadSettings(m_presets, *file);
 }
 
 void Tconfigscreen::SaveSettings()
 {
-    const auto file = m_host.OpenSettingsFile();
+    const auto file = m_services.OpenSettingsFile();
     mv::SaveSettings(m_presets, *file);
 }
 
@@ -491,7 +492,7 @@ void Tconfigscreen::Panel10MouseMove()
 
 void Tconfigscreen::Image1MouseDown() { Panel10.SetBevelOuter(form::Bevel::Lowered); }
 
-void Tconfigscreen::Image1Click() { m_host.OpenWebPage(kWebAddress); }
+void Tconfigscreen::Image1Click() { m_services.OpenWebPage(kWebAddress); }
 
 // --- presets --------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // Test, OK and Cancel buttons, and the preset list with Random, Save and
 // Delete. The whole behaviour lives here, on the form model; a host maps the
 // controls onto widgets, calls the handlers on the user's input and supplies
-// the services of ConfigHost.
+// its windows (ConfigHost) and the desktop's services (DesktopServices).
 //
 // Sections:
 //   text painters      - DrawRaisedText, DrawEtchedText, DrawShadowedText
@@ -53,7 +53,7 @@ extern const char* const kContactLine;
 
 class Tconfigscreen {
 public:
-    Tconfigscreen(ConfigHost& host, EngineState& engine, PresetStore& presets);
+    Tconfigscreen(ConfigHost& host, DesktopServices& services, EngineState& engine, PresetStore& presets);
     Tconfigscreen(const Tconfigscreen&) = delete;
     Tconfigscreen& operator=(const Tconfigscreen&) = delete;
 
@@ -140,6 +140,7 @@ private:
     SceneSettings& Settings() { return m_engine.Settings; }
 
     ConfigHost& m_host;
+    DesktopServices& m_services;
     EngineState& m_engine;
     PresetStore& m_presets;
     std::vector<form::RadioButton*> m_styleGroup;

@@ -4,7 +4,7 @@
 
 namespace mv {
 
-Tsavescreen::Tsavescreen(ConfigHost& host) : m_host(host)
+Tsavescreen::Tsavescreen(ConfigHost& host, DesktopServices& services) : m_host(host), m_services(services)
 {
     Label1.SetBounds(8, 4, 38, 14);
     Edit1.SetBounds(8, 24, 160, 22);
@@ -45,7 +45,7 @@ void Tsavescreen::FormShow()
 void Tsavescreen::Button1Click()
 {
     if (const auto problem = PresetNameProblem(Edit1.Text())) {
-        m_host.ShowMessage(*problem);
+        m_services.ShowMessage(*problem);
         return;
     }
     ModalResult = kModalOk;

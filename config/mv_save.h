@@ -15,7 +15,7 @@ constexpr int kModalCancel = 2;
 
 class Tsavescreen {
 public:
-    explicit Tsavescreen(ConfigHost& host);
+    Tsavescreen(ConfigHost& host, DesktopServices& services);
 
     // Outer top-left corner, set by the caller before each showing.
     int Left = 0;
@@ -44,6 +44,7 @@ public:
 
 private:
     ConfigHost& m_host;
+    DesktopServices& m_services;
 };
 
 } // namespace mv

@@ -120,7 +120,7 @@ bool TooFewColours(int bitsPerPixel) { return std::pow(2.0, bitsPerPixel) < 257.
 
 void LoadStoredSettings(StartupHost& host)
 {
-    std::unique_ptr<ProfileFile> file = host.OpenSettingsFile();
+    std::unique_ptr<ProfileFile> file = host.Services().OpenSettingsFile();
     LoadSettings(Presets(), *file);
 }
 
@@ -159,7 +159,7 @@ int HandOver(const CommandLine& line, StartupHost& host)
     if (RunMode == ModeSaver && host.TakeSaverMarker() == StartupHost::MarkerResult::HeldElsewhere) return 0;
     if (!host.InitialiseApplication()) return 1;
     if (TooFewColours(host.ScreenBitsPerPixel())) {
-        host.ShowMessage(kTooFewColoursMessage);
+        host.Services().ShowMessage(kTooFewColoursMessage);
         return 0;
     }
     PrepareEngine(Engine());

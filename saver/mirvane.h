@@ -12,7 +12,7 @@
 //   start-up                   - StartupHost, RunMirvane
 #pragma once
 
-#include "presets/profile_file.h"
+#include "presets/desktop_services.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,14 +97,11 @@ public:
     // Bits per pixel of the screen the program would show on.
     virtual int ScreenBitsPerPixel() = 0;
 
-    // A modal message box with one OK button; returns when it is dismissed.
-    virtual void ShowMessage(const std::string& text) = 0;
-
     // A failure that ends the program, for the user to read (stderr).
     virtual void ReportError(const std::string& text) = 0;
 
-    // The settings file, opened for one LoadSettings.
-    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+    // The desktop's services: the settings file and the message box here.
+    virtual DesktopServices& Services() = 0;
 
     // The mode hand-overs; each returns the process's exit code.
     //

@@ -53,7 +53,10 @@ TileGrid TileGrid::Covering(int32_t tileWidth, int32_t tileHeight, int32_t clien
 
 // --- showing and hiding ----------------------------------------------------------
 
-MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords) : m_host(host), m_passwords(passwords) {}
+MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services)
+    : m_host(host), m_passwords(passwords), m_services(services), m_timer(services, [this] { Timer1Timer(); })
+{
+}
 
 void MainScreen::FormShow()
 {
@@ -67,7 +70,7 @@ void MainScreen::FormShow()
     m_host.SetInputLock(PasswordGuards());
     m_shown = true;
     ShowCursor(false);
-    m_host.SetTimer(true);
+    m_timer.Start(kFrameIntervalMs);
 }
 
 // A stored preset that does not convert cannot start a scene, and a message
@@ -77,7 +80,7 @@ void MainScreen::LoadChosenPreset()
 {
     PresetStore& store = Presets();
     {
-        std::unique_ptr<ProfileFile> file = m_host.OpenSettingsFile();
+        std::unique_ptr<ProfileFile> file = m_services.OpenSettingsFile();
         LoadSettings(store, *file);
     }
     try {
@@ -105,11 +108,11 @@ void MainScreen::FormHide()
     m_shown = false;
     m_host.SetInputWatch(false);
     m_host.SetInputLock(false);
-    m_host.SetTimer(false);
+    m_timer.Stop();
     ShowCursor(true);
 }
 
-void MainScreen::FormClose() { m_host.SetTimer(false); }
+void MainScreen::FormClose() { m_timer.Stop(); }
 
 void MainScreen::ShowCursor(bool show)
 {

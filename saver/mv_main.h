@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "presets/profile_file.h"
+#include "presets/desktop_services.h"
 #include "saver/monitor_tiling.h"
 
 #include <cstdint>
@@ -101,7 +101,6 @@ public:
     // true, so that nothing reaches other programs behind the saver.
     virtual void SetInputLock(bool lockedOut) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
-    virtual void SetTimer(bool enabled) = 0;
     // Fills each area with copies of frame side by side, from the area's
     // tile origin (window coordinates).
     virtual void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) = 0;
@@ -109,8 +108,6 @@ public:
     // run). Either way the host calls MainScreen::FormHide once the window
     // is hidden.
     virtual void CloseWindow() = 0;
-    // The settings file, opened for one LoadSettings.
-    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
 };
 
 // The saver's own password. Either call may raise; the saver then ends, as
@@ -132,7 +129,7 @@ public:
 
 class MainScreen {
 public:
-    MainScreen(SaverWindowHost& host, PasswordService& passwords);
+    MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services);
 
     void FormShow();
     void FormHide();
@@ -157,6 +154,8 @@ private:
 
     SaverWindowHost& m_host;
     PasswordService& m_passwords;
+    DesktopServices& m_services;
+    RepeatingTimer m_timer;   // Timer1: one frame per tick
     SaverLayout m_layout;
     int m_cursorCount = 0;
     bool m_shown = false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "presets/desktop_services.h"
 #include "presets/mv_util.h"
 
 #include <cstdint>
@@ -59,7 +60,6 @@ public:
 };
 
 constexpr int kPreviewPauseMs = 70;
-constexpr int kFrameIntervalMs = 40;
 // How long a wait for a hidden window lasts before the window is looked at again.
 constexpr int kHiddenWindowRecheckMs = 250;
 

@@ -17,7 +17,6 @@
 #include "common/zed_code.h"
 #include "config/mv_cfg.h"
 #include "platform/win32/message_loop.h"
-#include "platform/win32/settings_location.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
 
@@ -38,7 +37,6 @@ constexpr const char* kConfigClass = "MirvaneConfigWindow";
 constexpr const char* kSwatchClass = "MirvaneSwatch";
 constexpr const char* kLinkClass = "MirvaneLink";
 constexpr const char* kSaveClass = "MirvaneSaveAs";
-constexpr UINT_PTR kPreviewTimer = 1;
 constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
 constexpr int kSpinButtonWidth = 15;
 constexpr int kListItemHeight = 15;
@@ -110,7 +108,10 @@ private:
 
 class Win32ConfigHost : public ConfigHost, public form::FormObserver {
 public:
-    explicit Win32ConfigHost(HINSTANCE instance) : m_instance(instance), m_form(*this, Engine(), Presets()) {}
+    Win32ConfigHost(HINSTANCE instance, Win32DesktopServices& services)
+        : m_instance(instance), m_services(services), m_form(*this, services, Engine(), Presets()), m_saver(false, services)
+    {
+    }
     ~Win32ConfigHost() override;
 
     bool Build();
@@ -124,10 +125,7 @@ public:
         return m_picture.Canvas();
     }
     bool ExecuteColourDialog(Colour& colour) override;
-    void ShowMessage(const std::string& text) override;
-    void OpenWebPage(const std::string& address) override { win32::OpenWebPage(m_window, address); }
     void ShowTestSaver() override;
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override { return win32::OpenSettingsFile(); }
     WindowPlacement ConfigWindowPlacement() override;
     int DialogOuterHeight(int clientHeight) override;
     void RunModal(Tsavescreen& dialog) override;
@@ -167,12 +165,13 @@ private:
     void ForwardMouseMove(HWND from, LPARAM lParam);
 
     HINSTANCE m_instance;
+    Win32DesktopServices& m_services;
     Tconfigscreen m_form;
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;
     PictureSurface m_picture {kLinkPictureWidth, kLinkPictureHeight};
-    SaverWindow m_saver {/*endsProgram=*/false};
+    SaverWindow m_saver;   // ends no program: a test run
     HFONT m_formFont = MakeFont("Arial", 12, true, true);
     HFONT m_listFont = MakeFont("Arial", 12, false, false);
     HFONT m_labelFont = MakeFont("Small Fonts", 8, false, false);
@@ -238,6 +237,7 @@ bool Win32ConfigHost::CreateConfigWindow()
     m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, left, top, outer.cx,
                                outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
+    m_services.SetOwner(m_window);   // message boxes and the browser belong to this window
     m_windowCanvas.SetDc(GetDC(m_window));   // the class's own DC: released with the window
     CreateControls();
     return true;
@@ -327,11 +327,6 @@ bool Win32ConfigHost::ExecuteColourDialog(Colour& colour)
     return true;
 }
 
-void Win32ConfigHost::ShowMessage(const std::string& text)
-{
-    MessageBoxA(m_window, text.c_str(), "Mirvane", MB_OK);
-}
-
 void Win32ConfigHost::ShowTestSaver()
 {
     TestRun = true;
@@ -413,17 +408,7 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
 
 // --- observer -------------------------------------------------------------------------
 
-void Win32ConfigHost::ControlChanged(form::Control& control, form::Property property)
-{
-    if (&control == &m_form.Timer1) {
-        if (m_form.Timer1.Enabled())
-            SetTimer(m_window, kPreviewTimer, static_cast<UINT>(m_form.Timer1.IntervalMs), nullptr);
-        else
-            KillTimer(m_window, kPreviewTimer);
-        return;
-    }
-    Sync(control, property);
-}
+void Win32ConfigHost::ControlChanged(form::Control& control, form::Property property) { Sync(control, property); }
 
 void Win32ConfigHost::Sync(form::Control& control, form::Property property)
 {
@@ -529,9 +514,6 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     case WM_PAINT:
         Paint(window);
         return 0;
-    case WM_TIMER:
-        if (wParam == kPreviewTimer) m_form.UserEvent([this] { m_form.Timer1.Tick(); });
-        return 0;
     case WM_MOUSEMOVE: {
         const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
         m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
@@ -554,7 +536,8 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         m_form.UserEvent([this] { m_form.Label4Click(); });
         return 0;
     case WM_DESTROY:
-        KillTimer(window, kPreviewTimer);
+        m_form.Timer1.SetEnabled(false);
+        m_services.SetOwner(nullptr);
         m_window = nullptr;
         PostQuitMessage(0);
         return 0;
@@ -741,9 +724,9 @@ int Win32ConfigHost::Run()
 
 // --- entry ------------------------------------------------------------------------------
 
-int RunConfigurationWindow(HINSTANCE instance)
+int RunConfigurationWindow(HINSTANCE instance, Win32DesktopServices& services)
 {
-    auto host = std::make_unique<Win32ConfigHost>(instance);
+    auto host = std::make_unique<Win32ConfigHost>(instance, services);
     if (!host->Build()) return 1;
     return host->Run();
 }

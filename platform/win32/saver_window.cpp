@@ -6,17 +6,13 @@
 #include "platform/win32/saver_window.h"
 
 #include "platform/win32/message_loop.h"
-#include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
-#include "presets/mv_util.h"
 
 namespace mv::win32 {
 
 namespace {
 
 constexpr const char* kSaverClass = "MirvaneSaverWindow";
-constexpr UINT_PTR kTimerId = 1;
-constexpr UINT kTimerIntervalMs = 40;
 // The task list and the taskbar show the saver under the program's name.
 constexpr const char* kSaverCaption = "Mirvane";
 
@@ -63,7 +59,10 @@ bool SystemPasswords::VerifyPassword()
 
 // --- window -----------------------------------------------------------------------
 
-SaverWindow::SaverWindow(bool endsProgram) : m_endsProgram(endsProgram), m_screen(*this, m_passwords) {}
+SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services)
+    : m_endsProgram(endsProgram), m_screen(*this, m_passwords, services)
+{
+}
 
 SaverWindow::~SaverWindow()
 {
@@ -142,14 +141,6 @@ void SaverWindow::SetInputLock(bool lockedOut)
 
 void SaverWindow::SetCursorVisible(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
 
-void SaverWindow::SetTimer(bool enabled)
-{
-    if (enabled)
-        ::SetTimer(m_window, kTimerId, kTimerIntervalMs, nullptr);
-    else
-        KillTimer(m_window, kTimerId);
-}
-
 void SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas)
 {
     HDC dc = GetDC(m_window);
@@ -167,8 +158,6 @@ void SaverWindow::CloseWindow()
     m_screen.FormHide();
 }
 
-std::unique_ptr<ProfileFile> SaverWindow::OpenSettingsFile() { return win32::OpenSettingsFile(); }
-
 // --- messages ---------------------------------------------------------------------
 
 LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -185,9 +174,6 @@ LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM 
 LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_TIMER:
-        if (wParam == kTimerId) m_screen.Timer1Timer();
-        return 0;
     case WM_LBUTTONUP:
         m_screen.FormClick();
         return 0;

@@ -25,7 +25,7 @@ class SaverWindow : public SaverWindowHost {
 public:
     // endsProgram: closing the window ends the message loop (the real saver)
     // rather than hiding it (a test run from the configuration window).
-    explicit SaverWindow(bool endsProgram);
+    SaverWindow(bool endsProgram, DesktopServices& services);
     ~SaverWindow() override;
 
     // Creates the window, hidden. False when the system refuses. A window
@@ -43,10 +43,8 @@ public:
     void SetInputWatch(bool installed) override;
     void SetInputLock(bool lockedOut) override;
     void SetCursorVisible(bool visible) override;
-    void SetTimer(bool enabled) override;
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override;
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

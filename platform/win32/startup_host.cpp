@@ -3,7 +3,6 @@
 #include "platform/win32/config_window.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/preview_canvas.h"
-#include "platform/win32/settings_location.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
 #include "presets/mv_util.h"
@@ -43,11 +42,6 @@ bool Win32StartupHost::InitialiseApplication()
 
 int Win32StartupHost::ScreenBitsPerPixel() { return DesktopBitsPerPixel(); }
 
-void Win32StartupHost::ShowMessage(const std::string& text)
-{
-    MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_OK | MB_TASKMODAL);
-}
-
 // A GUI program has no console to speak of: the error is shown in a box, and
 // also written to the standard error stream for whoever started the program.
 void Win32StartupHost::ReportError(const std::string& text)
@@ -57,8 +51,6 @@ void Win32StartupHost::ReportError(const std::string& text)
     MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-std::unique_ptr<ProfileFile> Win32StartupHost::OpenSettingsFile() { return win32::OpenSettingsFile(); }
-
 int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow)
 {
     ChangeScreenSavePassword([&parentWindow] { return WindowFromId(parentWindow()); }, SystemDirectoryFile("MPR.DLL"));
@@ -67,13 +59,13 @@ int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWind
 
 int Win32StartupHost::RunSaver()
 {
-    SaverWindow saver(/*endsProgram=*/true);
+    SaverWindow saver(/*endsProgram=*/true, m_services);
     if (!saver.Create(m_instance)) return 1;
     saver.Show();
     return RunMessageLoop();
 }
 
-int Win32StartupHost::RunConfiguration() { return RunConfigurationWindow(m_instance); }
+int Win32StartupHost::RunConfiguration() { return RunConfigurationWindow(m_instance, m_services); }
 
 int Win32StartupHost::RunPreview(uint32_t hostWindow)
 {

@@ -3,6 +3,7 @@
 // and the password change.
 #pragma once
 
+#include "platform/win32/desktop_services.h"
 #include "saver/mirvane.h"
 
 #include <windows.h>
@@ -16,9 +17,8 @@ public:
     MarkerResult TakeSaverMarker() override;
     bool InitialiseApplication() override;
     int ScreenBitsPerPixel() override;
-    void ShowMessage(const std::string& text) override;
     void ReportError(const std::string& text) override;
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    DesktopServices& Services() override { return m_services; }
 
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
@@ -29,6 +29,7 @@ public:
 
 private:
     HINSTANCE m_instance;
+    Win32DesktopServices m_services;
 };
 
 // Window handles arrive as decimal numbers; an HWND's meaningful bits fit in

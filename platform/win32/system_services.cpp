@@ -1,7 +1,6 @@
 #include "platform/win32/system_services.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 namespace mv::win32 {
 
@@ -105,11 +104,6 @@ PasswordChangeCall ChangeScreenSavePassword(const std::function<WindowHandle()>&
 void SwitchOnFontSmoothing()
 {
     SystemParametersInfoA(SPI_SETFONTSMOOTHING, 1, nullptr, SPIF_UPDATEINIFILE);
-}
-
-void OpenWebPage(WindowHandle owner, const std::string& address)
-{
-    ShellExecuteA(static_cast<HWND>(owner), nullptr, address.c_str(), "", ".", SW_SHOWNORMAL);
 }
 
 } // namespace mv::win32

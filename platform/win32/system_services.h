@@ -1,6 +1,6 @@
 // The Windows services the saver relies on, one small function each: the
 // single-saver semaphore, the colour depth, the screen-saver password setting
-// and the system's password libraries, font smoothing and the web link.
+// and the system's password libraries, and font smoothing.
 // Window handles travel as void* so that callers need no <windows.h>.
 #pragma once
 
@@ -78,13 +78,10 @@ enum class PasswordChangeCall {
 // error of a bad window id; the library is freed on every path.
 PasswordChangeCall ChangeScreenSavePassword(const std::function<WindowHandle()>& parent, const std::string& libraryPath);
 
-// --- desktop settings and the browser -----------------------------------------
+// --- desktop settings -----------------------------------------
 
 // Switches the system's smoothing of screen fonts on and records it in the
 // user's profile. Failures pass unnoticed.
 void SwitchOnFontSmoothing();
-
-// Opens address with its default program (the browser). Failures pass unnoticed.
-void OpenWebPage(WindowHandle owner, const std::string& address);
 
 } // namespace mv::win32

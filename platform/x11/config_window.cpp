@@ -13,7 +13,6 @@
 #include "config/mv_cfg.h"
 #include "platform/x11/config_canvas.h"
 #include "platform/x11/saver_window.h"
-#include "presets/ini_file.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -44,11 +43,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace mv::x11 {
 
@@ -56,7 +51,6 @@ namespace {
 
 constexpr int kFormTextPixels = 12;     // the window font: Arial, 12 pixels
 constexpr int kLabelTextPixels = 8;     // Label1: "Small Fonts", 8 pixels
-constexpr double kTimerSeconds = 0.040;
 
 Fl_Color ToFl(Colour colour) { return fl_rgb_color(colour.Red, colour.Green, colour.Blue); }
 
@@ -373,7 +367,7 @@ private:
 
 class X11ConfigHost : public ConfigHost, public form::FormObserver {
 public:
-    X11ConfigHost() : m_form(*this, Engine(), Presets()) {}
+    explicit X11ConfigHost(DesktopServices& services) : m_services(services), m_form(*this, services, Engine(), Presets()) {}
 
     void Build();
     int Run();
@@ -381,17 +375,11 @@ public:
     Canvas& WindowCanvas() override { return *m_windowCanvas; }
     Canvas& LinkPictureCanvas() override { return m_picture; }
     bool ExecuteColourDialog(Colour& colour) override;
-    void ShowMessage(const std::string& text) override;
-    void OpenWebPage(const std::string& address) override;
     void ShowTestSaver() override
     {
         // Once the full-screen window is gone, this one is painted afresh:
         // the preview stays empty until the mouse comes back over it.
-        mv::x11::ShowTestSaver([this] { m_window->redraw(); });
-    }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override
-    {
-        return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+        mv::x11::ShowTestSaver(m_services, [this] { m_window->redraw(); });
     }
     WindowPlacement ConfigWindowPlacement() override;
     int DialogOuterHeight(int clientHeight) override;
@@ -407,11 +395,9 @@ private:
     void BindClick(Fl_Widget* widget, Model& model);
     void AddWidget(form::Control& model, Fl_Widget* widget);
     void SyncWidget(form::Control& control, form::Property property);
-    void StartTimer();
-    static void TimerTick(void* data);
-    static void ReapChildren(void* data);
     int BorderWidth() const { return (m_window->decorated_w() - m_window->w()) / 2; }
 
+    DesktopServices& m_services;
     Tconfigscreen m_form;
     std::unique_ptr<ConfigWindowWidget> m_window;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
@@ -419,8 +405,6 @@ private:
     std::unique_ptr<SaveDialogWidget> m_dialogWindow;
     std::map<const form::Control*, Fl_Widget*> m_widgets;
     std::map<const form::Control*, SpinWidget*> m_spins;
-    bool m_ticking = false;
-    std::vector<pid_t> m_children;
     std::vector<std::unique_ptr<std::function<void()>>> m_clicks;
 };
 
@@ -533,30 +517,6 @@ bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
     return true;
 }
 
-void X11ConfigHost::ShowMessage(const std::string& text)
-{
-    fl_message_title("Mirvane");
-    fl_message("%s", text.c_str());
-}
-
-void X11ConfigHost::OpenWebPage(const std::string& address)
-{
-    // Started without a shell: the address is one argument, never parsed.
-    std::string program = "xdg-open";
-    std::vector<char*> arguments {program.data(), const_cast<char*>(address.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return;
-    m_children.push_back(child);
-    if (m_children.size() == 1) Fl::add_timeout(1.0, ReapChildren, this);
-}
-
-void X11ConfigHost::ReapChildren(void* data)
-{
-    auto* self = static_cast<X11ConfigHost*>(data);
-    std::erase_if(self->m_children, [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; });
-    if (!self->m_children.empty()) Fl::repeat_timeout(1.0, ReapChildren, data);
-}
-
 WindowPlacement X11ConfigHost::ConfigWindowPlacement()
 {
     const int border = BorderWidth();
@@ -586,18 +546,7 @@ void X11ConfigHost::RunModal(Tsavescreen& dialog)
 
 // --- observer -------------------------------------------------------------
 
-void X11ConfigHost::ControlChanged(form::Control& control, form::Property property)
-{
-    if (&control == &m_form.Timer1) {
-        if (m_form.Timer1.Enabled()) StartTimer();
-        else if (m_ticking) {
-            Fl::remove_timeout(TimerTick, this);
-            m_ticking = false;
-        }
-        return;
-    }
-    SyncWidget(control, property);
-}
+void X11ConfigHost::ControlChanged(form::Control& control, form::Property property) { SyncWidget(control, property); }
 
 void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
 {
@@ -656,34 +605,16 @@ void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
     widget.redraw();
 }
 
-void X11ConfigHost::StartTimer()
-{
-    if (m_ticking) return;
-    m_ticking = true;
-    Fl::add_timeout(kTimerSeconds, TimerTick, this);
-}
-
-void X11ConfigHost::TimerTick(void* data)
-{
-    auto* self = static_cast<X11ConfigHost*>(data);
-    if (!self->m_form.Timer1.Enabled()) {
-        self->m_ticking = false;
-        return;
-    }
-    Fl::repeat_timeout(kTimerSeconds, TimerTick, data);
-    self->m_form.UserEvent([self] { self->m_form.Timer1.Tick(); });
-}
-
 } // namespace
 
 // --- entry ----------------------------------------------------------------
 
-int RunConfigurationWindow()
+int RunConfigurationWindow(DesktopServices& services)
 {
     RegisterConfigFonts();
     const SystemColours system;
     Fl::background(system.BtnFace.Red, system.BtnFace.Green, system.BtnFace.Blue);
-    X11ConfigHost host;
+    X11ConfigHost host(services);
     host.Build();
     return host.Run();
 }

@@ -1,10 +1,12 @@
 // The configuration window on X11.
 #pragma once
 
+#include "presets/desktop_services.h"
+
 namespace mv::x11 {
 
 // Shows the configuration window and runs it until it closes. Returns the
 // process's exit code.
-int RunConfigurationWindow();
+int RunConfigurationWindow(DesktopServices& services);
 
 } // namespace mv::x11

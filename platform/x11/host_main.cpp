@@ -1,18 +1,17 @@
 // The mirvane program on Linux/X11: the start-up host that maps the portable
 // start-up sequence onto the X server, FLTK and the file system.
 #include "platform/x11/config_window.h"
+#include "platform/x11/desktop_services.h"
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/host_window_canvas.h"
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/saver_marker.h"
-#include "presets/ini_file.h"
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
 #include "saver/preview.h"
 
 #include <FL/Fl.H>
-#include <FL/fl_ask.H>
 #include <FL/x.H>
 #include <X11/Xresource.h>
 
@@ -30,14 +29,16 @@ public:
     MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
     bool InitialiseApplication() override;
     int ScreenBitsPerPixel() override { return DefaultDepth(fl_display, fl_screen); }
-    void ShowMessage(const std::string& text) override;
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    DesktopServices& Services() override { return m_services; }
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
-    int RunConfiguration() override { return RunConfigurationWindow(); }
+    int RunConfiguration() override { return RunConfigurationWindow(m_services); }
     int RunPreview(uint32_t hostWindow) override;
     int RunInHostWindow(const HostWindowRequest& request) override;
+
+private:
+    X11DesktopServices m_services;
 };
 
 // Xft draws anti-aliased text through XRender, which shows black bars instead
@@ -77,21 +78,6 @@ bool X11StartupHost::InitialiseApplication()
     return true;
 }
 
-// The two lines of a message may come with a Windows line break.
-void X11StartupHost::ShowMessage(const std::string& text)
-{
-    std::string lines;
-    for (char c : text)
-        if (c != '\r') lines += c;
-    fl_message_title("Mirvane");
-    fl_message("%s", lines.c_str());
-}
-
-std::unique_ptr<ProfileFile> X11StartupHost::OpenSettingsFile()
-{
-    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
-}
-
 int X11StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindowId)
 {
     // Mirvane's own password dialog is always there: the id is checked first.
@@ -104,7 +90,7 @@ int X11StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow
 int X11StartupHost::RunSaver()
 {
     Fl::get_system_colors();
-    return RunFullScreenSaver();
+    return RunFullScreenSaver(m_services);
 }
 
 int X11StartupHost::RunPreview(uint32_t hostWindow)

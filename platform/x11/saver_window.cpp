@@ -1,11 +1,11 @@
 // The full-screen saver window on X11: an FLTK window that maps MainScreen's
-// behaviour onto X events, FLTK timeouts and keyboard and pointer grabs.
+// behaviour onto X events and keyboard and pointer grabs.
 //
 // Sections:
 //   the FLTK window
 //   the host object (SaverWindowHost and PasswordService)
 //   input: classifying X events
-//   timer and grabs
+//   grabs
 //   entry points
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/saver_window.h"
@@ -14,10 +14,7 @@
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
-#include "presets/ini_file.h"
-#include "presets/mv_util.h"
 #include "saver/mv_main.h"
-#include "saver/preview.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -25,18 +22,11 @@
 #include <FL/x.H>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <memory>
 
 namespace mv::x11 {
 
 namespace {
-
-int64_t NowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // --- the FLTK window ---------------------------------------------------------
 
@@ -76,7 +66,10 @@ public:
 
 class X11SaverWindow : public SaverWindowHost, public PasswordService {
 public:
-    X11SaverWindow() : m_screen(*this, *this) { m_window.OnHidden = [this] { WindowHidden(); }; }
+    explicit X11SaverWindow(DesktopServices& services) : m_screen(*this, *this, services)
+    {
+        m_window.OnHidden = [this] { WindowHidden(); };
+    }
 
     void Show(std::function<void()> onHidden);
 
@@ -87,10 +80,8 @@ public:
     void SetInputWatch(bool installed) override;
     void SetInputLock(bool lockedOut) override { m_lockOut = lockedOut; }
     void SetCursorVisible(bool visible) override;
-    void SetTimer(bool enabled) override;
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override { m_window.hide(); }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
 
     // PasswordService
     bool IsPasswordOn() override { return PasswordFile(PasswordFile::DefaultPath()).IsOn(); }
@@ -98,7 +89,6 @@ public:
 
 private:
     static int SystemHandler(void* event, void* self);
-    static void TimerTick(void* self);
     static void RetryGrab(void* self);
     static void CallOnHidden(void* self);
     void HandleXEvent(const XEvent& event);
@@ -110,9 +100,7 @@ private:
     SaverFlWindow m_window;
     MainScreen m_screen;
     std::unique_ptr<TilePainter> m_painter;
-    FrameClock m_clock {kFrameIntervalMs};
     std::function<void()> m_onHidden;
-    bool m_timerOn = false;
     bool m_watching = false;
     bool m_handlerInstalled = false;
     bool m_cursorVisible = true;
@@ -178,11 +166,6 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
     m_painter->Upload(frame);
     m_painter->DrawAreas(areas);
     XFlush(fl_display);
-}
-
-std::unique_ptr<ProfileFile> X11SaverWindow::OpenSettingsFile()
-{
-    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
 }
 
 bool X11SaverWindow::VerifyPassword()
@@ -277,29 +260,7 @@ void X11SaverWindow::HandleXEvent(const XEvent& event)
         m_screen.MessageFilter(input);
 }
 
-// --- timer and grabs -----------------------------------------------------------
-
-void X11SaverWindow::SetTimer(bool enabled)
-{
-    if (enabled == m_timerOn) return;
-    m_timerOn = enabled;
-    Fl::remove_timeout(TimerTick, this);
-    if (!enabled) return;
-    m_clock.Start(NowMs());
-    Fl::add_timeout(kFrameIntervalMs / 1000.0, TimerTick, this);
-    m_clock.Advance(NowMs());
-}
-
-void X11SaverWindow::TimerTick(void* self)
-{
-    auto* window = static_cast<X11SaverWindow*>(self);
-    if (!window->m_timerOn) return;
-    window->m_screen.Timer1Timer();
-    if (!window->m_timerOn) return;
-    const int64_t now = NowMs();
-    const int64_t next = window->m_clock.Advance(now);
-    Fl::add_timeout((next - now) / 1000.0, TimerTick, self);
-}
+// --- grabs -----------------------------------------------------------
 
 // The keyboard is always taken, so that key presses reach the saver wherever
 // the focus was; the pointer only while the password guards the screen.
@@ -330,9 +291,9 @@ void X11SaverWindow::ReleaseGrab()
 
 // The program's one saver window; like every window it lives until the
 // process ends.
-X11SaverWindow& MainScreenWindow()
+X11SaverWindow& MainScreenWindow(DesktopServices& services)
 {
-    static X11SaverWindow* window = new X11SaverWindow;
+    static X11SaverWindow* window = new X11SaverWindow(services);
     return *window;
 }
 
@@ -340,15 +301,15 @@ X11SaverWindow& MainScreenWindow()
 
 // --- entry points --------------------------------------------------------------
 
-void ShowTestSaver(std::function<void()> onHidden)
+void ShowTestSaver(DesktopServices& services, std::function<void()> onHidden)
 {
     TestRun = true;
-    MainScreenWindow().Show(std::move(onHidden));
+    MainScreenWindow(services).Show(std::move(onHidden));
 }
 
-int RunFullScreenSaver()
+int RunFullScreenSaver(DesktopServices& services)
 {
-    MainScreenWindow().Show(nullptr);
+    MainScreenWindow(services).Show(nullptr);
     return Fl::run();
 }
 

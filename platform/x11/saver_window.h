@@ -1,6 +1,8 @@
 // The full-screen saver window on X11, as the rest of the X11 host sees it.
 #pragma once
 
+#include "presets/desktop_services.h"
+
 #include <functional>
 
 namespace mv::x11 {
@@ -9,6 +11,6 @@ namespace mv::x11 {
 // they are (no preset is loaded), ends on the first qualifying input without any
 // password, hides itself and then calls onHidden. Returns at once; the caller's
 // FLTK event loop (Fl::run) drives the window.
-void ShowTestSaver(std::function<void()> onHidden);
+void ShowTestSaver(DesktopServices& services, std::function<void()> onHidden);
 
 } // namespace mv::x11

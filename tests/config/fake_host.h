@@ -1,10 +1,11 @@
-// A ConfigHost without a display for driving the configuration window in
-// tests: the window canvas is a raster, the settings file lives in memory,
-// and the dialogs answer as each test scripts them.
+// A ConfigHost and DesktopServices without a display for driving the
+// configuration window in tests: the window canvas is a raster, the settings
+// file lives in memory, and the dialogs answer as each test scripts them.
 #pragma once
 
 #include "config/mv_cfg.h"
 #include "tests/config/raster_canvas.h"
+#include "tests/fake_timers.h"
 
 #include "common/mv_error.h"
 
@@ -51,7 +52,7 @@ private:
     MemorySettings& m_settings;
 };
 
-class FakeHost : public ConfigHost {
+class FakeHost : public ConfigHost, public FakeTimers {
 public:
     RasterCanvas Window {kConfigClientWidth, kConfigClientHeight};
     RasterCanvas Link {124, 14};

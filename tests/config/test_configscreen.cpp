@@ -26,6 +26,7 @@ TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
     EXPECT_FALSE(form->CheckBox2.Checked());
     EXPECT_FALSE(form->Button5.Enabled());
     EXPECT_TRUE(form->Timer1.Enabled());
+    EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs);   // the desktop's timer ticks it
     EXPECT_EQ(engine->Frame.Width(), 200);
     EXPECT_EQ(presets.PresetIndex, 0);
 

@@ -2,6 +2,7 @@
 #include "config/form_model.h"
 
 #include "common/mv_error.h"
+#include "tests/fake_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,28 @@ TEST(Timers, TickOnlyWhileEnabled)
     timer.SetEnabled(false);
     timer.Tick();
     EXPECT_EQ(ticks, 1);
+}
+
+TEST(Timers, WithAClockTheDesktopTicksThemWhileEnabled)
+{
+    struct : test::FakeTimers {
+        std::unique_ptr<ProfileFile> OpenSettingsFile() override { return nullptr; }
+        void ShowMessage(const std::string&) override {}
+        void OpenWebPage(const std::string&) override {}
+    } desktop;
+    Timer timer {"Timer1"};
+    timer.IntervalMs = 40;
+    int ticks = 0;
+    timer.OnTimer = [&](Control&) { ++ticks; };
+    timer.SetEnabled(false);
+    timer.UseClock(desktop);
+    EXPECT_TRUE(desktop.Timers.empty());
+    timer.SetEnabled(true);
+    ASSERT_EQ(desktop.RunningInterval(), 40);
+    desktop.Timers.begin()->second.Tick();
+    EXPECT_EQ(ticks, 1);
+    timer.SetEnabled(false);
+    EXPECT_TRUE(desktop.Timers.empty());
 }
 
 } // namespace

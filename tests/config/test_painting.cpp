@@ -96,7 +96,7 @@ struct WindowFixture : ::testing::Test {
     void SetUp() override
     {
         PrepareEngine(*engine, 7);
-        form = std::make_unique<Tconfigscreen>(host, *engine, presets);
+        form = std::make_unique<Tconfigscreen>(host, host, *engine, presets);
         form->FormCreate();
     }
 

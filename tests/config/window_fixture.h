@@ -40,7 +40,7 @@ struct ConfigWindowTest : ::testing::Test {
     void Open(int presetIndex)
     {
         host.Settings.Values["preset"] = std::to_string(presetIndex);
-        form = std::make_unique<Tconfigscreen>(host, *engine, presets);
+        form = std::make_unique<Tconfigscreen>(host, host, *engine, presets);
         form->FormCreate();
         form->FormShow();
     }

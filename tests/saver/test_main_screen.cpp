@@ -5,6 +5,7 @@
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
 #include "saver/mv_main.h"
+#include "tests/fake_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,14 @@ namespace {
 
 using MemoryProfile = MemoryProfileFile;
 
-class FakeWindowHost : public SaverWindowHost {
+class FakeWindowHost : public SaverWindowHost, public test::FakeTimers {
 public:
     MainScreen* screen = nullptr;
     DesktopMonitors desktop {{0, 0, 1024, 768}, {}};
     CursorPoint cursor {400, 300};
     std::string settingsText = "[Mirvane]\npreset=7\n";
     int settingsOpened = 0;
-    bool watching = false, lockedOut = false, cursorVisible = true, timer = false;
+    bool watching = false, lockedOut = false, cursorVisible = true;
     int closes = 0, draws = 0;
     std::vector<TileArea> drawnAreas;
     ScreenRect placed;
@@ -37,7 +38,6 @@ public:
     void SetInputWatch(bool installed) override { watching = installed; }
     void SetInputLock(bool locked) override { lockedOut = locked; }
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
-    void SetTimer(bool enabled) override { timer = enabled; }
     void DrawTiled(const FrameImage&, const std::vector<TileArea>& areas) override
     {
         ++draws, drawnAreas = areas;
@@ -52,6 +52,9 @@ public:
         ++settingsOpened;
         return std::make_unique<MemoryProfile>(settingsText);
     }
+    void ShowMessage(const std::string&) override { ADD_FAILURE() << "the saver shows no message"; }
+    void OpenWebPage(const std::string&) override {}
+    bool Timer() const { return !Timers.empty(); }
 };
 
 class FakePasswords : public PasswordService {
@@ -93,7 +96,7 @@ protected:
 
     FakeWindowHost host;
     FakePasswords passwords;
-    MainScreen screen {host, passwords};
+    MainScreen screen {host, passwords, host};
 };
 
 TEST(CloseRulesTest, PointerToleranceIsFivePixelsPerAxis)
@@ -147,7 +150,8 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
     EXPECT_TRUE(host.watching);
     EXPECT_FALSE(host.cursorVisible);
     EXPECT_EQ(screen.CursorCount(), -1);
-    EXPECT_TRUE(host.timer);
+    EXPECT_TRUE(host.Timer());
+    EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs);
     EXPECT_EQ(Engine().Frame.Width(), Engine().Settings.ImageSize);
 
     screen.Timer1Timer();
@@ -180,7 +184,7 @@ TEST_F(MainScreenTest, AStoredPresetThatDoesNotConvertShowsTheFirstBuiltInPreset
     host.settingsText = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=Broken|2x\n";
     Show();
     EXPECT_EQ(Engine().Settings.PresetName, "Cow");
-    EXPECT_TRUE(host.timer);
+    EXPECT_TRUE(host.Timer());
 }
 
 TEST_F(MainScreenTest, SmallMovesAddUpFromTheShowTimePosition)
@@ -213,7 +217,7 @@ TEST_F(MainScreenTest, WithoutPasswordTheFirstKeyEnds)
     Input(InputKind::KeyDown);
     EXPECT_EQ(host.closes, 1);
     EXPECT_EQ(passwords.asked, 0);
-    EXPECT_FALSE(host.timer);
+    EXPECT_FALSE(host.Timer());
     EXPECT_FALSE(host.watching);
     EXPECT_TRUE(host.cursorVisible);
     EXPECT_EQ(screen.CursorCount(), 0);
@@ -241,7 +245,7 @@ TEST_F(MainScreenTest, WrongPasswordOrCancelKeepsTheSaverGoing)
     Move(30, 10);
     EXPECT_EQ(passwords.asked, 1);
     EXPECT_EQ(host.closes, 0);
-    EXPECT_TRUE(host.timer);
+    EXPECT_TRUE(host.Timer());
     EXPECT_FALSE(host.cursorVisible);
     EXPECT_EQ(screen.CursorCount(), -1);
     EXPECT_EQ(StartCursorPos.X, 10);
@@ -272,7 +276,7 @@ TEST_F(MainScreenTest, AFailedCheckLetsTheSaverEnd)
         FakePasswords failing;
         failing.on = true;
         failing.failure = failure;
-        MainScreen window(freshHost, failing);
+        MainScreen window(freshHost, failing, freshHost);
         freshHost.screen = &window;
         window.FormShow();
         window.MessageFilter({InputKind::KeyDown});

@@ -3,6 +3,7 @@
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
+#include "tests/fake_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 using MemoryProfile = MemoryProfileFile;
 
 // Records each call as a word, in order.
-class FakeStartupHost : public StartupHost {
+class FakeStartupHost : public StartupHost, public test::FakeTimers {
 public:
     MarkerResult marker = MarkerResult::Taken;
     bool displayOpens = true;
@@ -34,6 +35,8 @@ public:
         log("settings");
         return std::make_unique<MemoryProfile>(settingsText);
     }
+    void OpenWebPage(const std::string&) override { log("browser"); }
+    DesktopServices& Services() override { return *this; }
     int ChangePassword(const std::function<uint32_t()>& parent) override { return log("password"), window = parent(), 0; }
     int RunSaver() override { return log("saver"), 0; }
     int RunConfiguration() override { return log("configuration"), 0; }

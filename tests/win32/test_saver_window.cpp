@@ -1,5 +1,6 @@
 // The full-screen window in a test run: queued input passes the loop's hook
 // into MainScreen, which hides the window on the input that ends the saver.
+#include "platform/win32/desktop_services.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/saver_window.h"
 #include "presets/mv_util.h"
@@ -40,7 +41,8 @@ protected:
     }
     bool Visible() const { return IsWindowVisible(m_window.Handle()) != FALSE; }
 
-    SaverWindow m_window {/*endsProgram=*/false};
+    Win32DesktopServices m_services;
+    SaverWindow m_window {/*endsProgram=*/false, m_services};
     CursorPoint m_start;
 };
 

@@ -1,0 +1,90 @@
+#include "platform/win32/desktop_services.h"
+
+#include "platform/win32/settings_location.h"
+
+#include <shellapi.h>
+
+namespace mv::win32 {
+
+namespace {
+
+constexpr const char* kTimerClass = "MirvaneTimers";
+
+} // namespace
+
+Win32DesktopServices::~Win32DesktopServices()
+{
+    if (m_timerWindow) DestroyWindow(m_timerWindow);
+}
+
+std::unique_ptr<ProfileFile> Win32DesktopServices::OpenSettingsFile()
+{
+    return win32::OpenSettingsFile();
+}
+
+void Win32DesktopServices::ShowMessage(const std::string& text)
+{
+    MessageBoxA(m_owner, text.c_str(), "Mirvane", MB_OK | (m_owner ? 0 : MB_TASKMODAL));
+}
+
+void Win32DesktopServices::OpenWebPage(const std::string& address)
+{
+    ShellExecuteA(m_owner, nullptr, address.c_str(), "", ".", SW_SHOWNORMAL);
+}
+
+bool Win32DesktopServices::EnsureTimerWindow()
+{
+    if (m_timerWindow) return true;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass {};
+    windowClass.lpfnWndProc = TimerProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kTimerClass;
+    RegisterClassA(&windowClass);   // fails harmlessly when already registered
+    m_timerWindow = CreateWindowExA(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (m_timerWindow) SetWindowLongPtrA(m_timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return m_timerWindow != nullptr;
+}
+
+int Win32DesktopServices::StartTimer(int intervalMs, std::function<void()> tick)
+{
+    if (!EnsureTimerWindow()) return 0;
+    const int id = ++m_lastTimerId;
+    if (!::SetTimer(m_timerWindow, static_cast<UINT_PTR>(id), static_cast<UINT>(intervalMs), nullptr)) return 0;
+    m_timers[id] = {std::move(tick)};
+    return id;
+}
+
+void Win32DesktopServices::StopTimer(int id)
+{
+    const auto found = m_timers.find(id);
+    if (found == m_timers.end()) return;
+    KillTimer(m_timerWindow, static_cast<UINT_PTR>(id));
+    if (found->second.Ticking)
+        found->second.Stopped = true;   // TimerFired lets it go once its tick returns
+    else
+        m_timers.erase(found);
+}
+
+void Win32DesktopServices::TimerFired(int id)
+{
+    const auto found = m_timers.find(id);
+    if (found == m_timers.end() || found->second.Ticking) return;   // a tick's own dialog loop
+    Timer& timer = found->second;
+    timer.Ticking = true;
+    timer.Tick();
+    timer.Ticking = false;
+    if (timer.Stopped) m_timers.erase(id);
+}
+
+LRESULT CALLBACK Win32DesktopServices::TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<Win32DesktopServices*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_TIMER && self) {
+        self->TimerFired(static_cast<int>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+} // namespace mv::win32

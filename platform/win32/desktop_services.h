@@ -1,0 +1,48 @@
+// The desktop's services on Windows, one object for the whole program: the
+// settings file through the system's profile calls, the message box, timers
+// on a message-only window, and the browser through the shell.
+#pragma once
+
+#include "presets/desktop_services.h"
+
+#include <windows.h>
+
+#include <map>
+
+namespace mv::win32 {
+
+class Win32DesktopServices : public DesktopServices {
+public:
+    Win32DesktopServices() = default;
+    Win32DesktopServices(const Win32DesktopServices&) = delete;
+    Win32DesktopServices& operator=(const Win32DesktopServices&) = delete;
+    ~Win32DesktopServices() override;
+
+    // The window that message boxes and the browser belong to; none (the
+    // default) makes message boxes modal to the whole program.
+    void SetOwner(HWND owner) { m_owner = owner; }
+
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    void ShowMessage(const std::string& text) override;
+    void OpenWebPage(const std::string& address) override;
+    int StartTimer(int intervalMs, std::function<void()> tick) override;
+    void StopTimer(int timer) override;
+
+private:
+    struct Timer {
+        std::function<void()> Tick;
+        bool Ticking = false;   // inside Tick: stopping only marks it
+        bool Stopped = false;
+    };
+
+    static LRESULT CALLBACK TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool EnsureTimerWindow();
+    void TimerFired(int id);
+
+    HWND m_owner = nullptr;
+    HWND m_timerWindow = nullptr;   // receives WM_TIMER, made on first use
+    std::map<int, Timer> m_timers;
+    int m_lastTimerId = 0;
+};
+
+} // namespace mv::win32

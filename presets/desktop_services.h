@@ -1,0 +1,72 @@
+// What the portable code asks of the desktop it runs on, in one object per
+// host: the settings file, the message box, the frame timer and the browser.
+// The X11 host implements it with FLTK and the file system, the Windows host
+// with Win32; tests implement it with fakes that record the calls. Everything
+// here is called on the one GUI thread.
+//
+// It lives beside the settings file it opens: the lowest unit that both the
+// saver and the configuration window build on.
+#pragma once
+
+#include "presets/profile_file.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace mv {
+
+// The interval of every animation that a timer drives: the full-screen
+// saver, the configuration window's preview and the XScreenSaver run.
+constexpr int kFrameIntervalMs = 40;
+
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+
+    // The settings file, opened anew for each load or save.
+    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+    // A modal message box with an OK button, titled with the program's name;
+    // returns when it is dismissed. Lines are parted by "\r\n".
+    virtual void ShowMessage(const std::string& text) = 0;
+    // Opens address in the user's web browser; failures pass unnoticed.
+    virtual void OpenWebPage(const std::string& address) = 0;
+
+    // Calls tick every intervalMs from the program's event loop until
+    // StopTimer. Returns a nonzero id. tick may stop its own timer.
+    virtual int StartTimer(int intervalMs, std::function<void()> tick) = 0;
+    // Stops a timer; an id that runs no timer (0 among them) is ignored.
+    virtual void StopTimer(int timer) = 0;
+};
+
+// A timer that runs while it is enabled, stopped when it goes.
+class RepeatingTimer {
+public:
+    RepeatingTimer(DesktopServices& services, std::function<void()> tick)
+        : m_services(services), m_tick(std::move(tick))
+    {
+    }
+    RepeatingTimer(const RepeatingTimer&) = delete;
+    RepeatingTimer& operator=(const RepeatingTimer&) = delete;
+    ~RepeatingTimer() { Stop(); }
+
+    // Starts ticking every intervalMs; a running timer goes on as it is.
+    void Start(int intervalMs)
+    {
+        if (m_id == 0) m_id = m_services.StartTimer(intervalMs, [this] { m_tick(); });
+    }
+    void Stop()
+    {
+        const int id = m_id;
+        m_id = 0;
+        m_services.StopTimer(id);
+    }
+    bool Running() const { return m_id != 0; }
+
+private:
+    DesktopServices& m_services;
+    std::function<void()> m_tick;
+    int m_id = 0;
+};
+
+} // namespace mv
