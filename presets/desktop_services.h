@@ -11,6 +11,7 @@
 #include "presets/profile_file.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,30 @@ public:
     virtual int StartTimer(int intervalMs, std::function<void()> tick) = 0;
     // Stops a timer; an id that runs no timer (0 among them) is ignored.
     virtual void StopTimer(int timer) = 0;
+};
+
+// The ticks of a host's running timers by id, for a host to keep beside its
+// own clocks. A tick may stop its own timer, or others.
+class TimerTable {
+public:
+    // Keeps tick under a new nonzero id.
+    int Add(std::function<void()> tick);
+    // Forgets a timer; one whose tick runs now goes once the tick returns.
+    // False when id names no running timer.
+    bool Remove(int id);
+    // Runs the timer's tick. False when the timer runs no more afterwards
+    // (stopped by its own tick, or never there): nothing more is to be
+    // scheduled for it. A tick that comes back while it runs is dropped.
+    bool Fire(int id);
+
+private:
+    struct Entry {
+        std::function<void()> Tick;
+        bool Ticking = false;
+        bool Stopped = false;
+    };
+    std::map<int, Entry> m_entries;
+    int m_lastId = 0;
 };
 
 // A timer that runs while it is enabled, stopped when it goes.

@@ -49,42 +49,26 @@ bool Win32DesktopServices::EnsureTimerWindow()
 int Win32DesktopServices::StartTimer(int intervalMs, std::function<void()> tick)
 {
     if (!EnsureTimerWindow()) return 0;
-    const int id = ++m_lastTimerId;
-    if (!::SetTimer(m_timerWindow, static_cast<UINT_PTR>(id), static_cast<UINT>(intervalMs), nullptr)) return 0;
-    m_timers[id] = {std::move(tick)};
+    const int id = m_timers.Add(std::move(tick));
+    if (!::SetTimer(m_timerWindow, static_cast<UINT_PTR>(id), static_cast<UINT>(intervalMs), nullptr)) {
+        m_timers.Remove(id);
+        return 0;
+    }
     return id;
 }
 
 void Win32DesktopServices::StopTimer(int id)
 {
-    const auto found = m_timers.find(id);
-    if (found == m_timers.end()) return;
-    KillTimer(m_timerWindow, static_cast<UINT_PTR>(id));
-    if (found->second.Ticking)
-        found->second.Stopped = true;   // TimerFired lets it go once its tick returns
-    else
-        m_timers.erase(found);
-}
-
-void Win32DesktopServices::TimerFired(int id)
-{
-    const auto found = m_timers.find(id);
-    if (found == m_timers.end() || found->second.Ticking) return;   // a tick's own dialog loop
-    Timer& timer = found->second;
-    timer.Ticking = true;
-    timer.Tick();
-    timer.Ticking = false;
-    if (timer.Stopped) m_timers.erase(id);
+    if (m_timers.Remove(id)) KillTimer(m_timerWindow, static_cast<UINT_PTR>(id));
 }
 
 LRESULT CALLBACK Win32DesktopServices::TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = reinterpret_cast<Win32DesktopServices*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_TIMER && self) {
-        self->TimerFired(static_cast<int>(wParam));
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+    if (message != WM_TIMER || !self) return DefWindowProcA(window, message, wParam, lParam);
+    const int id = static_cast<int>(wParam);
+    if (!self->m_timers.Fire(id)) KillTimer(window, wParam);   // stopped by its own tick
+    return 0;
 }
 
 } // namespace mv::win32

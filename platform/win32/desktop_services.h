@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <map>
 
 namespace mv::win32 {
 
@@ -29,20 +28,12 @@ public:
     void StopTimer(int timer) override;
 
 private:
-    struct Timer {
-        std::function<void()> Tick;
-        bool Ticking = false;   // inside Tick: stopping only marks it
-        bool Stopped = false;
-    };
-
     static LRESULT CALLBACK TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool EnsureTimerWindow();
-    void TimerFired(int id);
 
     HWND m_owner = nullptr;
     HWND m_timerWindow = nullptr;   // receives WM_TIMER, made on first use
-    std::map<int, Timer> m_timers;
-    int m_lastTimerId = 0;
+    TimerTable m_timers;
 };
 
 } // namespace mv::win32

@@ -26,7 +26,7 @@ int64_t NowMs()
 
 X11DesktopServices::~X11DesktopServices()
 {
-    for (const auto& [id, timer] : m_timers) Fl::remove_timeout(TimerFired, timer.get());
+    for (const auto& [id, schedule] : m_schedules) Fl::remove_timeout(TimerFired, schedule.get());
     Fl::remove_timeout(ReapChildren, this);
 }
 
@@ -65,39 +65,33 @@ void X11DesktopServices::ReapChildren(void* self)
 
 int X11DesktopServices::StartTimer(int intervalMs, std::function<void()> tick)
 {
-    const int id = ++m_lastTimerId;
-    auto timer = std::make_unique<Timer>(Timer {this, id, FrameClock(intervalMs), std::move(tick)});
-    const int64_t now = NowMs();
-    timer->Clock.Start(now);
-    Fl::add_timeout((timer->Clock.Advance(now) - now) / 1000.0, TimerFired, timer.get());
-    m_timers[id] = std::move(timer);
+    const int id = m_timers.Add(std::move(tick));
+    auto& schedule = m_schedules[id] = std::make_unique<TimerSchedule>(this, id, FrameClock(intervalMs));
+    schedule->Clock.Start(NowMs());
+    ScheduleNext(*schedule);
     return id;
+}
+
+void X11DesktopServices::ScheduleNext(TimerSchedule& schedule)
+{
+    const int64_t now = NowMs();
+    Fl::add_timeout((schedule.Clock.Advance(now) - now) / 1000.0, TimerFired, &schedule);
 }
 
 void X11DesktopServices::StopTimer(int id)
 {
-    const auto found = m_timers.find(id);
-    if (found == m_timers.end()) return;
-    Timer& timer = *found->second;
-    Fl::remove_timeout(TimerFired, &timer);
-    if (timer.Ticking)
-        timer.Stopped = true;   // TimerFired lets it go once its tick returns
-    else
-        m_timers.erase(found);
+    if (!m_timers.Remove(id)) return;
+    const auto found = m_schedules.find(id);
+    Fl::remove_timeout(TimerFired, found->second.get());
+    m_schedules.erase(found);
 }
 
 void X11DesktopServices::TimerFired(void* data)
 {
-    auto* timer = static_cast<Timer*>(data);
-    timer->Ticking = true;
-    timer->Tick();
-    timer->Ticking = false;
-    if (timer->Stopped) {
-        timer->Owner->m_timers.erase(timer->Id);
-        return;
-    }
-    const int64_t now = NowMs();
-    Fl::add_timeout((timer->Clock.Advance(now) - now) / 1000.0, TimerFired, data);
+    auto* schedule = static_cast<TimerSchedule*>(data);
+    X11DesktopServices& self = *schedule->Owner;
+    // The tick may stop the timer, which frees its schedule.
+    if (self.m_timers.Fire(schedule->Id)) self.ScheduleNext(*schedule);
 }
 
 } // namespace mv::x11

@@ -28,22 +28,20 @@ public:
     void StopTimer(int timer) override;
 
 private:
-    // One running timer: ticks on absolute deadlines, so the frame rate does
-    // not drift with the time each frame takes.
-    struct Timer {
+    // Where a running timer is: its next deadline, on absolute deadlines so
+    // that the frame rate does not drift with the time each frame takes.
+    struct TimerSchedule {
         X11DesktopServices* Owner = nullptr;
         int Id = 0;
         FrameClock Clock;
-        std::function<void()> Tick;
-        bool Ticking = false;   // inside Tick: stopping only marks it
-        bool Stopped = false;
     };
 
-    static void TimerFired(void* timer);
+    static void TimerFired(void* schedule);
     static void ReapChildren(void* self);
+    void ScheduleNext(TimerSchedule& schedule);
 
-    std::map<int, std::unique_ptr<Timer>> m_timers;
-    int m_lastTimerId = 0;
+    TimerTable m_timers;
+    std::map<int, std::unique_ptr<TimerSchedule>> m_schedules;
     std::vector<pid_t> m_children;   // browsers started, until they end
 };
 
