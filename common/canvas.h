@@ -30,6 +30,10 @@ struct SystemColours {
     Colour White {255, 255, 255};
 };
 
+// Pixels for a font size in points at 96 pixels per inch, as the layouts
+// were drawn, rounded to the nearest pixel.
+constexpr int PixelsForPoints(int points) { return (points * 96 + (points < 0 ? -36 : 36)) / 72; }
+
 struct FontSpec {
     std::string Name = "Arial";
     int SizePoints = 9;

@@ -29,8 +29,6 @@ public:
     // (the preview and the preview frame). Draws nothing while the window is
     // not on the screen.
     virtual Canvas& WindowCanvas() = 0;
-    // The link's 124 x 14 picture, white until something is drawn on it.
-    virtual Canvas& LinkPictureCanvas() = 0;
 
     // The colour dialog, modal, opened on colour. True when the user confirms;
     // colour then holds the choice.

@@ -152,6 +152,10 @@ void ListBox::SetItemIndex(int index)
 
 void ListBox::UserSelect(int index)
 {
+    struct ShowSelectionAfterwards {
+        ListBox& List;
+        ~ShowSelectionAfterwards() { List.Changed(Property::Selection); }
+    } showSelection {*this};
     if (!TakesInput() || index < 0 || index >= Count()) return;
     SetItemIndex(index);
     Raise(OnClick);

@@ -3,7 +3,7 @@
 // the user's input in through the User* calls, and keeps each widget in step
 // with its control through a FormObserver.
 //
-// The rules that matter to the handlers:
+// The rules that matter to the handlers and the hosts:
 //   - a spin edit raises OnChange exactly when its shown text changes, by the
 //     user or by program; Value() reads the text as a number, or MinValue when
 //     it is none; SetValue limits the number to MinValue..MaxValue;
@@ -12,7 +12,11 @@
 //   - setting a check box raises OnClick only when its state changes;
 //   - setting a list box's selection raises nothing; only the user's choice
 //     raises OnClick;
-//   - a disabled control takes no user input.
+//   - a disabled control takes no user input;
+//   - of a group of radio buttons only the selected one is a tab stop;
+//   - after the user's choice in a list box the host shows the model's
+//     selection again, whatever the handler made of it;
+//   - each control names the font its text is shown in.
 //
 // Sections:
 //   Control        - place, size, visibility, enabled state, observer
@@ -32,6 +36,10 @@
 namespace mv::form {
 
 class Control;
+
+// The font of the program's forms; their controls show their text in it
+// unless told otherwise.
+inline const FontSpec kFormFont {"Arial", 9, true, true};
 
 // What changed on a control, so that a host updates only that.
 enum class Property { Bounds, Visible, Enabled, Text, Checked, Items, Selection, Colour, Look };
@@ -72,6 +80,11 @@ public:
     void SetEnabled(bool enabled);
     // Takes user input only when shown and enabled.
     bool TakesInput() const { return m_visible && m_enabled; }
+    // Whether the Tab key stops at the control.
+    virtual bool TabStop() const { return false; }
+
+    // The font the control's text is shown in.
+    FontSpec Font = kFormFont;
 
     void SetObserver(FormObserver* observer) { m_observer = observer; }
 
@@ -101,6 +114,7 @@ private:
 class SpinEdit : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return true; }
 
     int32_t MinValue = 0;
     int32_t MaxValue = 100;
@@ -137,6 +151,7 @@ private:
 class RadioButton : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return m_checked; }
 
     std::string Caption;
     Handler OnClick;
@@ -163,6 +178,7 @@ private:
 class CheckBox : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return true; }
 
     std::string Caption;
     Handler OnClick;
@@ -184,6 +200,7 @@ private:
 class ListBox : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return true; }
 
     Handler OnClick;
 
@@ -198,7 +215,9 @@ public:
     int ItemIndex() const { return m_itemIndex; }
     // Raises nothing. An index outside the list selects nothing.
     void SetItemIndex(int index);
-    // The user picks an entry with the mouse or the keyboard.
+    // The user picks an entry with the mouse or the keyboard. The host hears
+    // of the selection afterwards in any case, so that its list shows the
+    // model's choice even when the pick was refused or a handler failed.
     void UserSelect(int index);
 
 private:
@@ -211,6 +230,7 @@ private:
 class Button : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return true; }
 
     std::string Caption;
     Handler OnClick;
@@ -228,6 +248,7 @@ public:
     using Control::Control;
 
     Handler OnClick;
+    Handler OnMouseDown;
 
     Colour Color() const { return m_colour; }
     void SetColor(Colour colour);
@@ -239,6 +260,10 @@ public:
     void UserClick()
     {
         if (TakesInput()) Raise(OnClick);
+    }
+    void UserMouseDown()
+    {
+        if (TakesInput()) Raise(OnMouseDown);
     }
 
 private:
@@ -261,6 +286,7 @@ private:
 class Edit : public Control {
 public:
     using Control::Control;
+    bool TabStop() const override { return true; }
 
     const std::string& Text() const { return m_text; }
     void SetText(const std::string& text);

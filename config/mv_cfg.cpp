@@ -70,6 +70,68 @@ void DrawShadowedText(const std::string& text, int x, int y, int align, int size
     DrawTextLayers(text, x, y, align, size, canvas, {{1, 1, &SystemColours::BtnShadow}, {0, 0, &SystemColours::White}});
 }
 
+namespace {
+
+// A picture drawn over a control: its own coordinates start at (left, top)
+// of the target, and its white background shows what lies beneath, so
+// whatever it draws in white leaves the target as it was.
+class SeeThroughPicture : public Canvas {
+public:
+    SeeThroughPicture(Canvas& target, int left, int top) : m_target(target), m_left(left), m_top(top) {}
+
+    void SetPenColour(Colour colour) override
+    {
+        m_penWhite = colour == kPictureWhite;
+        m_target.SetPenColour(colour);
+    }
+    void MoveTo(int x, int y) override { m_target.MoveTo(m_left + x, m_top + y); }
+    void LineTo(int x, int y) override
+    {
+        if (m_penWhite)
+            m_target.MoveTo(m_left + x, m_top + y);
+        else
+            m_target.LineTo(m_left + x, m_top + y);
+    }
+    void SetBrushColour(Colour colour) override
+    {
+        m_brushWhite = colour == kPictureWhite;
+        m_target.SetBrushColour(colour);
+    }
+    void SetBrushClear(bool clear) override { m_target.SetBrushClear(clear); }
+    void FillRect(int left, int top, int right, int bottom) override
+    {
+        if (!m_brushWhite) m_target.FillRect(m_left + left, m_top + top, m_left + right, m_top + bottom);
+    }
+    void SetFont(const FontSpec& font) override { m_target.SetFont(font); }
+    const FontSpec& Font() const override { return m_target.Font(); }
+    void SetFontColour(Colour colour) override
+    {
+        m_inkWhite = colour == kPictureWhite;
+        m_target.SetFontColour(colour);
+    }
+    void TextOut(int x, int y, std::string_view text) override
+    {
+        if (!m_inkWhite) m_target.TextOut(m_left + x, m_top + y, text);
+    }
+    int TextWidth(std::string_view text) override { return m_target.TextWidth(text); }
+    void CopyBgrPixels(int x, int y, int width, int height, const uint8_t* rows, int stride) override
+    {
+        m_target.CopyBgrPixels(m_left + x, m_top + y, width, height, rows, stride);
+    }
+    const SystemColours& System() const override { return m_target.System(); }
+
+private:
+    static constexpr Colour kPictureWhite {255, 255, 255};
+    Canvas& m_target;
+    int m_left;
+    int m_top;
+    bool m_penWhite = false;
+    bool m_brushWhite = false;
+    bool m_inkWhite = false;
+};
+
+} // namespace
+
 // --- creation -------------------------------------------------------------
 
 namespace {
@@ -139,6 +201,8 @@ void Tconfigscreen::CreateControls()
     Panel10.SetBevelOuter(form::Bevel::None);
     Panel10.SetBorderWidth(1);
     Image1.SetBounds(1, 1, 124, 14);
+    ListBox1.Font = {"Arial", 9, false, false};
+    Label1.Font = {"Small Fonts", 6, false, false};
     Timer1.IntervalMs = kFrameIntervalMs;
     Timer1.SetEnabled(false);
 }
@@ -161,6 +225,10 @@ void Tconfigscreen::BindHandlers()
     CheckBox2.OnClick = [this](form::Control&) { CheckBox2Click(); };
     Button4.OnClick = [this](form::Control&) { Button4Click(); };
     Button5.OnClick = [this](form::Control&) { Button5Click(); };
+    // Image1 covers the link but for its one-pixel border: what the mouse
+    // does on the link, it does on the picture.
+    Panel10.OnMouseDown = [this](form::Control&) { Image1MouseDown(); };
+    Panel10.OnClick = [this](form::Control&) { Image1Click(); };
 }
 
 std::vector<form::Control*> Tconfigscreen::Controls()
@@ -265,13 +333,6 @@ void Tconfigscreen::SetControlsFromSettings()
 
 void Tconfigscreen::FormShow()
 {
-    FontSpec linkFont = m_host.LinkPictureCanvas().Font();
-    linkFont.Name = "Arial";
-    linkFont.Bold = false;
-    linkFont.Italic = true;
-    m_host.LinkPictureCanvas().SetFont(linkFont);
-    DrawEtchedText("Visit Website", 62, 1, 1, 7, m_host.LinkPictureCanvas());
-
     LoadSettings();
     // Only -1 means random; any other negative choice (a hand-edited file)
     // names no entry and is read as random too.
@@ -340,6 +401,41 @@ void Tconfigscreen::FormPaint(Canvas& canvas)
     DrawShadowedText("(1-8)", 128, 188, 0, 8, canvas);
     DrawShadowedText("Pick:", 16, 216, 0, 8, canvas);
     DrawShadowedText("Presets:", 16, 256, 0, 8, canvas);
+}
+
+void Tconfigscreen::PaintWindow(Canvas& canvas)
+{
+    canvas.SetBrushClear(false);
+    canvas.SetBrushColour(canvas.System().BtnFace);
+    canvas.FillRect(0, 0, kConfigClientWidth, kConfigClientHeight);
+    FormPaint(canvas);
+    for (const form::Control* bevel : {&Bevel1, &Bevel3})
+        DrawBevelFrame(bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1, bevel->Top() + bevel->Height() - 1,
+                       false, canvas);
+}
+
+void Tconfigscreen::PaintPanel(const form::Panel& panel, Canvas& canvas)
+{
+    const bool link = &panel == &Panel10;
+    canvas.SetBrushClear(false);
+    canvas.SetBrushColour(link ? canvas.System().BtnFace : panel.Color());
+    canvas.FillRect(0, 0, panel.Width(), panel.Height());
+    if (panel.BevelOuter() != form::Bevel::None)
+        DrawBevelFrame(0, 0, panel.Width() - 1, panel.Height() - 1, panel.BevelOuter() == form::Bevel::Raised, canvas);
+    if (link) PaintLinkPicture(canvas);
+}
+
+// Image1: "Visit Website" cut into a white picture whose white shows the
+// link's face through.
+void Tconfigscreen::PaintLinkPicture(Canvas& canvas)
+{
+    SeeThroughPicture picture(canvas, Image1.Left(), Image1.Top());
+    FontSpec font = picture.Font();
+    font.Name = "Arial";
+    font.Bold = false;
+    font.Italic = true;
+    picture.SetFont(font);
+    DrawEtchedText("Visit Website", 62, 1, 1, 7, picture);
 }
 
 void Tconfigscreen::SizeAndPlaceSwatches(int width)

@@ -104,6 +104,12 @@ public:
     void FormCreate();
     void FormShow();
     void FormPaint(Canvas& canvas);
+    // Paints the whole client area as the toolkit paints a form: the face
+    // colour, then FormPaint's frames and texts, then the bevels.
+    void PaintWindow(Canvas& canvas);
+    // Paints a panel in its own coordinates: a swatch's colour, or the link's
+    // face with Image1's lettering, inside the panel's bevel.
+    void PaintPanel(const form::Panel& panel, Canvas& canvas);
     void FormMouseMove();
     void Panel10MouseMove();
     void Image1MouseDown();
@@ -135,6 +141,7 @@ private:
     void SetControlsFromSettings();
     void UpdateCalculationsLabel();
     void DrawPreviewFrame(Canvas& canvas);
+    void PaintLinkPicture(Canvas& canvas);
     void SizeAndPlaceSwatches(int width);
     void ShowAndHideSwatches(int levels);
     SceneSettings& Settings() { return m_engine.Settings; }

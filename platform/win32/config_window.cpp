@@ -14,7 +14,6 @@
 
 #include "platform/win32/gdi_canvas.h"   // first: it tames <windows.h>'s TextOut
 
-#include "common/zed_code.h"
 #include "config/mv_cfg.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/saver_window.h"
@@ -34,8 +33,7 @@ namespace {
 // --- constants and fonts ----------------------------------------------------------
 
 constexpr const char* kConfigClass = "MirvaneConfigWindow";
-constexpr const char* kSwatchClass = "MirvaneSwatch";
-constexpr const char* kLinkClass = "MirvaneLink";
+constexpr const char* kPanelClass = "MirvanePanel";   // the swatches and the link
 constexpr const char* kSaveClass = "MirvaneSaveAs";
 constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
 constexpr int kSpinButtonWidth = 15;
@@ -43,14 +41,6 @@ constexpr int kListItemHeight = 15;
 constexpr DWORD kConfigStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kSaveStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kSaveExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
-constexpr int kLinkPictureWidth = 124;
-constexpr int kLinkPictureHeight = 14;
-
-HFONT MakeFont(const char* name, int pixels, bool bold, bool italic)
-{
-    return CreateFontA(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, name);
-}
 
 std::string WindowText(HWND window)
 {
@@ -68,40 +58,28 @@ SIZE OuterSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle)
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// A bitmap in memory that a GdiCanvas draws on: the link's picture.
-class PictureSurface {
+// The GDI fonts of the controls, one per font the form names, made on
+// first use and kept for the window's life.
+class FontCache {
 public:
-    PictureSurface(int width, int height) : m_width(width), m_height(height)
+    FontCache() = default;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache()
     {
-        HDC screen = GetDC(nullptr);
-        m_dc = CreateCompatibleDC(screen);
-        m_bitmap = CreateCompatibleBitmap(screen, width, height);
-        ReleaseDC(nullptr, screen);
-        m_previous = SelectObject(m_dc, m_bitmap);
-        const RECT all {0, 0, width, height};
-        ::FillRect(m_dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        m_canvas.SetDc(m_dc);
+        for (const auto& entry : m_fonts) DeleteObject(entry.second);
     }
-    ~PictureSurface()
+
+    HFONT For(const FontSpec& font)
     {
-        m_canvas.SetDc(nullptr);
-        SelectObject(m_dc, m_previous);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    GdiCanvas& Canvas() { return m_canvas; }
-    // Draws the picture at (x, y) with its white pixels left out.
-    void DrawSeeThrough(HDC target, int x, int y)
-    {
-        TransparentBlt(target, x, y, m_width, m_height, m_dc, 0, 0, m_width, m_height, RGB(255, 255, 255));
+        for (const auto& entry : m_fonts)
+            if (entry.first == font) return entry.second;
+        m_fonts.emplace_back(font, CreateGdiFont(font));
+        return m_fonts.back().second;
     }
 
 private:
-    int m_width, m_height;
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_previous;
-    GdiCanvas m_canvas;
+    std::vector<std::pair<FontSpec, HFONT>> m_fonts;
 };
 
 // --- the host -----------------------------------------------------------------------
@@ -118,12 +96,6 @@ public:
     int Run();
 
     Canvas& WindowCanvas() override { return m_windowCanvas; }
-    // The form asks for the picture to draw on it: the link shows it anew.
-    Canvas& LinkPictureCanvas() override
-    {
-        if (const auto link = m_widgets.find(&m_form.Panel10); link != m_widgets.end()) InvalidateRect(link->second.Window, nullptr, FALSE);
-        return m_picture.Canvas();
-    }
     bool ExecuteColourDialog(Colour& colour) override;
     void ShowTestSaver() override;
     WindowPlacement ConfigWindowPlacement() override;
@@ -153,7 +125,7 @@ private:
     void CreateControls();
     void CreateSaveDialog();
     HWND MakeChild(HWND parent, const char* className, const std::string& text, DWORD style, const form::Control& model,
-                   int id, HFONT font);
+                   int id);
     void AddSpinEdit(form::SpinEdit& spin, int id);
     void Bind(form::Control& model, Widget widget);
     void Sync(form::Control& control, form::Property property);
@@ -170,11 +142,8 @@ private:
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;
-    PictureSurface m_picture {kLinkPictureWidth, kLinkPictureHeight};
     SaverWindow m_saver;   // ends no program: a test run
-    HFONT m_formFont = MakeFont("Arial", 12, true, true);
-    HFONT m_listFont = MakeFont("Arial", 12, false, false);
-    HFONT m_labelFont = MakeFont("Small Fonts", 8, false, false);
+    FontCache m_fonts;
     std::map<const form::Control*, Widget> m_widgets;
     std::map<HWND, form::Control*> m_models;
     std::map<int, form::Control*> m_ids;
@@ -186,7 +155,6 @@ Win32ConfigHost::~Win32ConfigHost()
     m_windowCanvas.SetDc(nullptr);
     if (m_saveWindow) DestroyWindow(m_saveWindow);
     if (m_window) DestroyWindow(m_window);
-    for (HFONT font : {m_formFont, m_listFont, m_labelFont}) DeleteObject(font);
 }
 
 void Win32ConfigHost::RegisterClasses()
@@ -205,9 +173,7 @@ void Win32ConfigHost::RegisterClasses()
     windowClass.style = 0;
     windowClass.hIcon = nullptr;
     windowClass.lpfnWndProc = PanelProcedure;
-    windowClass.lpszClassName = kSwatchClass;
-    RegisterClassA(&windowClass);
-    windowClass.lpszClassName = kLinkClass;
+    windowClass.lpszClassName = kPanelClass;
     RegisterClassA(&windowClass);
 
     windowClass.lpfnWndProc = SaveProcedure;
@@ -244,25 +210,22 @@ bool Win32ConfigHost::CreateConfigWindow()
 }
 
 HWND Win32ConfigHost::MakeChild(HWND parent, const char* className, const std::string& text, DWORD style,
-                                const form::Control& model, int id, HFONT font)
+                                const form::Control& model, int id)
 {
-    style |= WS_CHILD | (model.Visible() ? WS_VISIBLE : 0) | (model.Enabled() ? 0 : WS_DISABLED);
+    style |= WS_CHILD | (model.Visible() ? WS_VISIBLE : 0) | (model.Enabled() ? 0 : WS_DISABLED) | (model.TabStop() ? WS_TABSTOP : 0);
     const DWORD exStyle = lstrcmpA(className, "EDIT") == 0 || lstrcmpA(className, "LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
     HWND child = CreateWindowExA(exStyle, className, text.c_str(), style, model.Left(), model.Top(), model.Width(),
                                  model.Height(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, this);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.For(model.Font)), FALSE);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
 }
 
 void Win32ConfigHost::AddSpinEdit(form::SpinEdit& spin, int id)
 {
-    form::Control field("field");
-    field.SetBounds(spin.Left(), spin.Top(), spin.Width() - kSpinButtonWidth, spin.Height());
-    field.SetVisible(spin.Visible());
-    field.SetEnabled(spin.Enabled());
     Widget widget;
-    widget.Window = MakeChild(m_window, "EDIT", spin.Text(), WS_TABSTOP | ES_AUTOHSCROLL, field, id, m_formFont);
+    widget.Window = MakeChild(m_window, "EDIT", spin.Text(), ES_AUTOHSCROLL, spin, id);
+    MoveWindow(widget.Window, spin.Left(), spin.Top(), spin.Width() - kSpinButtonWidth, spin.Height(), FALSE);   // the arrows take the rest
     widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spin.Enabled() ? 0 : WS_DISABLED),
                                     spin.Left() + spin.Width() - kSpinButtonWidth, spin.Top(), kSpinButtonWidth,
                                     spin.Height(), m_window, nullptr, m_instance, nullptr);
@@ -290,23 +253,21 @@ void Win32ConfigHost::CreateControls()
         if (auto* spin = dynamic_cast<form::SpinEdit*>(control)) {
             AddSpinEdit(*spin, id);
         } else if (auto* button = dynamic_cast<form::Button*>(control)) {
-            Bind(*button, {MakeChild(m_window, "BUTTON", button->Caption, WS_TABSTOP | BS_PUSHBUTTON, *button, id, m_formFont)});
+            Bind(*button, {MakeChild(m_window, "BUTTON", button->Caption, BS_PUSHBUTTON, *button, id)});
         } else if (auto* check = dynamic_cast<form::CheckBox*>(control)) {
-            Bind(*check, {MakeChild(m_window, "BUTTON", check->Caption, WS_TABSTOP | BS_CHECKBOX, *check, id, m_formFont)});
+            Bind(*check, {MakeChild(m_window, "BUTTON", check->Caption, BS_CHECKBOX, *check, id)});
         } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
-            HWND round = MakeChild(m_window, "BUTTON", radio->Caption, BS_RADIOBUTTON, *radio, id, m_formFont);
+            HWND round = MakeChild(m_window, "BUTTON", radio->Caption, BS_RADIOBUTTON, *radio, id);
+            SendMessageA(round, BM_SETCHECK, radio->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
             Bind(*radio, {round});
-            Sync(*radio, form::Property::Checked);
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
-            HWND box = MakeChild(m_window, "LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, *list, id,
-                                 m_listFont);
+            HWND box = MakeChild(m_window, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, *list, id);
             SendMessageA(box, LB_SETITEMHEIGHT, 0, kListItemHeight);
             Bind(*list, {box});
         } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
-            const char* className = panel == &m_form.Panel10 ? kLinkClass : kSwatchClass;
-            Bind(*panel, {MakeChild(m_window, className, "", 0, *panel, id, m_formFont)});
+            Bind(*panel, {MakeChild(m_window, kPanelClass, "", 0, *panel, id)});
         } else if (control == &m_form.Label1) {
-            Bind(*control, {MakeChild(m_window, "STATIC", m_form.Label1.Caption(), SS_CENTER, *control, id, m_labelFont)});
+            Bind(*control, {MakeChild(m_window, "STATIC", m_form.Label1.Caption(), SS_CENTER, *control, id)});
         }
     }
 }
@@ -359,13 +320,10 @@ void Win32ConfigHost::CreateSaveDialog()
     const SIZE outer = OuterSize(dialog.ClientWidth, dialog.ClientHeight, kSaveStyle, kSaveExStyle);
     m_saveWindow = CreateWindowExA(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, dialog.Caption.c_str(), kSaveStyle, 0, 0,
                                    outer.cx, outer.cy, m_window, nullptr, m_instance, this);
-    Bind(dialog.Label1, {MakeChild(m_saveWindow, "STATIC", dialog.Label1.Caption(), 0, dialog.Label1, 0, m_formFont)});
-    Bind(dialog.Edit1, {MakeChild(m_saveWindow, "EDIT", dialog.Edit1.Text(), WS_TABSTOP | ES_AUTOHSCROLL, dialog.Edit1,
-                                  kFirstControlId, m_formFont)});
-    Bind(dialog.Button1, {MakeChild(m_saveWindow, "BUTTON", dialog.Button1.Caption, WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                    dialog.Button1, IDOK, m_formFont)});
-    Bind(dialog.Button2, {MakeChild(m_saveWindow, "BUTTON", dialog.Button2.Caption, WS_TABSTOP | BS_PUSHBUTTON,
-                                    dialog.Button2, IDCANCEL, m_formFont)});
+    Bind(dialog.Label1, {MakeChild(m_saveWindow, "STATIC", dialog.Label1.Caption(), 0, dialog.Label1, 0)});
+    Bind(dialog.Edit1, {MakeChild(m_saveWindow, "EDIT", dialog.Edit1.Text(), ES_AUTOHSCROLL, dialog.Edit1, kFirstControlId)});
+    Bind(dialog.Button1, {MakeChild(m_saveWindow, "BUTTON", dialog.Button1.Caption, BS_DEFPUSHBUTTON, dialog.Button1, IDOK)});
+    Bind(dialog.Button2, {MakeChild(m_saveWindow, "BUTTON", dialog.Button2.Caption, BS_PUSHBUTTON, dialog.Button2, IDCANCEL)});
     // The dialog's ids are its own: keep them out of the main window's table.
     for (int id : {0, kFirstControlId, IDOK, IDCANCEL}) m_ids.erase(id);
 }
@@ -439,14 +397,12 @@ void Win32ConfigHost::Sync(form::Control& control, form::Property property)
         break;
     case form::Property::Checked: {
         bool checked = false;
-        if (auto* radio = dynamic_cast<form::RadioButton*>(&control)) {
+        if (auto* radio = dynamic_cast<form::RadioButton*>(&control))
             checked = radio->Checked();
-            // Of the radio buttons only the selected one is a tab stop.
-            const LONG_PTR style = GetWindowLongPtrA(widget.Window, GWL_STYLE);
-            SetWindowLongPtrA(widget.Window, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-        } else if (auto* check = dynamic_cast<form::CheckBox*>(&control)) {
+        else if (auto* check = dynamic_cast<form::CheckBox*>(&control))
             checked = check->Checked();
-        }
+        const LONG_PTR style = GetWindowLongPtrA(widget.Window, GWL_STYLE);
+        SetWindowLongPtrA(widget.Window, GWL_STYLE, control.TabStop() ? style | WS_TABSTOP : style & ~WS_TABSTOP);
         SendMessageA(widget.Window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
     }
@@ -514,6 +470,8 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     case WM_PAINT:
         Paint(window);
         return 0;
+    case WM_ERASEBKGND:
+        return 1;   // WM_PAINT covers every pixel
     case WM_MOUSEMOVE: {
         const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
         m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
@@ -563,7 +521,6 @@ void Win32ConfigHost::Command(int id, int code, HWND from)
         if (code != LBN_SELCHANGE) return;
         const int index = static_cast<int>(SendMessageA(from, LB_GETCURSEL, 0, 0));
         m_form.UserEvent([list, index] { list->UserSelect(index); });
-        Sync(*list, form::Property::Selection);
     } else if (code == BN_CLICKED) {
         if (auto* button = dynamic_cast<form::Button*>(model)) m_form.UserEvent([button] { button->UserClick(); });
         if (auto* check = dynamic_cast<form::CheckBox*>(model)) m_form.UserEvent([check] { check->UserClick(); });
@@ -571,15 +528,11 @@ void Win32ConfigHost::Command(int id, int code, HWND from)
     }
 }
 
-// The form's frames and texts, then the lowered bevels under the controls.
 void Win32ConfigHost::Paint(HWND window)
 {
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);   // the class's own DC, which the window canvas holds
-    m_form.FormPaint(m_windowCanvas);
-    for (const form::Control* bevel : {&m_form.Bevel1, &m_form.Bevel3})
-        DrawBevelFrame(bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1, bevel->Top() + bevel->Height() - 1,
-                       false, m_windowCanvas);
+    m_form.PaintWindow(m_windowCanvas);
     EndPaint(window, &paint);
 }
 
@@ -597,7 +550,6 @@ LRESULT CALLBACK Win32ConfigHost::PanelProcedure(HWND window, UINT message, WPAR
 
 LRESULT Win32ConfigHost::OnPanelMessage(HWND window, form::Panel& panel, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const bool link = &panel == &m_form.Panel10;
     switch (message) {
     case WM_PAINT:
         PaintPanel(window, panel);
@@ -607,7 +559,7 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, form::Panel& panel, UINT me
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (link) m_form.UserEvent([this] { m_form.Image1MouseDown(); });
+        m_form.UserEvent([&panel] { panel.UserMouseDown(); });
         SetCapture(window);
         return 0;
     case WM_LBUTTONUP: {
@@ -615,11 +567,7 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, form::Panel& panel, UINT me
         RECT inside {};
         GetClientRect(window, &inside);
         const POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (!PtInRect(&inside, at)) return 0;
-        if (link)
-            m_form.UserEvent([this] { m_form.Image1Click(); });
-        else
-            m_form.UserEvent([&panel] { panel.UserClick(); });
+        if (PtInRect(&inside, at)) m_form.UserEvent([&panel] { panel.UserClick(); });
         return 0;
     }
     case WM_RBUTTONUP:
@@ -632,21 +580,12 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, form::Panel& panel, UINT me
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// A swatch: its colour inside its bevel. The link: the face colour, its
-// bevel, and the picture on top with white showing through.
 void Win32ConfigHost::PaintPanel(HWND window, form::Panel& panel)
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    RECT client {};
-    GetClientRect(window, &client);
-    const bool link = &panel == &m_form.Panel10;
     GdiCanvas canvas(dc);
-    canvas.SetBrushColour(link ? canvas.System().BtnFace : panel.Color());
-    canvas.FillRect(0, 0, client.right, client.bottom);
-    if (panel.BevelOuter() != form::Bevel::None)
-        DrawBevelFrame(0, 0, client.right - 1, client.bottom - 1, panel.BevelOuter() == form::Bevel::Raised, canvas);
-    if (link) m_picture.DrawSeeThrough(dc, 1, 1);
+    m_form.PaintPanel(panel, canvas);
     canvas.SetDc(nullptr);
     EndPaint(window, &paint);
 }

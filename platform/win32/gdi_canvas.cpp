@@ -21,7 +21,14 @@ SystemColours DesktopColours()
     return colours;
 }
 
-int FontHeightForPoints(int points) { return -MulDiv(points, 96, 72); }
+int FontHeightForPoints(int points) { return -PixelsForPoints(points); }
+
+HFONT CreateGdiFont(const FontSpec& font)
+{
+    return CreateFontA(FontHeightForPoints(font.SizePoints), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic ? TRUE : FALSE,
+                       FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
+}
 
 GdiCanvas::GdiCanvas(HDC dc) : m_system(DesktopColours())
 {
@@ -104,9 +111,7 @@ void GdiCanvas::SetFont(const FontSpec& font)
 {
     if (m_gdiFont && font == m_font) return;
     m_font = font;
-    HFONT created = CreateFontA(FontHeightForPoints(font.SizePoints), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                                font.Italic ? TRUE : FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
+    HFONT created = CreateGdiFont(font);
     if (m_dc) SelectObject(m_dc, created);
     if (m_gdiFont) DeleteObject(m_gdiFont);
     m_gdiFont = created;

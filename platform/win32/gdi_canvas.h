@@ -58,4 +58,7 @@ private:
 // it: negative, so that it is the character height without leading.
 int FontHeightForPoints(int points);
 
+// A new GDI font for font, smoothed; the caller deletes it.
+HFONT CreateGdiFont(const FontSpec& font);
+
 } // namespace mv::win32

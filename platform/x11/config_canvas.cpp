@@ -46,18 +46,18 @@ Fl_Font FaceFor(const FontSpec& font)
     return static_cast<Fl_Font>(family + (font.Bold ? 1 : 0) + (font.Italic ? 2 : 0));
 }
 
-int PixelsForPoints(int points) { return (points * 96 + 36) / 72; }
-
 // --- FlCanvas -------------------------------------------------------------
 
 void FlCanvas::MoveTo(int x, int y)
 {
-    m_penX = x;
-    m_penY = y;
+    m_penX = m_originX + x;
+    m_penY = m_originY + y;
 }
 
 void FlCanvas::LineTo(int x, int y)
 {
+    x += m_originX;
+    y += m_originY;
     const int fromX = m_penX;
     const int fromY = m_penY;
     m_penX = x;
@@ -88,7 +88,7 @@ void FlCanvas::FillRect(int left, int top, int right, int bottom)
 {
     if (right <= left || bottom <= top || !Begin()) return;
     fl_color(ToFl(m_brush));
-    fl_rectf(left, top, right - left, bottom - top);
+    fl_rectf(m_originX + left, m_originY + top, right - left, bottom - top);
     End();
 }
 
@@ -97,6 +97,8 @@ void FlCanvas::ApplyFont() { fl_font(FaceFor(m_font), PixelsForPoints(m_font.Siz
 void FlCanvas::TextOut(int x, int y, std::string_view text)
 {
     if (!Begin()) return;
+    x += m_originX;
+    y += m_originY;
     ApplyFont();
     const std::string line(text);
     if (!m_brushClear) {
@@ -128,7 +130,7 @@ void FlCanvas::CopyBgrPixels(int x, int y, int width, int height, const uint8_t*
             out[2] = in[0];
         }
     }
-    fl_draw_image(m_rgb.data(), x, y, width, height, 3, width * 3);
+    fl_draw_image(m_rgb.data(), m_originX + x, m_originY + y, width, height, 3, width * 3);
     End();
 }
 
@@ -139,41 +141,6 @@ bool LiveWindowCanvas::Begin()
     if (!m_window.shown() || !m_window.visible()) return false;
     m_window.make_current();
     return true;
-}
-
-// --- PictureCanvas --------------------------------------------------------
-
-void PictureCanvas::SetFont(const FontSpec& font)
-{
-    m_measure.SetFont(font);
-    Keep([=](Canvas& c) { c.SetFont(font); });
-}
-
-void PictureCanvas::TextOut(int x, int y, std::string_view text)
-{
-    Keep([=, line = std::string(text)](Canvas& c) { c.TextOut(x, y, line); });
-}
-
-void PictureCanvas::CopyBgrPixels(int x, int y, int width, int height, const uint8_t* rows, int stride)
-{
-    std::vector<uint8_t> copy(rows, rows + size_t(stride) * size_t(std::max(height, 0)));
-    Keep([=, pixels = std::move(copy)](Canvas& c) { c.CopyBgrPixels(x, y, width, height, pixels.data(), stride); });
-}
-
-std::vector<uint8_t> PictureCanvas::ReadRgb()
-{
-    fl_open_display();
-    std::vector<uint8_t> rgb(size_t(m_width) * size_t(m_height) * 3);
-    Fl_Offscreen offscreen = fl_create_offscreen(m_width, m_height);
-    fl_begin_offscreen(offscreen);
-    fl_color(FL_WHITE);
-    fl_rectf(0, 0, m_width, m_height);
-    FlCanvas target;
-    for (const auto& step : m_steps) step(target);
-    fl_read_image(rgb.data(), 0, 0, m_width, m_height);
-    fl_end_offscreen();
-    fl_delete_offscreen(offscreen);
-    return rgb;
 }
 
 } // namespace mv::x11

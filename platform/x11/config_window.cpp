@@ -9,7 +9,6 @@
 //   entry         - RunConfigurationWindow
 #include "platform/x11/config_window.h"
 
-#include "common/zed_code.h"
 #include "config/mv_cfg.h"
 #include "platform/x11/config_canvas.h"
 #include "platform/x11/saver_window.h"
@@ -23,11 +22,9 @@
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Repeat_Button.H>
-#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
-#include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
@@ -48,13 +45,6 @@
 namespace mv::x11 {
 
 namespace {
-
-constexpr int kFormTextPixels = 12;     // the window font: Arial, 12 pixels
-constexpr int kLabelTextPixels = 8;     // Label1: "Small Fonts", 8 pixels
-
-Fl_Color ToFl(Colour colour) { return fl_rgb_color(colour.Red, colour.Green, colour.Blue); }
-
-Fl_Font FormFont() { return FaceFor({"Arial", 9, true, true}); }
 
 // Asks the window manager for a frame with a title bar and a close box but
 // no minimise or maximise box, and no resizing; a tool window also gets the
@@ -78,10 +68,18 @@ void AskForFixedFrame(Fl_Window& window, bool toolWindow)
     }
 }
 
-void UseFormFont(Fl_Widget& widget)
+// A widget's label in its control's font.
+void UseFont(Fl_Widget& widget, const form::Control& control)
 {
-    widget.labelfont(FormFont());
-    widget.labelsize(kFormTextPixels);
+    widget.labelfont(FaceFor(control.Font));
+    widget.labelsize(PixelsForPoints(control.Font.SizePoints));
+}
+
+// An input's text in its control's font.
+void UseTextFont(Fl_Input& input, const form::Control& control)
+{
+    input.textfont(FaceFor(control.Font));
+    input.textsize(PixelsForPoints(control.Font.SizePoints));
 }
 
 // Every FLTK callback goes through the form, which shows a failure in a box.
@@ -142,8 +140,7 @@ public:
           m_model(model), m_form(form)
     {
         end();
-        m_input.textfont(FormFont());
-        m_input.textsize(kFormTextPixels);
+        UseTextFont(m_input, model);
         for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
             button->clear_visible_focus();
             button->labelsize(8);
@@ -170,106 +167,41 @@ private:
     Tconfigscreen& m_form;
 };
 
-void DrawPanelLook(const form::Panel& panel, int x, int y, int w, int h)
-{
-    fl_color(ToFl(panel.Color()));
-    fl_rectf(x, y, w, h);
-    if (panel.BevelOuter() == form::Bevel::None) return;
-    FlCanvas canvas;
-    DrawBevelFrame(x, y, x + w - 1, y + h - 1, panel.BevelOuter() == form::Bevel::Raised, canvas);
-}
-
-// A colour swatch: its colour inside a raised one-pixel bevel.
-class SwatchWidget : public Fl_Widget {
+// A panel: a colour swatch, or the link. The form paints it; a press and a
+// release over it are its mouse-down and click.
+class PanelWidget : public Fl_Widget {
 public:
-    SwatchWidget(form::Panel& model, Tconfigscreen& form)
+    PanelWidget(form::Panel& model, Tconfigscreen& form)
         : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form)
     {
-        clear_visible_focus();
-    }
-
-    void draw() override { DrawPanelLook(m_model, x(), y(), w(), h()); }
-
-    int handle(int event) override
-    {
-        if (event == FL_PUSH) return 1;
-        if (event == FL_RELEASE && Fl::event_inside(this)) {
-            m_form.UserEvent([this] { m_model.UserClick(); });
-            return 1;
-        }
-        return Fl_Widget::handle(event);
-    }
-
-private:
-    form::Panel& m_model;
-    Tconfigscreen& m_form;
-};
-
-// The link: Panel10 with its three looks, and Image1's picture on top, white
-// showing through.
-class LinkWidget : public Fl_Widget {
-public:
-    LinkWidget(form::Panel& model, Tconfigscreen& form, PictureCanvas& picture)
-        : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form), m_picture(picture)
-    {
-        clear_visible_focus();
     }
 
     void draw() override
     {
-        fl_color(FL_BACKGROUND_COLOR);
-        fl_rectf(x(), y(), w(), h());
-        if (m_model.BevelOuter() != form::Bevel::None) {
-            FlCanvas canvas;
-            DrawBevelFrame(x(), y(), x() + w() - 1, y() + h() - 1, m_model.BevelOuter() == form::Bevel::Raised, canvas);
-        }
-        Picture().draw(x() + 1, y() + 1);
+        FlCanvas canvas(x(), y());
+        m_form.PaintPanel(m_model, canvas);
     }
 
     int handle(int event) override
     {
         if (event == FL_PUSH) {
-            m_form.UserEvent([this] { m_form.Image1MouseDown(); });
+            m_form.UserEvent([this] { m_model.UserMouseDown(); });
             return 1;
         }
         if (event == FL_RELEASE) {
-            if (Fl::event_inside(this)) m_form.UserEvent([this] { m_form.Image1Click(); });
+            if (Fl::event_inside(this)) m_form.UserEvent([this] { m_model.UserClick(); });
             return 1;
         }
         return Fl_Widget::handle(event);
     }
 
 private:
-    // The picture with its white pixels made see-through, rebuilt only after
-    // something was drawn on it.
-    Fl_RGB_Image& Picture()
-    {
-        if (!m_image || m_generation != m_picture.Generation()) {
-            const std::vector<uint8_t> rgb = m_picture.ReadRgb();
-            m_rgba.assign(rgb.size() / 3 * 4, 0);
-            for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
-                const bool white = rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;
-                m_rgba[j] = rgb[i];
-                m_rgba[j + 1] = rgb[i + 1];
-                m_rgba[j + 2] = rgb[i + 2];
-                m_rgba[j + 3] = white ? 0 : 255;
-            }
-            m_image = std::make_unique<Fl_RGB_Image>(m_rgba.data(), m_picture.Width(), m_picture.Height(), 4);
-            m_generation = m_picture.Generation();
-        }
-        return *m_image;
-    }
-
     form::Panel& m_model;
     Tconfigscreen& m_form;
-    PictureCanvas& m_picture;
-    std::vector<uint8_t> m_rgba;
-    std::unique_ptr<Fl_RGB_Image> m_image;
-    unsigned m_generation = 0;
 };
 
-// The window: paints the form's frames and texts and the lowered bevels
-// beneath the widgets, and sends every mouse move to the form.
+// The window: the form paints it beneath the widgets; every mouse move goes
+// to the form.
 class ConfigWindowWidget : public Fl_Window {
 public:
     explicit ConfigWindowWidget(Tconfigscreen& form) : Fl_Window(kConfigClientWidth, kConfigClientHeight), m_form(form) {}
@@ -278,16 +210,9 @@ public:
     {
         if (damage() & ~FL_DAMAGE_CHILD) {
             FlCanvas canvas;
-            fl_color(ToFl(canvas.System().BtnFace));
-            fl_rectf(0, 0, w(), h());
-            m_form.FormPaint(canvas);
-            for (const form::Control* bevel : {&m_form.Bevel1, &m_form.Bevel3})
-                DrawBevelFrame(bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1,
-                               bevel->Top() + bevel->Height() - 1, false, canvas);
-            draw_children();
-        } else {
-            draw_children();
+            m_form.PaintWindow(canvas);
         }
+        draw_children();
     }
 
     int handle(int event) override
@@ -321,8 +246,7 @@ public:
         size_range(w(), h(), w(), h());
         m_label.copy_label(dialog.Label1.Caption().c_str());
         m_label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-        m_name.textfont(FormFont());
-        m_name.textsize(kFormTextPixels);
+        UseTextFont(m_name, dialog.Edit1);
         m_name.when(FL_WHEN_CHANGED);
         m_name.callback([](Fl_Widget*, void* data) {
             auto* self = static_cast<SaveDialogWidget*>(data);
@@ -335,9 +259,10 @@ public:
         m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(); }, this);
         // Esc and the close box both close like Cancel.
         callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.CloseBox(); }, this);
-        for (Fl_Widget* widget : {static_cast<Fl_Widget*>(&m_label), static_cast<Fl_Widget*>(&m_name),
-                                  static_cast<Fl_Widget*>(&m_ok), static_cast<Fl_Widget*>(&m_cancel)})
-            UseFormFont(*widget);
+        UseFont(m_label, dialog.Label1);
+        UseFont(m_name, dialog.Edit1);
+        UseFont(m_ok, dialog.Button1);
+        UseFont(m_cancel, dialog.Button2);
     }
 
     // Brings every widget in line with the dialog's controls.
@@ -373,7 +298,6 @@ public:
     int Run();
 
     Canvas& WindowCanvas() override { return *m_windowCanvas; }
-    Canvas& LinkPictureCanvas() override { return m_picture; }
     bool ExecuteColourDialog(Colour& colour) override;
     void ShowTestSaver() override
     {
@@ -401,7 +325,6 @@ private:
     Tconfigscreen m_form;
     std::unique_ptr<ConfigWindowWidget> m_window;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
-    PictureCanvas m_picture {124, 14};
     std::unique_ptr<SaveDialogWidget> m_dialogWindow;
     std::map<const form::Control*, Fl_Widget*> m_widgets;
     std::map<const form::Control*, SpinWidget*> m_spins;
@@ -422,13 +345,14 @@ void X11ConfigHost::AddWidget(form::Control& model, Fl_Widget* widget)
     m_widgets[&model] = widget;
     if (!model.Visible()) widget->hide();
     if (!model.Enabled()) widget->deactivate();
+    widget->visible_focus(model.TabStop());
 }
 
 void X11ConfigHost::AddButton(form::Button& model)
 {
     auto* button = new Fl_Button(model.Left(), model.Top(), model.Width(), model.Height());
     button->copy_label(model.Caption.c_str());
-    UseFormFont(*button);
+    UseFont(*button, model);
     BindClick(button, model);
     AddWidget(model, button);
 }
@@ -455,42 +379,37 @@ void X11ConfigHost::Build()
             AddWidget(*spin, widget);
         } else if (auto* button = dynamic_cast<form::Button*>(control)) {
             AddButton(*button);
-        } else if (control == &m_form.Panel10) {
-            AddWidget(m_form.Panel10, new LinkWidget(m_form.Panel10, m_form, m_picture));
         } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
-            AddWidget(*panel, new SwatchWidget(*panel, m_form));
+            AddWidget(*panel, new PanelWidget(*panel, m_form));
         } else if (auto* check = dynamic_cast<form::CheckBox*>(control)) {
             auto* box = new Fl_Check_Button(check->Left(), check->Top(), check->Width(), check->Height());
             box->copy_label(check->Caption.c_str());
-            UseFormFont(*box);
+            UseFont(*box, *check);
             BindClick(box, *check);
             AddWidget(*check, box);
         } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
             auto* round = new Fl_Round_Button(radio->Left(), radio->Top(), radio->Width(), radio->Height());
             round->copy_label(radio->Caption.c_str());
             round->value(radio->Checked());
-            if (!radio->Checked()) round->clear_visible_focus();
-            UseFormFont(*round);
+            UseFont(*round, *radio);
             BindClick(round, *radio);
             AddWidget(*radio, round);
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
             auto* browser = new Fl_Hold_Browser(list->Left(), list->Top(), list->Width(), list->Height());
             browser->format_char(0);   // names are shown as typed
             browser->has_scrollbar(Fl_Browser_::VERTICAL);
-            browser->textfont(FaceFor({"Arial", 9, false, false}));
-            browser->textsize(kFormTextPixels);
+            browser->textfont(FaceFor(list->Font));
+            browser->textsize(PixelsForPoints(list->Font.SizePoints));
             browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);   // a click on the selected entry counts too
             browser->callback([](Fl_Widget* widget, void* data) {
                 auto* self = static_cast<X11ConfigHost*>(data);
                 const int index = static_cast<Fl_Hold_Browser*>(widget)->value() - 1;
                 self->m_form.UserEvent([self, index] { self->m_form.ListBox1.UserSelect(index); });
-                self->SyncWidget(self->m_form.ListBox1, form::Property::Selection);
             }, this);
             AddWidget(*list, browser);
         } else if (control == &m_form.Label1) {
             auto* label = new Fl_Box(FL_FLAT_BOX, control->Left(), control->Top(), control->Width(), control->Height(), nullptr);
-            label->labelfont(FaceFor({"Small Fonts", 6, false, false}));
-            label->labelsize(kLabelTextPixels);
+            UseFont(*label, *control);
             label->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
             AddWidget(*control, label);
         }
@@ -574,11 +493,9 @@ void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
         if (control.Enabled()) widget.activate(); else widget.deactivate();
         break;
     case form::Property::Checked:
-        if (auto* radio = dynamic_cast<form::RadioButton*>(&control)) {
+        widget.visible_focus(control.TabStop());
+        if (auto* radio = dynamic_cast<form::RadioButton*>(&control))
             static_cast<Fl_Button&>(widget).value(radio->Checked());
-            // Of the style buttons only the selected one is a tab stop.
-            if (radio->Checked()) widget.set_visible_focus(); else widget.clear_visible_focus();
-        }
         else if (auto* check = dynamic_cast<form::CheckBox*>(&control))
             static_cast<Fl_Button&>(widget).value(check->Checked());
         break;

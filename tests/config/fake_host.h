@@ -55,7 +55,6 @@ private:
 class FakeHost : public ConfigHost, public FakeTimers {
 public:
     RasterCanvas Window {kConfigClientWidth, kConfigClientHeight};
-    RasterCanvas Link {124, 14};
     MemorySettings Settings;
     std::vector<std::string> Messages;
     std::vector<std::string> OpenedPages;
@@ -70,7 +69,6 @@ public:
     std::vector<std::pair<int, int>> DialogPlaces;
 
     Canvas& WindowCanvas() override { return Window; }
-    Canvas& LinkPictureCanvas() override { return Link; }
     bool ExecuteColourDialog(Colour& colour) override { return ColourDialog(colour); }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void OpenWebPage(const std::string& address) override { OpenedPages.push_back(address); }

@@ -30,11 +30,32 @@ TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
     EXPECT_EQ(engine->Frame.Width(), 200);
     EXPECT_EQ(presets.PresetIndex, 0);
 
-    ASSERT_FALSE(host.Link.Texts.empty());
-    const DrawnText& lettering = host.Link.Texts.back();
+    // The link's picture, at (1, 1) of the link: the lettering's white
+    // highlight lies on the picture's white and shows the face through.
+    RasterCanvas link(form->Panel10.Width(), form->Panel10.Height());
+    form->PaintPanel(form->Panel10, link);
+    ASSERT_EQ(link.Texts.size(), 1u);
+    const DrawnText& lettering = link.Texts.back();
     EXPECT_EQ(lettering.Text, "Visit Website");
-    EXPECT_EQ(lettering.X, 62 - host.Link.TextWidth("Visit Website") / 2);
+    EXPECT_EQ(lettering.X, 1 + 62 - link.TextWidth("Visit Website") / 2);
+    EXPECT_EQ(lettering.Y, 1 + 1);
+    EXPECT_EQ(lettering.Ink, link.System().BtnShadow);
     EXPECT_EQ(lettering.Font, (FontSpec {"Arial", 7, false, true}));
+}
+
+TEST_F(ConfigScreen, ControlsNameTheirFontsAndTabStops)
+{
+    Open(0);
+    for (form::Control* control : form->Controls()) {
+        FontSpec expected = form::kFormFont;   // Arial 9, bold italic
+        if (control == &form->ListBox1) expected = {"Arial", 9, false, false};
+        if (control == &form->Label1) expected = {"Small Fonts", 6, false, false};
+        EXPECT_EQ(control->Font, expected) << control->Name();
+        const bool tabStop = dynamic_cast<form::SpinEdit*>(control) || dynamic_cast<form::Button*>(control) ||
+                             control == &form->CheckBox2 || control == &form->ListBox1 || control == &form->RadioButton1;
+        EXPECT_EQ(control->TabStop(), tabStop) << control->Name();
+    }
+    EXPECT_EQ(form->savescreen.Edit1.Font, form::kFormFont);
 }
 
 TEST_F(ConfigScreen, OpeningOnTheControlsOwnStartValuesLeavesTheLabelEmpty)
@@ -236,9 +257,9 @@ TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
     }
     form->CheckBox2.UserClick();
 
-    form->Image1MouseDown();
+    form->Panel10.UserMouseDown();   // the mouse on the link's picture
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
-    form->Image1Click();
+    form->Panel10.UserClick();
     EXPECT_EQ(host.OpenedPages, (std::vector<std::string> {kWebAddress}));
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
 

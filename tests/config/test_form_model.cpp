@@ -112,6 +112,10 @@ TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
     EXPECT_FALSE(flat.Checked());
     EXPECT_TRUE(soft.Checked());
     EXPECT_FALSE(goo.Checked());
+    // Tab stops at the selected button of the group only.
+    EXPECT_FALSE(flat.TabStop());
+    EXPECT_TRUE(soft.TabStop());
+    EXPECT_FALSE(goo.TabStop());
 }
 
 TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
@@ -146,6 +150,29 @@ TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
     list.UserSelect(3);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list.ItemIndex(), 1);
+}
+
+// Records the properties a host is told of.
+struct PropertyLog : FormObserver {
+    std::vector<Property> Heard;
+    void ControlChanged(Control&, Property property) override { Heard.push_back(property); }
+};
+
+TEST(ListBoxes, AfterTheUsersChoiceTheHostShowsTheModelsSelectionWhateverBecameOfIt)
+{
+    ListBox list {"ListBox1"};
+    for (const char* item : {"a", "b", "c"}) list.AddItem(item);
+    list.SetItemIndex(0);
+    PropertyLog log;
+    list.SetObserver(&log);
+    list.OnClick = [](Control&) { throw MvError("handler failed"); };
+    EXPECT_THROW(list.UserSelect(2), MvError);
+    EXPECT_EQ(log.Heard.back(), Property::Selection);
+    log.Heard.clear();
+    list.SetEnabled(false);
+    list.UserSelect(1);   // refused: the host's list goes back to entry 2
+    EXPECT_EQ(list.ItemIndex(), 2);
+    EXPECT_EQ(log.Heard, (std::vector<Property> {Property::Enabled, Property::Selection}));
 }
 
 TEST(ListBoxes, DeletingKeepsTheSelectionOnItsEntryOrClearsIt)

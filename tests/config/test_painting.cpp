@@ -161,6 +161,50 @@ TEST_F(WindowFixture, PaintsTheFramesTextsAndPreviewFrameButNotThePreview)
     EXPECT_EQ(contactTop.Font, (FontSpec {"Arial", 7, false, true}));
 }
 
+TEST_F(WindowFixture, TheWholeWindowIsFacedAndTheBevelsLieUnderTheControls)
+{
+    Open();
+    RasterCanvas canvas(kConfigClientWidth, kConfigClientHeight);
+    form->PaintWindow(canvas);
+    EXPECT_EQ(canvas.At(0, 0), kSystem.BtnFace);
+    EXPECT_EQ(canvas.At(525, 375), kSystem.BtnFace);
+    EXPECT_EQ(canvas.At(300, 100), kSystem.BtnFace);   // the preview's place, until a tick
+    EXPECT_EQ(canvas.At(195, 4), kSystem.BtnShadow);    // FormPaint's frames
+    for (const form::Control* bevel : {&form->Bevel1, &form->Bevel3}) {
+        const int middle = bevel->Left() + bevel->Width() / 2;
+        EXPECT_EQ(canvas.At(middle, bevel->Top()), kSystem.BtnShadow) << bevel->Name();
+        EXPECT_EQ(canvas.At(middle, bevel->Top() + bevel->Height() - 1), kSystem.BtnHighlight) << bevel->Name();
+        EXPECT_EQ(canvas.At(middle, bevel->Top() + 1), kSystem.BtnFace) << bevel->Name();
+    }
+}
+
+TEST_F(WindowFixture, PanelsPaintTheirColourOrTheLinksFaceInsideTheirLook)
+{
+    Open();
+    const form::Panel& swatch = form->Panel(2);
+    RasterCanvas canvas(swatch.Width(), swatch.Height());
+    form->PaintPanel(swatch, canvas);
+    EXPECT_EQ(canvas.At(swatch.Width() / 2, swatch.Height() / 2), swatch.Color());
+    EXPECT_EQ(canvas.At(0, 0), kSystem.BtnHighlight);   // raised
+    EXPECT_EQ(canvas.At(swatch.Width() - 1, swatch.Height() - 1), kSystem.BtnShadow);
+
+    const struct {
+        void (Tconfigscreen::*event)();
+        Colour corner;
+    } looks[] = {
+        {&Tconfigscreen::FormMouseMove, kSystem.BtnFace},          // flat
+        {&Tconfigscreen::Panel10MouseMove, kSystem.BtnHighlight},  // raised under the mouse
+        {&Tconfigscreen::Image1MouseDown, kSystem.BtnShadow},      // pressed
+    };
+    for (const auto& look : looks) {
+        (form.get()->*look.event)();
+        RasterCanvas link(form->Panel10.Width(), form->Panel10.Height());
+        form->PaintPanel(form->Panel10, link);
+        EXPECT_EQ(link.At(0, 0), look.corner);
+        EXPECT_EQ(link.At(120, 8), kSystem.BtnFace);
+    }
+}
+
 TEST_F(WindowFixture, ShrinkingTheTileWipesTheOldPreviewAndFrame)
 {
     Open();
