@@ -1,0 +1,100 @@
+// The configuration window's dialogs on Windows: the colour dialog, the
+// "Save as..." dialog run modally in its place, the window's placement, and
+// the test run of the full-screen window (see config_window_host.h).
+#include "platform/win32/config_window_host.h"
+
+#include <commdlg.h>
+
+namespace mv::win32 {
+
+bool Win32ConfigHost::ExecuteColourDialog(Colour& colour)
+{
+    static COLORREF customColours[16] = {};
+    CHOOSECOLORA choose {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = m_window;
+    choose.rgbResult = ToColorRef(colour);
+    choose.lpCustColors = customColours;
+    choose.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&choose)) return false;
+    colour = FromColorRef(choose.rgbResult);
+    return true;
+}
+
+void Win32ConfigHost::ShowTestSaver()
+{
+    TestRun = true;
+    m_saver.Show();
+}
+
+WindowPlacement Win32ConfigHost::ConfigWindowPlacement()
+{
+    RECT outer {}, client {};
+    GetWindowRect(m_window, &outer);
+    GetClientRect(m_window, &client);
+    return {outer.left, outer.top, outer.bottom - outer.top, client.bottom - client.top};
+}
+
+int Win32ConfigHost::DialogOuterHeight(int clientHeight)
+{
+    return OuterSize(m_form.savescreen.ClientWidth, clientHeight, kSaveStyle, kSaveExStyle).cy;
+}
+
+void Win32ConfigHost::CloseWindow()
+{
+    if (m_window) DestroyWindow(m_window);
+}
+
+// --- save dialog ----------------------------------------------------------------------
+
+void Win32ConfigHost::CreateSaveDialog()
+{
+    Tsavescreen& dialog = m_form.savescreen;
+    const SIZE outer = OuterSize(dialog.ClientWidth, dialog.ClientHeight, kSaveStyle, kSaveExStyle);
+    m_saveWindow = CreateWindowExA(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, dialog.Caption.c_str(), kSaveStyle, 0, 0,
+                                   outer.cx, outer.cy, m_window, nullptr, m_instance, this);
+    Bind(dialog.Label1, {MakeChild(m_saveWindow, "STATIC", dialog.Label1.Caption(), 0, dialog.Label1, 0)});
+    Bind(dialog.Edit1, {MakeChild(m_saveWindow, "EDIT", dialog.Edit1.Text(), ES_AUTOHSCROLL, dialog.Edit1, kFirstControlId)});
+    Bind(dialog.Button1, {MakeChild(m_saveWindow, "BUTTON", dialog.Button1.Caption, BS_DEFPUSHBUTTON, dialog.Button1, IDOK)});
+    Bind(dialog.Button2, {MakeChild(m_saveWindow, "BUTTON", dialog.Button2.Caption, BS_PUSHBUTTON, dialog.Button2, IDCANCEL)});
+    // The dialog's ids are its own: keep them out of the main window's table.
+    for (int id : {0, kFirstControlId, IDOK, IDCANCEL}) m_ids.erase(id);
+}
+
+// The dialog's own loop: the configuration window takes no input meanwhile,
+// but its timer goes on ticking the preview.
+void Win32ConfigHost::RunModal(Tsavescreen& dialog)
+{
+    for (form::Control* control : std::initializer_list<form::Control*> {&dialog.Label1, &dialog.Edit1, &dialog.Button1, &dialog.Button2}) {
+        Sync(*control, form::Property::Bounds);
+        Sync(*control, form::Property::Text);
+    }
+    SetWindowPos(m_saveWindow, HWND_TOP, dialog.Left, dialog.Top, 0, 0, SWP_NOSIZE);
+    EnableWindow(m_window, FALSE);
+    ShowWindow(m_saveWindow, SW_SHOW);
+    HWND name = m_widgets[&dialog.Edit1].Window;
+    SetFocus(name);
+    SendMessageA(name, EM_SETSEL, 0, -1);
+    MSG message {};
+    while (dialog.ModalResult == kModalNone && IsWindowVisible(m_saveWindow)) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            PostQuitMessage(static_cast<int>(message.wParam));   // for the program's own loop
+            break;
+        }
+        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+            // Enter presses OK and Esc presses Cancel wherever the focus is.
+            form::Button& pressed = message.wParam == VK_RETURN ? dialog.Button1 : dialog.Button2;
+            pressed.UserClick();
+            continue;
+        }
+        if (IsDialogMessageA(m_saveWindow, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    EnableWindow(m_window, TRUE);
+    ShowWindow(m_saveWindow, SW_HIDE);
+    SetActiveWindow(m_window);
+}
+
+} // namespace mv::win32

@@ -1,0 +1,53 @@
+// The configuration window's dialogs on X11: the colour chooser, the
+// "Save as..." dialog run modally in its place, and the test run of the
+// full-screen window (see config_window_host.h).
+#include "platform/x11/config_window_host.h"
+#include "platform/x11/saver_window.h"
+
+#include <FL/Fl_Color_Chooser.H>
+
+namespace mv::x11 {
+
+bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
+{
+    uchar red = colour.Red, green = colour.Green, blue = colour.Blue;
+    if (!fl_color_chooser("Colour", red, green, blue, 1)) return false;
+    colour = {red, green, blue};
+    return true;
+}
+
+WindowPlacement X11ConfigHost::ConfigWindowPlacement()
+{
+    const int border = BorderWidth();
+    const int outerHeight = m_window->decorated_h();
+    const int titleHeight = outerHeight - m_window->h() - border;
+    return {m_window->x() - border, m_window->y() - titleHeight, outerHeight, m_window->h()};
+}
+
+int X11ConfigHost::DialogOuterHeight(int clientHeight)
+{
+    // The dialog gets the same frame from the window manager as this window.
+    return clientHeight + m_window->decorated_h() - m_window->h();
+}
+
+void X11ConfigHost::RunModal(Tsavescreen& dialog)
+{
+    const int border = BorderWidth();
+    const int titleHeight = m_window->decorated_h() - m_window->h() - border;
+    m_dialogWindow->Sync();
+    m_dialogWindow->position(dialog.Left + border, dialog.Top + titleHeight);
+    m_dialogWindow->show();
+    AskForFixedFrame(*m_dialogWindow, true);
+    m_dialogWindow->Focus();
+    while (dialog.ModalResult == kModalNone && m_dialogWindow->shown()) Fl::wait();
+    m_dialogWindow->hide();
+}
+
+// Once the full-screen window is gone, this one is painted afresh: the
+// preview stays empty until the mouse comes back over it.
+void X11ConfigHost::ShowTestSaver()
+{
+    mv::x11::ShowTestSaver(m_services, [this] { m_window->redraw(); });
+}
+
+} // namespace mv::x11

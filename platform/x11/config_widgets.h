@@ -1,0 +1,229 @@
+// The FLTK widgets that stand for the configuration window's controls and
+// windows: each shows its control, passes the user's input to it through the
+// form, and lets the form paint what it paints.
+#pragma once
+
+#include "config/mv_cfg.h"
+#include "platform/x11/config_canvas.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Repeat_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+
+namespace mv::x11 {
+
+// Asks the window manager for a frame with a title bar and a close box but
+// no minimise or maximise box, and no resizing; a tool window also gets the
+// dialog type, for its smaller title bar where the desktop has one.
+void AskForFixedFrame(Fl_Window& window, bool toolWindow);
+
+// A widget's label in its control's font.
+void UseFont(Fl_Widget& widget, const form::Control& control);
+// An input's text in its control's font.
+void UseTextFont(Fl_Input& input, const form::Control& control);
+
+// The number field of a spin edit: refuses what no number holds, steps with
+// the arrow keys and reports losing the focus.
+class SpinInput : public Fl_Input {
+public:
+    SpinInput(int x, int y, int w, int h, form::SpinEdit& model, Tconfigscreen& form)
+        : Fl_Input(x, y, w, h), m_model(model), m_form(form)
+    {
+        when(FL_WHEN_CHANGED);
+        callback([](Fl_Widget* widget, void*) {
+            auto* self = static_cast<SpinInput*>(widget);
+            self->m_form.UserEvent([self] { self->m_model.UserSetText(self->value()); });
+        });
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD) {
+            const int key = Fl::event_key();
+            if (key == FL_Up || key == FL_Down) {
+                m_form.UserEvent([&] { m_model.UserStep(key == FL_Up ? 1 : -1); });
+                return 1;
+            }
+            const char* typed = Fl::event_text();
+            if (key == FL_Enter || key == FL_KP_Enter || (typed && typed[0] && !form::SpinEdit::AcceptsKey(static_cast<unsigned char>(typed[0])))) {
+                fl_beep();
+                return 1;
+            }
+        }
+        const int handled = Fl_Input::handle(event);
+        if (event == FL_UNFOCUS) m_form.UserEvent([&] { m_model.UserLeave(); });
+        return handled;
+    }
+
+private:
+    form::SpinEdit& m_model;
+    Tconfigscreen& m_form;
+};
+
+// A spin edit: the field with two small arrow buttons at its right edge.
+class SpinWidget : public Fl_Group {
+    static constexpr int kButtonWidth = 15;
+
+public:
+    SpinWidget(form::SpinEdit& model, Tconfigscreen& form)
+        : Fl_Group(model.Left(), model.Top(), model.Width(), model.Height()),
+          m_input(model.Left(), model.Top(), model.Width() - kButtonWidth, model.Height(), model, form),
+          m_up(model.Left() + model.Width() - kButtonWidth, model.Top(), kButtonWidth, model.Height() / 2, "@-18>"),
+          m_down(model.Left() + model.Width() - kButtonWidth, model.Top() + model.Height() / 2, kButtonWidth,
+                 model.Height() - model.Height() / 2, "@-12>"),
+          m_model(model), m_form(form)
+    {
+        end();
+        UseTextFont(m_input, model);
+        for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
+            button->clear_visible_focus();
+            button->labelsize(8);
+            button->callback([](Fl_Widget* widget, void* data) {
+                auto* self = static_cast<SpinWidget*>(data);
+                const int direction = widget == &self->m_up ? 1 : -1;
+                self->m_form.UserEvent([self, direction] { self->m_model.UserStep(direction); });
+            }, this);
+        }
+        Sync();
+    }
+
+    void Sync()
+    {
+        if (m_model.Text() != m_input.value()) m_input.value(m_model.Text().c_str());
+        if (m_model.Enabled()) activate(); else deactivate();
+    }
+
+private:
+    SpinInput m_input;
+    Fl_Repeat_Button m_up;
+    Fl_Repeat_Button m_down;
+    form::SpinEdit& m_model;
+    Tconfigscreen& m_form;
+};
+
+// A panel: a colour swatch, or the link. The form paints it; a press and a
+// release over it are its mouse-down and click.
+class PanelWidget : public Fl_Widget {
+public:
+    PanelWidget(form::Panel& model, Tconfigscreen& form)
+        : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form)
+    {
+    }
+
+    void draw() override
+    {
+        FlCanvas canvas(x(), y());
+        m_form.PaintPanel(m_model, canvas);
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_PUSH) {
+            m_form.UserEvent([this] { m_model.UserMouseDown(); });
+            return 1;
+        }
+        if (event == FL_RELEASE) {
+            if (Fl::event_inside(this)) m_form.UserEvent([this] { m_model.UserClick(); });
+            return 1;
+        }
+        return Fl_Widget::handle(event);
+    }
+
+private:
+    form::Panel& m_model;
+    Tconfigscreen& m_form;
+};
+
+// The window: the form paints it beneath the widgets; every mouse move goes
+// to the form.
+class ConfigWindowWidget : public Fl_Window {
+public:
+    explicit ConfigWindowWidget(Tconfigscreen& form) : Fl_Window(kConfigClientWidth, kConfigClientHeight), m_form(form) {}
+
+    void draw() override
+    {
+        if (damage() & ~FL_DAMAGE_CHILD) {
+            FlCanvas canvas;
+            m_form.PaintWindow(canvas);
+        }
+        draw_children();
+    }
+
+    int handle(int event) override
+    {
+        const int handled = Fl_Window::handle(event);
+        if (event == FL_MOVE || event == FL_ENTER) {
+            m_form.UserEvent([this] { m_form.MouseMoveAt(Fl::event_x(), Fl::event_y()); });
+            return 1;
+        }
+        return handled;
+    }
+
+private:
+    Tconfigscreen& m_form;
+};
+
+// The "Save as..." dialog's window.
+class SaveDialogWidget : public Fl_Window {
+public:
+    explicit SaveDialogWidget(Tsavescreen& dialog)
+        : Fl_Window(dialog.ClientWidth, dialog.ClientHeight), m_dialog(dialog),
+          m_label(dialog.Label1.Left(), dialog.Label1.Top(), dialog.Label1.Width(), dialog.Label1.Height()),
+          m_name(dialog.Edit1.Left(), dialog.Edit1.Top(), dialog.Edit1.Width(), dialog.Edit1.Height()),
+          m_ok(dialog.Button1.Left(), dialog.Button1.Top(), dialog.Button1.Width(), dialog.Button1.Height()),
+          m_cancel(dialog.Button2.Left(), dialog.Button2.Top(), dialog.Button2.Width(), dialog.Button2.Height())
+    {
+        end();
+        label(dialog.Caption.c_str());
+        set_modal();
+        size_range(w(), h(), w(), h());
+        m_label.copy_label(dialog.Label1.Caption().c_str());
+        m_label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        UseTextFont(m_name, dialog.Edit1);
+        m_name.when(FL_WHEN_CHANGED);
+        m_name.callback([](Fl_Widget*, void* data) {
+            auto* self = static_cast<SaveDialogWidget*>(data);
+            self->m_dialog.Edit1.UserSetText(self->m_name.value());
+        }, this);
+        m_ok.copy_label(dialog.Button1.Caption.c_str());
+        m_ok.shortcut(FL_Enter);
+        m_ok.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button1.UserClick(); }, this);
+        m_cancel.copy_label(dialog.Button2.Caption.c_str());
+        m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(); }, this);
+        // Esc and the close box both close like Cancel.
+        callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.CloseBox(); }, this);
+        UseFont(m_label, dialog.Label1);
+        UseFont(m_name, dialog.Edit1);
+        UseFont(m_ok, dialog.Button1);
+        UseFont(m_cancel, dialog.Button2);
+    }
+
+    // Brings every widget in line with the dialog's controls.
+    void Sync()
+    {
+        const auto place = [](Fl_Widget& widget, const form::Control& control) {
+            widget.resize(control.Left(), control.Top(), control.Width(), control.Height());
+        };
+        place(m_name, m_dialog.Edit1);
+        place(m_ok, m_dialog.Button1);
+        place(m_cancel, m_dialog.Button2);
+        if (m_dialog.Edit1.Text() != m_name.value()) m_name.value(m_dialog.Edit1.Text().c_str());
+        redraw();
+    }
+
+    void Focus() { Fl::focus(&m_name); m_name.position(m_name.size(), 0); }
+
+private:
+    Tsavescreen& m_dialog;
+    Fl_Box m_label;
+    Fl_Input m_name;
+    Fl_Button m_ok;
+    Fl_Button m_cancel;
+};
+
+} // namespace mv::x11
