@@ -1,7 +1,7 @@
 // The full-screen saver window's behaviour (see mv_main.h).
 //
 // Sections:
-//   input rules and tiling
+//   input rules
 //   showing and hiding
 //   ticks and input
 //   closing and the password
@@ -18,7 +18,7 @@ namespace mv {
 bool TestRun = false;
 CursorPoint StartCursorPos;
 
-// --- input rules and tiling ------------------------------------------------------
+// --- input rules ------------------------------------------------------------------
 
 bool CloseRules::MovedTooFar(int32_t position, int32_t start)
 {
@@ -40,15 +40,6 @@ bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
         return false;
     }
     return false;
-}
-
-TileGrid TileGrid::Covering(int32_t tileWidth, int32_t tileHeight, int32_t clientWidth, int32_t clientHeight)
-{
-    TileGrid grid;
-    if (tileWidth <= 0 || tileHeight <= 0) return grid;
-    if (clientWidth > 0) grid.Columns = (clientWidth + tileWidth - 1) / tileWidth;
-    if (clientHeight > 0) grid.Rows = (clientHeight + tileHeight - 1) / tileHeight;
-    return grid;
 }
 
 // --- showing and hiding ----------------------------------------------------------

@@ -8,7 +8,6 @@
 // Sections:
 //   shared state     - TestRun, StartCursorPos
 //   input rules      - InputEvent, CloseRules
-//   tiling           - TileGrid
 //   services         - SaverWindowHost, PasswordService
 //   the window       - MainScreen
 #pragma once
@@ -68,18 +67,6 @@ public:
 
 private:
     static bool MovedTooFar(int32_t position, int32_t start);
-};
-
-// --- tiling ------------------------------------------------------------------
-
-// The copies of a tile that cover a client area, row by row from the top
-// left; the last column and row are cut off by the window's edge.
-struct TileGrid {
-    int32_t Columns = 0;
-    int32_t Rows = 0;
-
-    static TileGrid Covering(int32_t tileWidth, int32_t tileHeight, int32_t clientWidth, int32_t clientHeight);
-    int32_t Copies() const { return Columns * Rows; }
 };
 
 // --- services ----------------------------------------------------------------

@@ -58,13 +58,6 @@ void FrameBlitter::Upload(const FrameImage& frame)
     for (int y = 0; y < frame.Height(); ++y) std::memcpy(m_bits + static_cast<size_t>(y) * kDibStride, frame.Row(y), rowBytes);
 }
 
-void FrameBlitter::Draw(HDC target, const FrameImage& frame, int x, int y)
-{
-    if (!m_bits || !target) return;
-    Upload(frame);
-    BitBlt(target, x, y, frame.Width(), frame.Height(), m_memory, 0, 0, SRCCOPY);
-}
-
 void FrameBlitter::DrawTiled(HDC target, const FrameImage& frame, int width, int height)
 {
     if (!m_bits || !target || frame.Width() <= 0 || frame.Height() <= 0) return;

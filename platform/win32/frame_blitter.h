@@ -18,8 +18,6 @@ public:
     FrameBlitter(const FrameBlitter&) = delete;
     FrameBlitter& operator=(const FrameBlitter&) = delete;
 
-    // One copy of frame with its top-left corner at (x, y).
-    void Draw(HDC target, const FrameImage& frame, int x, int y);
     // Copies of frame side by side over (0, 0)-(width, height), row by row
     // from the top left; the last column and row are cut at the edge.
     void DrawTiled(HDC target, const FrameImage& frame, int width, int height);

@@ -1,7 +1,6 @@
 // Scenes and frames: InitScene, RenderFrame against the plain reference, the
 // shading formulas and the blobs' motion.
 #include "engine/engine.h"
-#include "engine/shading.h"
 #include "engine/stamp_sum.h"
 #include "engine/vector_paths.h"
 #include "tests/reference/reference_render.h"
@@ -185,22 +184,26 @@ TEST(RenderFrame, BlobTurnsOneStepBeforeTheEdge)
     EXPECT_EQ(e->Field(row, 37), 1 + e->Kernel(0, 0));
 }
 
+// Worked examples of the reference's Soft and Goo formulas, which the
+// frames of RenderFrame must match byte for byte (below).
 TEST(Shading, WorkedExamples)
 {
-    EXPECT_EQ(SoftShade(100, 120, 1600), 33);
-    EXPECT_EQ(SoftShade(100, 90, 1600), 21);
-    EXPECT_EQ(SoftShade(2048, 1500, 1600), 1);
+    using reference::GooPosition;
+    using reference::SoftPosition;
+    EXPECT_EQ(SoftPosition(100, 120, 1600), 33);
+    EXPECT_EQ(SoftPosition(100, 90, 1600), 21);
+    EXPECT_EQ(SoftPosition(2048, 1500, 1600), 1);
     auto engine = std::make_unique<EngineState>();   // too large for a 1 MB thread stack
     EngineState& e = *engine;
     e.Settings.BlobRadius = 40;
     BuildTables(e, 40);
-    EXPECT_EQ(GooShade(e.RootTable, 100, 110, 105, 120, 1600), 97);
-    EXPECT_EQ(GooShade(e.RootTable, 100, 90, 85, 80, 1600), 51);
+    EXPECT_EQ(GooPosition(e, 100, 110, 105, 120, 1600), 97);
+    EXPECT_EQ(GooPosition(e, 100, 90, 85, 80, 1600), 51);
     // A plateau of 2048 at radius 128 and 16.
-    EXPECT_EQ(SoftShade(2048, 2048, 128 * 128), 48);
-    EXPECT_EQ(SoftShade(2048, 2048, 16 * 16), 255);
-    EXPECT_EQ(GooShade(e.RootTable, 2048, 2048, 2048, 2048, 128 * 128), 72);
-    EXPECT_EQ(GooShade(e.RootTable, 2048, 2048, 2048, 2048, 16 * 16), 255);
+    EXPECT_EQ(SoftPosition(2048, 2048, 128 * 128), 48);
+    EXPECT_EQ(SoftPosition(2048, 2048, 16 * 16), 255);
+    EXPECT_EQ(GooPosition(e, 2048, 2048, 2048, 2048, 128 * 128), 72);
+    EXPECT_EQ(GooPosition(e, 2048, 2048, 2048, 2048, 16 * 16), 255);
 }
 
 TEST(RenderFrame, BackgroundTakesRampEntryZeroAndHighShadeModesAreGoo)

@@ -39,17 +39,10 @@ void Shade(EngineState& e)
                 red = s.PaletteRed[band], green = s.PaletteGreen[band], blue = s.PaletteBlue[band];
             } else {
                 int32_t pos = 0;
-                if (c > 1 && s.ShadeMode == 1) {
-                    int32_t g = diag - c;
-                    if (g < 0) g = g / 4;
-                    const int32_t sv = (diag * (g + 64)) / c;
-                    pos = ClampValue(((sv + 32) * (4 * c)) / rr, 1, 255);
-                } else if (c > 1) {
-                    int32_t m = (2 * diag + down + right - 4 * c) / 4;
-                    if (m < 0) m = e.Root(ClampValue(m, -1024, 0));
-                    const int32_t sv = (2 * (diag * (m + 64))) / c;
-                    pos = ClampValue((((c * sv) / rr) + sv) / 2, 1, 255);
-                }
+                if (c > 1 && s.ShadeMode == 1)
+                    pos = SoftPosition(c, diag, rr);
+                else if (c > 1)
+                    pos = GooPosition(e, c, right, down, diag, rr);
                 red = e.RampRed[pos], green = e.RampGreen[pos], blue = e.RampBlue[pos];
             }
             row[3 * x] = blue;
@@ -77,6 +70,22 @@ void Move(EngineState& e)
 }
 
 } // namespace
+
+int32_t SoftPosition(int32_t c, int32_t diag, int32_t radiusSquared)
+{
+    int32_t g = diag - c;
+    if (g < 0) g = g / 4;
+    const int32_t sv = (diag * (g + 64)) / c;
+    return ClampValue(((sv + 32) * (4 * c)) / radiusSquared, 1, 255);
+}
+
+int32_t GooPosition(const EngineState& e, int32_t c, int32_t right, int32_t down, int32_t diag, int32_t radiusSquared)
+{
+    int32_t m = (2 * diag + down + right - 4 * c) / 4;
+    if (m < 0) m = e.Root(ClampValue(m, -1024, 0));
+    const int32_t sv = (2 * (diag * (m + 64))) / c;
+    return ClampValue((((c * sv) / radiusSquared) + sv) / 2, 1, 255);
+}
 
 void RenderFrame(EngineState& e)
 {

@@ -126,17 +126,6 @@ TEST(CloseRulesTest, KeysClicksAndActivationByKind)
     EXPECT_FALSE(CloseRules::ShouldClose({InputKind::Other}, start));
 }
 
-TEST(TileGridTest, CoversTheClientWithPartialTilesAtTheEdges)
-{
-    EXPECT_EQ(TileGrid::Covering(160, 160, 1024, 768).Copies(), 35);   // 7 x 5
-    const TileGrid exact = TileGrid::Covering(128, 128, 1024, 768);
-    EXPECT_EQ(exact.Columns, 8);
-    EXPECT_EQ(exact.Rows, 6);
-    EXPECT_EQ(TileGrid::Covering(320, 320, 1920, 1080).Rows, 4);
-    EXPECT_EQ(TileGrid::Covering(0, 0, 1920, 1080).Copies(), 0);
-    EXPECT_EQ(TileGrid::Covering(40, 40, 0, 0).Copies(), 0);
-}
-
 TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
 {
     host.cursor = {17, 23};

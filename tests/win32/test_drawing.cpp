@@ -70,7 +70,7 @@ TEST(FrameBlitter, CopiesRowsTopDownWithBlueGreenRedOrderAtTheGivenCorner)
 {
     MemoryTarget target(12, 12);
     FrameBlitter blitter;
-    blitter.Draw(target.Dc(), PatternFrame(), 2, 1);
+    blitter.DrawAreas(target.Dc(), PatternFrame(), {{{2, 1, 5, 5}, 2, 1}});   // one copy with its corner at (2, 1)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) ASSERT_EQ(target.At(2 + x, 1 + y), Expected(x, y)) << x << "," << y;
     EXPECT_EQ(target.At(1, 1), 0xFEFEFEu);
