@@ -33,14 +33,14 @@ std::string_view Unquote(std::string_view value)
     return value;
 }
 
+} // namespace
+
 std::string OneLine(std::string_view value)
 {
     std::string text(value);
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
     return text;
 }
-
-} // namespace
 
 IniDocument IniDocument::Parse(std::string_view text)
 {
@@ -174,15 +174,6 @@ void IniFile::Commit()
     if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path(), ignored);
     if (!WriteFileAtomically(m_path, Document().Serialize())) throw WriteError(m_path.filename().string());
     MarkCommitted();
-}
-
-std::filesystem::path DefaultSettingsDirectory()
-{
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
-        return std::filesystem::path(config) / "mirvane";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".config" / "mirvane";
-    return {};
 }
 
 } // namespace mv

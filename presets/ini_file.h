@@ -85,13 +85,16 @@ private:
     std::filesystem::path m_path;
 };
 
-// Where the settings file lives on this system: $XDG_CONFIG_HOME/mirvane, or
-// ~/.config/mirvane. Empty when neither variable is set.
-std::filesystem::path DefaultSettingsDirectory();
+// Who may read a file that is written anew.
+enum class FileAccess {
+    AsBefore,   // what the old file allowed; the user alone for a new file
+    UserOnly,   // the user alone, whatever the old file allowed
+};
 
 // Writes text to path through a temporary file in the same folder that is
 // then renamed over it. False when anything fails; the old file is then left
-// as it was. Supplied by the platform layer.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
+// as it was. Supplied by the platform layer; Windows has no such permissions
+// and takes the folder's.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess access = FileAccess::AsBefore);
 
 } // namespace mv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv {
@@ -13,6 +14,10 @@ namespace mv {
 // Values are read back as at most their first 1023 characters: the size the
 // settings file was always read with.
 constexpr size_t kMaxProfileValueLength = 1023;
+
+// A value as one line of the file: line breaks (and zero bytes) would split
+// or cut it, so they are stored as spaces.
+std::string OneLine(std::string_view value);
 
 class ProfileFile {
 public:

@@ -13,6 +13,7 @@
 #include "common/mv_error.h"
 #include "engine/engine.h"
 #include "presets/ini_file.h"
+#include "platform/posix/settings_directory.h"
 #include "presets/mv_util.h"
 #include "tools/image_files.h"
 

@@ -27,15 +27,16 @@ bool WriteAll(int fd, std::string_view text)
 
 } // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text)
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess access)
 {
     std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkstemp(temporary.data());   // made 0600
     if (fd < 0) return false;
     // Keep the user's own permissions on a file that already exists.
     struct stat existing {};
-    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600);
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool keep = access == FileAccess::AsBefore && ::stat(path.c_str(), &existing) == 0;
+    const bool permitted = ::fchmod(fd, keep ? (existing.st_mode & 07777) : 0600) == 0 || access == FileAccess::AsBefore;
+    const bool written = permitted && WriteAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -8,7 +8,7 @@
 
 namespace mv {
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text)
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess)
 {
     const std::wstring target = path.wstring();
     const std::wstring temporary = target + L".tmp";

@@ -73,12 +73,4 @@ std::vector<std::string> SplitZeroSeparated(const char* buffer, size_t used)
     return names;
 }
 
-std::string OneLine(const std::string& value)
-{
-    std::string line = value;
-    for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
-    return line;
-}
-
 } // namespace mv::win32

@@ -35,8 +35,4 @@ std::string ProfileDisplayName(const std::string& fileName);
 // ended by one more zero. used is the count of characters the call reported.
 std::vector<std::string> SplitZeroSeparated(const char* buffer, size_t used);
 
-// Line breaks would split a value into lines of their own: they are stored as
-// spaces, as the Linux settings file does.
-std::string OneLine(const std::string& value);
-
 } // namespace mv::win32

@@ -1,6 +1,7 @@
 #include "platform/x11/desktop_services.h"
 
 #include "presets/ini_file.h"
+#include "platform/posix/settings_directory.h"
 #include "presets/mv_util.h"
 
 #include <FL/Fl.H>

@@ -4,14 +4,11 @@
 #include "common/int_text.h"
 #include "common/mv_error.h"
 #include "presets/ini_file.h"
+#include "platform/posix/settings_directory.h"
 
 #include <crypt.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -33,37 +30,6 @@ std::optional<IniDocument> ReadDocument(const std::filesystem::path& path)
     text << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return IniDocument::Parse(text.str());
-}
-
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Like WriteFileAtomically, but the file is always the user's alone (0600),
-// whatever mode an older copy had, from the moment it is created.
-bool WritePrivateFile(const std::filesystem::path& path, std::string_view text)
-{
-    if (path.has_parent_path()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(path.parent_path(), ignored);
-    }
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());   // made 0600
-    if (fd < 0) return false;
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 // A hash as crypt writes it; anything else (a hand-edited value) counts as none.
@@ -145,7 +111,11 @@ void PasswordFile::Write(bool on, const std::string& hash)
     IniDocument document = ReadDocument(m_path).value_or(IniDocument());
     document.Set(kSection, kUseKey, on ? "1" : "0");
     document.Set(kSection, kHashKey, hash);
-    if (!WritePrivateFile(m_path, document.Serialize())) throw WriteError(m_path.filename().string());
+    std::error_code ignored;
+    if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path(), ignored);
+    // The file is the user's alone from the moment it exists, whatever mode
+    // an older copy had.
+    if (!WriteFileAtomically(m_path, document.Serialize(), FileAccess::UserOnly)) throw WriteError(m_path.filename().string());
 }
 
 } // namespace mv::x11

@@ -479,15 +479,32 @@ TEST(RenderFrame, SwitchingBackToBytesRestoresTheStandardFrame)
     EXPECT_TRUE(SameFrame(*plain, *switched));
 }
 
+// Two engines stepped in turns agree with each other and with a third run
+// alone beforehand: state shared between engines would make the pair agree
+// and still differ from the lone run.
 TEST(RenderFrame, TwoEnginesInLockStepGiveTheSameFrames)
 {
     const SceneSettings s = Settings(ShadeGoo, 8, 48, 16, 192);
+    const auto bytesOf = [](const EngineState& e) {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < e.Frame.Height(); ++y) bytes.insert(bytes.end(), e.Frame.Row(y), e.Frame.Row(y) + 3 * e.Frame.Width());
+        return bytes;
+    };
+    std::vector<std::vector<uint8_t>> alone;
+    {
+        auto lone = SceneWith(s, 77);
+        for (int frame = 0; frame < 25; ++frame) {
+            RenderFrame(*lone);
+            alone.push_back(bytesOf(*lone));
+        }
+    }
     auto a = SceneWith(s, 77);
     auto b = SceneWith(s, 77);
     for (int frame = 0; frame < 25; ++frame) {
         RenderFrame(*a);
         RenderFrame(*b);
         ASSERT_TRUE(SameFrame(*a, *b)) << frame;
+        ASSERT_EQ(bytesOf(*a), alone[size_t(frame)]) << frame;
     }
 }
 

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #ifndef _WIN32
+#include "platform/posix/settings_directory.h"
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -381,14 +385,47 @@ TEST_F(IniFileOnDisk, UnwritableTargetRaisesTheWriteError)
     EXPECT_TRUE(fs::is_directory(path));
 }
 
+// Sets an environment variable for one test and puts back what it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 TEST_F(IniFileOnDisk, SettingsFolderFollowsXdgConfigHome)
 {
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    EXPECT_EQ(DefaultSettingsDirectory(), dir / "mirvane");
-    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-    ::setenv("HOME", "/home/someone", 1);
-    EXPECT_EQ(DefaultSettingsDirectory(), fs::path("/home/someone/.config/mirvane"));
-    ::unsetenv("XDG_CONFIG_HOME");
+    const char* const homeBefore = std::getenv("HOME");
+    const std::string home = homeBefore ? homeBefore : "";
+    {
+        ScopedVariable config("XDG_CONFIG_HOME", dir.c_str());
+        ScopedVariable someone("HOME", "/home/someone");
+        EXPECT_EQ(DefaultSettingsDirectory(), dir / "mirvane");
+        ScopedVariable relative("XDG_CONFIG_HOME", "relative/ignored");
+        EXPECT_EQ(DefaultSettingsDirectory(), fs::path("/home/someone/.config/mirvane"));
+        ScopedVariable noHome("HOME", nullptr);
+        EXPECT_EQ(DefaultSettingsDirectory(), fs::path());
+    }
+    // The tests after this one see the environment they started with.
+    EXPECT_EQ(std::string(std::getenv("HOME") ? std::getenv("HOME") : ""), home);
 }
 #endif
 
