@@ -203,6 +203,8 @@ public:
     bool TabStop() const override { return true; }
 
     Handler OnClick;
+    Handler OnCopy;    // Ctrl+C in the list
+    Handler OnPaste;   // Ctrl+V in the list
 
     const std::vector<std::string>& Items() const { return m_items; }
     int Count() const { return static_cast<int>(m_items.size()); }
@@ -219,6 +221,15 @@ public:
     // of the selection afterwards in any case, so that its list shows the
     // model's choice even when the pick was refused or a handler failed.
     void UserSelect(int index);
+    // The user presses Ctrl+C or Ctrl+V in the list.
+    void UserCopy()
+    {
+        if (TakesInput()) Raise(OnCopy);
+    }
+    void UserPaste()
+    {
+        if (TakesInput()) Raise(OnPaste);
+    }
 
 private:
     std::vector<std::string> m_items;

@@ -222,6 +222,8 @@ void Tconfigscreen::BindHandlers()
     Button3.OnClick = [this](form::Control&) { Label5Click(); };
     Timer1.OnTimer = [this](form::Control&) { Timer1Timer(); };
     ListBox1.OnClick = [this](form::Control&) { ListBox1Click(); };
+    ListBox1.OnCopy = [this](form::Control&) { ListBox1Copy(); };
+    ListBox1.OnPaste = [this](form::Control&) { ListBox1Paste(); };
     CheckBox2.OnClick = [this](form::Control&) { CheckBox2Click(); };
     Button4.OnClick = [this](form::Control&) { Button4Click(); };
     Button5.OnClick = [this](form::Control&) { Button5Click(); };
@@ -602,6 +604,41 @@ void Tconfigscreen::ListBox1Click()
     UpdateColourPanels();
     m_presets.PresetIndex = index;
     Button5.SetEnabled(index >= kFirstUserPreset);
+}
+
+// The chosen entry's text as EncodePreset writes it, so that a hand-edited
+// stored text goes out in the one form every reader takes.
+void Tconfigscreen::ListBox1Copy()
+{
+    const int index = ListBox1.ItemIndex();
+    if (index < 0) return;
+    SceneSettings decoded;
+    if (const auto problem = DecodeWholePreset(m_presets.At(index), decoded)) {
+        m_services.ShowMessage(*problem);
+        return;
+    }
+    m_services.CopyToClipboard(EncodePreset(decoded.PresetName, decoded));
+}
+
+void Tconfigscreen::ListBox1Paste()
+{
+    m_services.RequestClipboardText([this](const std::string& text) { UserEvent([this, text] { PastePresetText(text); }); });
+}
+
+void Tconfigscreen::PastePresetText(const std::string& text)
+{
+    // A text copied as a line often brings its line break along.
+    const size_t end = text.find_last_not_of("\r\n");
+    const std::string line = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    SceneSettings decoded;
+    if (auto problem = DecodeWholePreset(line, decoded); problem || (problem = PresetNameProblem(decoded.PresetName))) {
+        m_services.ShowMessage(*problem);
+        return;
+    }
+    m_presets.PresetList.push_back(EncodePreset(decoded.PresetName, decoded));
+    ListBox1.AddItem(decoded.PresetName);
+    ListBox1.SetItemIndex(ListBox1.Count() - 1);
+    ListBox1Click();
 }
 
 void Tconfigscreen::CheckBox2Click()

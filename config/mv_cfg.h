@@ -126,6 +126,12 @@ public:
     void Label4Click();   // Cancel; the close box does the same
     void Timer1Timer();
     void ListBox1Click();
+    void ListBox1Copy();    // Ctrl+C
+    void ListBox1Paste();   // Ctrl+V
+    // Adds a preset text that came from the clipboard as a new user preset
+    // and chooses it; refuses, with a message, one that does not decode or
+    // whose name the settings file cannot keep.
+    void PastePresetText(const std::string& text);
     void CheckBox2Click();
     void Button4Click();  // Save
     void Button5Click();  // Delete

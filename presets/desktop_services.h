@@ -1,5 +1,6 @@
 // What the portable code asks of the desktop it runs on, in one object per
-// host: the settings file, the message box, the frame timer and the browser.
+// host: the settings file, the message box, the frame timer, the browser and
+// the clipboard.
 // The X11 host implements it with FLTK and the file system, the Windows host
 // with Win32; tests implement it with fakes that record the calls. Everything
 // here is called on the one GUI thread.
@@ -38,6 +39,14 @@ public:
     virtual int StartTimer(int intervalMs, std::function<void()> tick) = 0;
     // Stops a timer; an id that runs no timer (0 among them) is ignored.
     virtual void StopTimer(int timer) = 0;
+
+    // Puts text on the clipboard, where other programs can paste it.
+    virtual void CopyToClipboard(const std::string& text) = 0;
+    // Asks for the clipboard's text. received runs with it once it is there:
+    // at once on Windows, later from the event loop on X11, where the
+    // clipboard's owner answers in its own time; never when the clipboard
+    // holds no text. A new request replaces one still waiting.
+    virtual void RequestClipboardText(std::function<void(const std::string&)> received) = 0;
 };
 
 // The ticks of a host's running timers by id, for a host to keep beside its

@@ -1,11 +1,13 @@
-// The timer part of DesktopServices for fakes: timers are only recorded, and
-// a test ticks them when it wants to.
+// The timer and clipboard parts of DesktopServices for fakes: timers are only
+// recorded, and a test ticks them when it wants to; the clipboard is a string.
 #pragma once
 
 #include "presets/desktop_services.h"
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 namespace mv::test {
 
@@ -23,6 +25,15 @@ public:
         return m_lastId;
     }
     void StopTimer(int timer) override { Timers.erase(timer); }
+
+    // The clipboard's text; nothing when it holds no text.
+    std::optional<std::string> Clipboard;
+
+    void CopyToClipboard(const std::string& text) override { Clipboard = text; }
+    void RequestClipboardText(std::function<void(const std::string&)> received) override
+    {
+        if (Clipboard) received(*Clipboard);
+    }
 
     // The interval of the one running timer, or 0 when none runs.
     int RunningInterval() const { return Timers.size() == 1 ? Timers.begin()->second.IntervalMs : 0; }

@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev googletest libbenchmark-dev
   # display tests and screenshots
-  xvfb xauth x11-utils x11-xserver-utils xdotool imagemagick fonts-liberation
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick fonts-liberation
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build

@@ -54,6 +54,18 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         }
         return TRUE;   // the arrows keep their own position
     }
+    case WM_VKEYTOITEM: {
+        // The preset list asks about each key it gets: Ctrl+C and Ctrl+V
+        // are the window's, the rest the list's own.
+        const auto found = m_models.find(reinterpret_cast<HWND>(lParam));
+        auto* list = found == m_models.end() ? nullptr : dynamic_cast<form::ListBox*>(found->second);
+        const WORD key = LOWORD(wParam);
+        const bool control = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
+        if (!list || !control || (key != 'C' && key != 'V')) return -1;
+        if (key == 'C') m_form.UserEvent([list] { list->UserCopy(); });
+        else m_form.UserEvent([list] { list->UserPaste(); });
+        return -2;
+    }
     case WM_CLOSE:   // the close box: like Cancel
         m_form.UserEvent([this] { m_form.Label4Click(); });
         return 0;

@@ -139,7 +139,7 @@ void Win32ConfigHost::CreateControls()
             SendMessageA(round, BM_SETCHECK, radio->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
             Bind(*radio, {round});
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
-            HWND box = MakeChild(m_window, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, *list, id);
+            HWND box = MakeChild(m_window, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT, *list, id);
             SendMessageA(box, LB_SETITEMHEIGHT, 0, kListItemHeight);
             Bind(*list, {box});
         } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {

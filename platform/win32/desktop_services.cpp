@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <cstring>
+
 namespace mv::win32 {
 
 namespace {
@@ -15,6 +17,47 @@ constexpr const char* kTimerClass = "MirvaneTimers";
 Win32DesktopServices::~Win32DesktopServices()
 {
     if (m_timerWindow) DestroyWindow(m_timerWindow);
+}
+
+// Without an owner window the system drops what is put on the clipboard.
+HWND Win32DesktopServices::ClipboardOwner()
+{
+    return m_owner ? m_owner : EnsureTimerWindow() ? m_timerWindow : nullptr;
+}
+
+// Text in the ANSI code page, as the windows show it; the system offers it
+// to programs that ask for Unicode text as well.
+void Win32DesktopServices::CopyToClipboard(const std::string& text)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!memory) return;
+    if (void* bytes = GlobalLock(memory)) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+    }
+    if (!OpenClipboard(ClipboardOwner())) {
+        GlobalFree(memory);
+        return;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);   // the clipboard owns it once it is set
+    CloseClipboard();
+}
+
+void Win32DesktopServices::RequestClipboardText(std::function<void(const std::string&)> received)
+{
+    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(ClipboardOwner())) return;
+    std::string text;
+    bool found = false;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text.assign(bytes, strnlen(bytes, GlobalSize(data)));
+            found = true;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    if (found) received(text);
 }
 
 std::unique_ptr<ProfileFile> Win32DesktopServices::OpenSettingsFile()

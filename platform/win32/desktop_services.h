@@ -26,10 +26,14 @@ public:
     void OpenWebPage(const std::string& address) override;
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
+    void CopyToClipboard(const std::string& text) override;
+    void RequestClipboardText(std::function<void(const std::string&)> received) override;
 
 private:
     static LRESULT CALLBACK TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool EnsureTimerWindow();
+    // The window that owns what the program puts on the clipboard.
+    HWND ClipboardOwner();
 
     HWND m_owner = nullptr;
     HWND m_timerWindow = nullptr;   // receives WM_TIMER, made on first use

@@ -10,6 +10,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Repeat_Button.H>
 #include <FL/Fl_Window.H>
@@ -136,6 +137,35 @@ public:
 
 private:
     form::Panel& m_model;
+    Tconfigscreen& m_form;
+};
+
+// The preset list: FLTK's list with Ctrl+C and Ctrl+V going to the form.
+class PresetListWidget : public Fl_Hold_Browser {
+public:
+    PresetListWidget(form::ListBox& model, Tconfigscreen& form)
+        : Fl_Hold_Browser(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form)
+    {
+    }
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && (Fl::event_state() & FL_CTRL) && !(Fl::event_state() & (FL_ALT | FL_META))) {
+            const int key = Fl::event_key();
+            if (key == 'c') {
+                m_form.UserEvent([this] { m_model.UserCopy(); });
+                return 1;
+            }
+            if (key == 'v') {
+                m_form.UserEvent([this] { m_model.UserPaste(); });
+                return 1;
+            }
+        }
+        return Fl_Hold_Browser::handle(event);
+    }
+
+private:
+    form::ListBox& m_model;
     Tconfigscreen& m_form;
 };
 

@@ -73,7 +73,7 @@ void X11ConfigHost::Build()
             BindClick(round, *radio);
             AddWidget(*radio, round);
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
-            auto* browser = new Fl_Hold_Browser(list->Left(), list->Top(), list->Width(), list->Height());
+            auto* browser = new PresetListWidget(*list, m_form);
             browser->format_char(0);   // names are shown as typed
             browser->has_scrollbar(Fl_Browser_::VERTICAL);
             browser->textfont(FaceFor(list->Font));

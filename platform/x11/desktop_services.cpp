@@ -5,6 +5,8 @@
 #include "presets/mv_util.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Widget.H>
 #include <FL/fl_ask.H>
 
 #include <chrono>
@@ -25,10 +27,50 @@ int64_t NowMs()
 
 } // namespace
 
+class X11DesktopServices::ClipboardReceiver : public Fl_Widget {
+public:
+    ClipboardReceiver() : Fl_Widget(0, 0, 0, 0) {}
+
+    std::function<void(const std::string&)> Waiting;
+
+    int handle(int event) override
+    {
+        if (event != FL_PASTE) return Fl_Widget::handle(event);
+        auto received = std::move(Waiting);
+        Waiting = nullptr;
+        if (received) received(std::string(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
+        return 1;
+    }
+    void draw() override {}
+};
+
+X11DesktopServices::X11DesktopServices() = default;
+
 X11DesktopServices::~X11DesktopServices()
 {
     for (const auto& [id, schedule] : m_schedules) Fl::remove_timeout(TimerFired, schedule.get());
     Fl::remove_timeout(ReapChildren, this);
+}
+
+// The clipboard that Ctrl+C and Ctrl+V use, not the primary selection.
+constexpr int kClipboard = 1;
+
+void X11DesktopServices::CopyToClipboard(const std::string& text)
+{
+    Fl::copy(text.data(), static_cast<int>(text.size()), kClipboard);
+}
+
+void X11DesktopServices::RequestClipboardText(std::function<void(const std::string&)> received)
+{
+    if (!m_clipboardReceiver) {
+        // Made outside any window that is being built, which would adopt it.
+        Fl_Group* const building = Fl_Group::current();
+        Fl_Group::current(nullptr);
+        m_clipboardReceiver = std::make_unique<ClipboardReceiver>();
+        Fl_Group::current(building);
+    }
+    m_clipboardReceiver->Waiting = std::move(received);
+    Fl::paste(*m_clipboardReceiver, kClipboard);
 }
 
 std::unique_ptr<ProfileFile> X11DesktopServices::OpenSettingsFile()

@@ -16,7 +16,7 @@ namespace mv::x11 {
 
 class X11DesktopServices : public DesktopServices {
 public:
-    X11DesktopServices() = default;
+    X11DesktopServices();
     X11DesktopServices(const X11DesktopServices&) = delete;
     X11DesktopServices& operator=(const X11DesktopServices&) = delete;
     ~X11DesktopServices() override;
@@ -26,6 +26,8 @@ public:
     void OpenWebPage(const std::string& address) override;
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
+    void CopyToClipboard(const std::string& text) override;
+    void RequestClipboardText(std::function<void(const std::string&)> received) override;
 
 private:
     // Where a running timer is: its next deadline, on absolute deadlines so
@@ -39,6 +41,11 @@ private:
     static void TimerFired(void* schedule);
     static void ReapChildren(void* self);
     void ScheduleNext(TimerSchedule& schedule);
+
+    // FLTK hands pasted text to a widget as an event; this one, in no
+    // window, passes it on to the request waiting for it.
+    class ClipboardReceiver;
+    std::unique_ptr<ClipboardReceiver> m_clipboardReceiver;
 
     TimerTable m_timers;
     std::map<int, std::unique_ptr<TimerSchedule>> m_schedules;

@@ -89,3 +89,31 @@ grep -qx '\[Mirvane\]' "$settings" || fail "no [Mirvane] section in $settings"
 grep -qx 'preset=-1' "$settings" || fail "the random choice was not stored: $(cat "$settings")"
 grep -qx 'preset_num=0' "$settings" || fail "preset_num=0 missing: $(cat "$settings")"
 echo "ok: OK writes control.ini"
+
+# --- Ctrl+C and Ctrl+V in the preset list, through the X clipboard -------------
+if command -v xclip > /dev/null; then
+  printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
+  start_window
+  click 88 260 96 14   # the first entry, "Cow", which gives the list the keyboard
+  xdotool key ctrl+c
+  copied=$(timeout 5 xclip -o -selection clipboard 2>&1 || true)
+  cow='Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000'
+  [ "$copied" = "$cow" ] || fail "Ctrl+C put '$copied' on the clipboard, not Cow's text"
+  echo "ok: Ctrl+C in the list copies the chosen preset's text"
+
+  pasted='From elsewhere|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255'
+  printf '%s\n' "$pasted" > "$scratch/clip.txt"
+  xclip -quiet -selection clipboard "$scratch/clip.txt" > /dev/null 2>&1 &
+  clip_owner=$!
+  sleep 0.3
+  xdotool key ctrl+v
+  sleep 0.5
+  kill "$clip_owner" 2>/dev/null || true
+  click 414 332 106 22   # OK
+  wait_for_exit
+  grep -qx "preset_0=$pasted" "$settings" || fail "the pasted preset was not stored: $(cat "$settings")"
+  grep -qx 'preset=18' "$settings" || fail "the pasted preset was not chosen: $(cat "$settings")"
+  echo "ok: Ctrl+V adds the clipboard's preset as a new user preset and chooses it"
+else
+  echo "skipped: the clipboard checks need xclip"
+fi

@@ -1,5 +1,5 @@
 // The preset list: choosing, Random, Save through the "Save as..." dialog,
-// and Delete.
+// Delete, and Ctrl+C / Ctrl+V of preset texts.
 #include "tests/config/window_fixture.h"
 
 namespace mv::test {
@@ -202,6 +202,87 @@ TEST_F(PresetPanel, DeleteRemovesOnlyUserPresets)
     form->Button3.UserClick();                    // saved without the deleted ones
     EXPECT_EQ(host.Settings.Values["preset_num"], "1");
     EXPECT_EQ(PresetNameOf(host.Settings.Values["preset_0"]), "Three");
+}
+
+TEST_F(PresetPanel, CtrlCCopiesTheChosenPresetAsEncodePresetWritesIt)
+{
+    // A stored text with junk after its digits and a field written "+12".
+    const std::string tidy = UserPreset("Mine", 12, 40, 3);
+    std::string handEdited = tidy + "trailing";
+    handEdited.replace(handEdited.find('|') + 3, 3, "+12");
+    StoreUserPresets({handEdited});
+    Open(18);
+    form->ListBox1.UserCopy();
+    EXPECT_EQ(host.Clipboard, tidy);
+
+    form->ListBox1.UserSelect(7);
+    form->ListBox1.UserCopy();
+    EXPECT_EQ(host.Clipboard, std::string(BuiltInPresets[7]));
+
+    // Nothing chosen, or the list disabled by Random: nothing is copied.
+    host.Clipboard.reset();
+    form->ListBox1.SetItemIndex(-1);
+    form->ListBox1.UserCopy();
+    form->ListBox1.SetItemIndex(3);
+    form->CheckBox2.UserClick();
+    form->ListBox1.UserCopy();
+    EXPECT_FALSE(host.Clipboard);
+    EXPECT_TRUE(host.Messages.empty());
+}
+
+TEST_F(PresetPanel, CtrlVAddsTheClipboardsPresetAsANewUserPresetAndChoosesIt)
+{
+    Open(2);
+    const std::string pasted = UserPreset("From the web", 30, 50, 8);
+    host.Clipboard = pasted + "\r\n";
+    form->ListBox1.UserPaste();
+    ASSERT_EQ(presets.Count(), 19);
+    EXPECT_EQ(presets.PresetList[18], pasted);
+    EXPECT_EQ(form->ListBox1.Items().back(), "From the web");
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 18);
+    EXPECT_EQ(presets.PresetIndex, 18);
+    EXPECT_TRUE(form->Button5.Enabled());
+    EXPECT_EQ(Settings().PresetName, "From the web");
+    EXPECT_EQ(Settings().BlobCount, 30);
+    EXPECT_EQ(form->SpinEdit1.Text(), "30");
+
+    // OK stores it as the chosen user preset.
+    form->Button3.UserClick();
+    EXPECT_EQ(host.Settings.Values["preset_0"], pasted);
+    EXPECT_EQ(host.Settings.Values["preset"], "18");
+}
+
+TEST_F(PresetPanel, CtrlVRefusesTextsThatDoNotDecodeAndNamesTheFileCannotKeep)
+{
+    Open(5);
+    const SceneSettings shown = Settings();
+    const std::string digits = std::string(BuiltInPresets[0]).substr(4);
+    struct Case { std::string clipboard; std::string message; };
+    const Case cases[] = {
+        {"Broken|0x016048200", "'x' is not a valid integer value"},
+        {"Ends|", "'' is not a valid integer value"},
+        {"just words", kNotAPresetTextMessage},
+        {"", kNotAPresetTextMessage},
+        {" Indented|" + digits, "A preset name cannot begin with a blank."},
+        {"Two\nlines|" + digits, "A preset name must fit on one line."},
+    };
+    for (const Case& c : cases) {
+        host.Messages.clear();
+        host.Clipboard = c.clipboard;
+        form->ListBox1.UserPaste();
+        EXPECT_EQ(host.Messages, std::vector<std::string> {c.message}) << c.clipboard;
+    }
+    EXPECT_EQ(presets.Count(), 18);
+    EXPECT_EQ(form->ListBox1.Count(), 18);
+    EXPECT_EQ(presets.PresetIndex, 5);
+    EXPECT_EQ(Settings(), shown);
+
+    // A clipboard without text: nothing happens at all.
+    host.Messages.clear();
+    host.Clipboard.reset();
+    form->ListBox1.UserPaste();
+    EXPECT_TRUE(host.Messages.empty());
+    EXPECT_EQ(presets.Count(), 18);
 }
 
 } // namespace
