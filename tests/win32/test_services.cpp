@@ -1,5 +1,6 @@
 // The Win32 services against the real system calls (run under Wine in CI).
 #include "common/mv_error.h"
+#include "platform/win32/desktop_services.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/profile_file_win32.h"
 #include "platform/win32/saver_window.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mv::win32 {
 namespace {
@@ -284,6 +286,23 @@ TEST(Input, QueuedMessagesMapOntoTheSaversInput)
     EXPECT_EQ(move.Y, 480);
     // Read as unsigned, as the message carries them.
     EXPECT_EQ(ClassifyMessage(WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 3)).X, 65535);
+}
+
+// What the program copies, it pastes back; an empty clipboard answers nothing.
+TEST(DesktopServicesClipboard, CopiesAndPastesTextAndIgnoresAClipboardWithoutText)
+{
+    Win32DesktopServices services;
+    const std::string text = "Mine|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+    services.CopyToClipboard(text);
+    std::vector<std::string> received;
+    services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
+    EXPECT_EQ(received, std::vector<std::string> {text});
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
+    EXPECT_EQ(received.size(), 1u);
 }
 
 } // namespace

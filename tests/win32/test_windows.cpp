@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,6 +28,17 @@ void PressKey(WORD key)
     presses[0].ki.wVk = presses[1].ki.wVk = key;
     presses[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, presses, sizeof presses[0]);
+}
+
+// A key pressed and released with Ctrl held down.
+void PressWithControl(WORD key)
+{
+    INPUT presses[4] {};
+    for (INPUT& press : presses) press.type = INPUT_KEYBOARD;
+    presses[0].ki.wVk = presses[3].ki.wVk = VK_CONTROL;
+    presses[1].ki.wVk = presses[2].ki.wVk = key;
+    presses[2].ki.dwFlags = presses[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, presses, sizeof presses[0]);
 }
 
 // How many taskbar buttons the process's windows get: one for each visible
@@ -349,6 +361,8 @@ TEST_F(ScreenSaverTest, ConfigurationOkWritesTheUsersSettingsAndCancelWritesNoth
 // program's section.
 constexpr const char* kOldPreset0 =
     "Old One|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+constexpr const char* kLava =
+    "Lava|18016040144000192255255255255255255255000040080120160200240255255000000000000000032096160224";
 constexpr const char* kOldPreset1 =
     "Older|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
 
@@ -383,6 +397,83 @@ TEST_F(ScreenSaverTest, AnOlderSectionInTheWindowsDirectoryIsListedAndOkMovesItT
     EXPECT_EQ(StoredValue("preset_1"), kOldPreset1);
     EXPECT_EQ(FileText(SystemSettingsFile()), older) << "the Windows directory's file changed";
     DeleteFileA(SystemSettingsFile().c_str());
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
+// The clipboard's text, or nothing when it holds none.
+std::optional<std::string> ClipboardText()
+{
+    std::optional<std::string> text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool SetClipboardText(HWND owner, const std::string& text)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (!memory) return false;
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_TEXT, memory) != nullptr;
+    CloseClipboard();
+    return set;
+}
+
+// Ctrl+C in the list puts the chosen preset's text on the clipboard; Ctrl+V
+// adds the clipboard's preset text and chooses it, which OK then stores.
+TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    StoreUserSetting("preset", "7");   // "Lava"
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = OpenConfiguration(config);
+    ASSERT_NE(window, nullptr);
+    HWND list = FindChild(window, "ListBox", nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
+    SetForegroundWindow(window);
+    // A click on the chosen entry gives the list the keyboard.
+    RECT item {};
+    SendMessageA(list, LB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PumpMessagesFor(300);
+
+    ASSERT_TRUE(SetClipboardText(nullptr, "left over"));
+    PressWithControl('C');
+    std::optional<std::string> copied;
+    for (int i = 0; i < 50 && copied != kLava; ++i) {
+        PumpMessagesFor(100);
+        copied = ClipboardText();
+    }
+    EXPECT_EQ(copied, kLava) << "Ctrl+C did not copy the chosen preset";
+
+    ASSERT_TRUE(SetClipboardText(nullptr, std::string(kOldPreset0) + "\r\n"));
+    PressWithControl('V');
+    for (int i = 0; i < 50 && SendMessageA(list, LB_GETCOUNT, 0, 0) != 19; ++i) PumpMessagesFor(100);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "Ctrl+V added no preset";
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the pasted preset is not chosen";
+    wchar_t name[64] = {};   // the list holds Unicode text
+    SendMessageW(list, LB_GETTEXT, 18, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, L"Old One");
+
+    Press(window, "OK");
+    DWORD code = 1234;
+    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << "OK did not close the window";
+    EXPECT_EQ(StoredValue("preset"), "18");
+    EXPECT_EQ(StoredValue("preset_num"), "1");
+    EXPECT_EQ(StoredValue("preset_0"), kOldPreset0);
     DeleteFileA(UserSettingsFile().c_str());
 }
 
