@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace mv::wintest {
@@ -357,6 +358,22 @@ TEST_F(ScreenSaverTest, ConfigurationOkWritesTheUsersSettingsAndCancelWritesNoth
     EXPECT_FALSE(Exists(SystemSettingsFile())) << "the Windows directory was written";
 }
 
+// The window of a started /c and its preset list; nullptr for what is not there.
+std::pair<HWND, HWND> OpenPresetList(ChildProcess& config)
+{
+    EXPECT_TRUE(config.Started());
+    HWND window = config.Started() ? OpenConfiguration(config) : nullptr;
+    return {window, window ? FindChild(window, "ListBox", nullptr) : nullptr};
+}
+
+// Entry i of the list, which holds Unicode text.
+std::wstring ListEntry(HWND list, int i)
+{
+    wchar_t name[256] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+    return name;
+}
+
 // What an older version left in the Windows directory, beside another
 // program's section.
 constexpr const char* kOldPreset0 =
@@ -374,17 +391,11 @@ TEST_F(ScreenSaverTest, AnOlderSectionInTheWindowsDirectoryIsListedAndOkMovesItT
     std::ofstream(SystemSettingsFile(), std::ios::binary) << older;
 
     ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = OpenConfiguration(config);
-    ASSERT_NE(window, nullptr);
-    HWND list = FindChild(window, "ListBox", nullptr);
+    const auto [window, list] = OpenPresetList(config);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 20) << "the older presets are not listed";
-    wchar_t name[64] = {};   // the list holds Unicode text
-    SendMessageW(list, LB_GETTEXT, 18, reinterpret_cast<LPARAM>(name));
-    EXPECT_STREQ(name, L"Old One");
-    SendMessageW(list, LB_GETTEXT, 19, reinterpret_cast<LPARAM>(name));
-    EXPECT_STREQ(name, L"Older");
+    EXPECT_EQ(ListEntry(list, 18), L"Old One");
+    EXPECT_EQ(ListEntry(list, 19), L"Older");
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 19) << "the older choice is not selected";
     Press(window, "OK");
     DWORD code = 1234;
@@ -435,10 +446,7 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
     DeleteFileA(UserSettingsFile().c_str());
     StoreUserSetting("preset", "7");   // "Lava"
     ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = OpenConfiguration(config);
-    ASSERT_NE(window, nullptr);
-    HWND list = FindChild(window, "ListBox", nullptr);
+    const auto [window, list] = OpenPresetList(config);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
     SetForegroundWindow(window);
@@ -464,9 +472,7 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
     for (int i = 0; i < 50 && SendMessageA(list, LB_GETCOUNT, 0, 0) != 19; ++i) PumpMessagesFor(100);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "Ctrl+V added no preset";
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the pasted preset is not chosen";
-    wchar_t name[64] = {};   // the list holds Unicode text
-    SendMessageW(list, LB_GETTEXT, 18, reinterpret_cast<LPARAM>(name));
-    EXPECT_STREQ(name, L"Old One");
+    EXPECT_EQ(ListEntry(list, 18), L"Old One");
 
     Press(window, "OK");
     DWORD code = 1234;
