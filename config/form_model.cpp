@@ -104,6 +104,15 @@ void RadioButton::Select()
     Raise(OnClick);
 }
 
+// A toolkit's round button turns itself over on every click, also on the
+// selected one and on a click that does not count; the host then shows the
+// model's state again.
+void RadioButton::UserClick(MouseButton button)
+{
+    const ShowAfterwards showState(*this, Property::Checked);
+    if (TakesInput() && button == MouseButton::Left) Select();
+}
+
 // --- CheckBox -------------------------------------------------------------
 
 void CheckBox::SetChecked(bool checked)
@@ -112,6 +121,12 @@ void CheckBox::SetChecked(bool checked)
     m_checked = checked;
     Changed(Property::Checked);
     Raise(OnClick);
+}
+
+void CheckBox::UserClick(MouseButton button)
+{
+    const ShowAfterwards showState(*this, Property::Checked);
+    if (TakesInput() && button == MouseButton::Left) SetChecked(!m_checked);
 }
 
 // --- ListBox --------------------------------------------------------------
@@ -152,10 +167,7 @@ void ListBox::SetItemIndex(int index)
 
 void ListBox::UserSelect(int index)
 {
-    struct ShowSelectionAfterwards {
-        ListBox& List;
-        ~ShowSelectionAfterwards() { List.Changed(Property::Selection); }
-    } showSelection {*this};
+    const ShowAfterwards showSelection(*this, Property::Selection);
     if (!TakesInput() || index < 0 || index >= Count()) return;
     SetItemIndex(index);
     Raise(OnClick);

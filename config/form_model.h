@@ -15,7 +15,11 @@
 //   - a disabled control takes no user input;
 //   - of a group of radio buttons only the selected one is a tab stop;
 //   - after the user's choice in a list box the host shows the model's
-//     selection again, whatever the handler made of it;
+//     selection again, whatever the handler made of it; after the user's click
+//     on a radio button or a check box it shows the model's state again, so
+//     a click on the selected radio button leaves it selected;
+//   - only the left mouse button presses and clicks a control (the keyboard's
+//     click counts as the left button's); the others do nothing to it;
 //   - each control names the font its text is shown in.
 //
 // Sections:
@@ -40,6 +44,9 @@ class Control;
 // The font of the program's forms; their controls show their text in it
 // unless told otherwise.
 inline const FontSpec kFormFont {"Arial", 9, true, true};
+
+// The mouse button behind a press or a click.
+enum class MouseButton { Left, Middle, Right };
 
 // What changed on a control, so that a host updates only that.
 enum class Property { Bounds, Visible, Enabled, Text, Checked, Items, Selection, Colour, Look };
@@ -96,6 +103,20 @@ protected:
     }
     // What a kind of control does itself on a change, before the host hears.
     virtual void ChangedHere(Property) {}
+    // Tells the host of a property when it goes out of scope, also when a
+    // handler failed on the way, so that a widget that changed itself on the
+    // user's input shows the model's state again.
+    class ShowAfterwards {
+    public:
+        ShowAfterwards(Control& control, Property property) : m_control(control), m_property(property) {}
+        ShowAfterwards(const ShowAfterwards&) = delete;
+        ShowAfterwards& operator=(const ShowAfterwards&) = delete;
+        ~ShowAfterwards() { m_control.Changed(m_property); }
+
+    private:
+        Control& m_control;
+        Property m_property;
+    };
     void Raise(const Handler& handler)
     {
         if (handler) handler(*this);
@@ -160,10 +181,8 @@ public:
     // Selects this button and clears the others of its group. Raises OnClick
     // only when it was not selected.
     void Select();
-    void UserClick()
-    {
-        if (TakesInput()) Select();
-    }
+    // A left click selects the button; the host hears its state afterwards.
+    void UserClick(MouseButton button = MouseButton::Left);
     // The buttons that exclude each other; every member gets the same list.
     void JoinGroup(std::vector<RadioButton*>* group) { m_group = group; }
 
@@ -186,10 +205,8 @@ public:
     bool Checked() const { return m_checked; }
     // Raises OnClick only when the state changes.
     void SetChecked(bool checked);
-    void UserClick()
-    {
-        if (TakesInput()) SetChecked(!m_checked);
-    }
+    // A left click turns the box over; the host hears its state afterwards.
+    void UserClick(MouseButton button = MouseButton::Left);
 
 private:
     bool m_checked = false;
@@ -246,9 +263,9 @@ public:
     std::string Caption;
     Handler OnClick;
 
-    void UserClick()
+    void UserClick(MouseButton button = MouseButton::Left)
     {
-        if (TakesInput()) Raise(OnClick);
+        if (TakesInput() && button == MouseButton::Left) Raise(OnClick);
     }
 };
 
@@ -268,13 +285,13 @@ public:
     int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);
 
-    void UserClick()
+    void UserClick(MouseButton button = MouseButton::Left)
     {
-        if (TakesInput()) Raise(OnClick);
+        if (TakesInput() && button == MouseButton::Left) Raise(OnClick);
     }
-    void UserMouseDown()
+    void UserMouseDown(MouseButton button = MouseButton::Left)
     {
-        if (TakesInput()) Raise(OnMouseDown);
+        if (TakesInput() && button == MouseButton::Left) Raise(OnMouseDown);
     }
 
 private:

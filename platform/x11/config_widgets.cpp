@@ -36,4 +36,18 @@ void UseTextFont(Fl_Input& input, const form::Control& control)
     input.textsize(PixelsForPoints(control.Font.SizePoints));
 }
 
+form::MouseButton ClickingButton()
+{
+    const int event = Fl::event();
+    if (event != FL_PUSH && event != FL_RELEASE && event != FL_DRAG) return form::MouseButton::Left;
+    switch (Fl::event_button()) {
+    case FL_MIDDLE_MOUSE:
+        return form::MouseButton::Middle;
+    case FL_RIGHT_MOUSE:
+        return form::MouseButton::Right;
+    default:
+        return form::MouseButton::Left;
+    }
+}
+
 } // namespace mv::x11

@@ -28,6 +28,11 @@ void UseFont(Fl_Widget& widget, const form::Control& control);
 // An input's text in its control's font.
 void UseTextFont(Fl_Input& input, const form::Control& control);
 
+// The mouse button of the event being handled; the left one when a key
+// clicked the widget. FLTK's buttons answer every mouse button, so the
+// controls are told which one it was.
+form::MouseButton ClickingButton();
+
 // The number field of a spin edit: refuses what no number holds, steps with
 // the arrow keys and reports losing the focus.
 class SpinInput : public Fl_Input {
@@ -125,11 +130,13 @@ public:
     int handle(int event) override
     {
         if (event == FL_PUSH) {
-            m_form.UserEvent([this] { m_model.UserMouseDown(); });
+            const form::MouseButton button = ClickingButton();
+            m_form.UserEvent([this, button] { m_model.UserMouseDown(button); });
             return 1;
         }
         if (event == FL_RELEASE) {
-            if (Fl::event_inside(this)) m_form.UserEvent([this] { m_model.UserClick(); });
+            const form::MouseButton button = ClickingButton();
+            if (Fl::event_inside(this)) m_form.UserEvent([this, button] { m_model.UserClick(button); });
             return 1;
         }
         return Fl_Widget::handle(event);
@@ -222,9 +229,9 @@ public:
         }, this);
         m_ok.copy_label(dialog.Button1.Caption.c_str());
         m_ok.shortcut(FL_Enter);
-        m_ok.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button1.UserClick(); }, this);
+        m_ok.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button1.UserClick(ClickingButton()); }, this);
         m_cancel.copy_label(dialog.Button2.Caption.c_str());
-        m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(); }, this);
+        m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(ClickingButton()); }, this);
         // Esc and the close box both close like Cancel.
         callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.CloseBox(); }, this);
         UseFont(m_label, dialog.Label1);

@@ -13,7 +13,8 @@ template <typename Model>
 void X11ConfigHost::BindClick(Fl_Widget* widget, Model& model)
 {
     m_clicks.push_back(std::make_unique<std::function<void()>>([this, &model] {
-        m_form.UserEvent([&model] { model.UserClick(); });
+        const form::MouseButton button = ClickingButton();
+        m_form.UserEvent([&model, button] { model.UserClick(button); });
     }));
     widget->callback([](Fl_Widget*, void* data) { (*static_cast<std::function<void()>*>(data))(); }, m_clicks.back().get());
 }

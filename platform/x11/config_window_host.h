@@ -34,7 +34,7 @@ public:
 
 private:
     void AddButton(form::Button& model);
-    // Sends the widget's clicks to model's UserClick.
+    // Sends the widget's clicks to model's UserClick, with their mouse button.
     template <typename Model>
     void BindClick(Fl_Widget* widget, Model& model);
     void AddWidget(form::Control& model, Fl_Widget* widget);

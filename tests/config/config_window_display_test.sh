@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The configuration window on a real (virtual) display: it opens at its size,
-# the preview animates, Cancel writes nothing and OK writes control.ini.
+# the preview animates, Cancel writes nothing, a click on the selected style
+# keeps it, only left clicks click, and OK writes control.ini.
 # Usage: config_window_display_test.sh path/to/mirvane   (DISPLAY must be set)
 set -euo pipefail
 mirvane=$1
@@ -78,6 +79,59 @@ click 308 332 106 22   # Cancel
 wait_for_exit
 cmp -s "$settings" "$scratch/stored.ini" || fail "Cancel changed $settings: $(cat "$settings")"
 echo "ok: Cancel closes the window and writes nothing"
+
+# --- clicks: the selected style stays selected, only the left button clicks --
+# A stand-in browser that notes what it was asked to open.
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\necho "$@" >> %s/opened\n' "$scratch" > "$scratch/bin/xdg-open"
+chmod +x "$scratch/bin/xdg-open"
+export PATH=$scratch/bin:$PATH
+click_with() { xdotool mousemove --window "$window" "$2" "$3" click "$1"; sleep 0.5; }
+# The round part of the "Flat", "Soft" and "Goo" buttons, dot or no dot.
+style_circle() { convert "$scratch/styles.png" -crop 14x14+$((33 + 48 * $1))+233 +repage "$scratch/circle$1.png"; }
+same_circles() { [ "$(compare -metric AE "$scratch/circle$1.png" "$scratch/circle$2.png" null: 2>&1 || true)" = 0 ]; }
+only_flat_has_its_dot() {
+  import -window "$window" "$scratch/styles.png"
+  style_circle 0; style_circle 1; style_circle 2
+  ! same_circles 0 1 && same_circles 1 2
+}
+colour_dialog_shown() { xdotool search --onlyvisible --name '^Colour$' > /dev/null 2>&1; }
+
+printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"   # "Cow", a Flat preset
+start_window
+only_flat_has_its_dot || fail "Cow opens without Flat selected"
+for _ in 1 2; do
+  click_with 1 40 240   # the selected Flat
+  only_flat_has_its_dot || fail "a click on the selected Flat cleared its dot"
+done
+click_with 3 88 240   # Soft, with the right button
+click_with 2 136 240  # Goo, with the middle button
+only_flat_has_its_dot || fail "a right or middle click changed the style"
+echo "ok: Flat stays selected when clicked again; right and middle clicks choose no style"
+
+click_with 3 52 220   # the background swatch
+click_with 2 52 220
+! colour_dialog_shown || fail "a right or middle click on a swatch opened the colour dialog"
+click_with 3 260 368  # the link
+click_with 2 260 368
+[ ! -e "$scratch/opened" ] || fail "a right or middle click on the link opened $(cat "$scratch/opened")"
+click_with 3 361 343  # Cancel, with the right button
+kill -0 "$pid" 2>/dev/null || fail "a right click on Cancel closed the window"
+echo "ok: right and middle clicks open no colour dialog, no web page and press no button"
+
+# The same left clicks do (so the checks above could see them).
+click_with 1 260 368
+for _ in $(seq 30); do [ -s "$scratch/opened" ] && break; sleep 0.1; done
+grep -q '^http' "$scratch/opened" || fail "a left click on the link opened nothing"
+click_with 1 52 220
+for _ in $(seq 30); do colour_dialog_shown && break; sleep 0.1; done
+colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
+xdotool mousemove --window "$dialog" 20 20 key Escape
+for _ in $(seq 30); do colour_dialog_shown || break; sleep 0.1; done
+click 308 332 106 22   # Cancel
+wait_for_exit
+echo "ok: left clicks open the link and the colour dialog"
 
 # --- OK ----------------------------------------------------------------------
 rm -f "$settings"

@@ -197,6 +197,48 @@ TEST_F(ConfigScreen, SoftAndGooUseAllEightColoursAndLockTheCount)
     EXPECT_EQ(form->SpinEdit3.Text(), "8");
 }
 
+TEST_F(ConfigScreen, TheSelectedStyleStaysSelectedWhenClickedAgainOrWithAnotherButton)
+{
+    Open(0);
+    form->RadioButton2.UserClick();
+    form->RadioButton2.UserClick();
+    form->RadioButton3.UserClick(form::MouseButton::Right);
+    form->RadioButton1.UserClick(form::MouseButton::Middle);
+    EXPECT_EQ(Settings().ShadeMode, ShadeSoft);
+    EXPECT_FALSE(form->RadioButton1.Checked());
+    EXPECT_TRUE(form->RadioButton2.Checked());
+    EXPECT_FALSE(form->RadioButton3.Checked());
+    EXPECT_FALSE(form->SpinEdit3.Enabled());
+}
+
+TEST_F(ConfigScreen, OnlyALeftClickOpensTheColourDialogOrTheWebPage)
+{
+    Open(0);
+    int dialogs = 0;
+    host.ColourDialog = [&](Colour&) {
+        ++dialogs;
+        return false;
+    };
+    for (form::MouseButton other : {form::MouseButton::Middle, form::MouseButton::Right}) {
+        for (form::Panel* panel : {&form->Panel(1), &form->Panel(2), &form->Panel10}) {
+            panel->UserMouseDown(other);
+            panel->UserClick(other);
+        }
+        form->CheckBox2.UserClick(other);
+        form->Button3.UserClick(other);   // OK
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(host.OpenedPages.empty());
+    EXPECT_NE(form->Panel10.BevelOuter(), form::Bevel::Lowered);
+    EXPECT_FALSE(form->CheckBox2.Checked());
+    EXPECT_EQ(host.Closes, 0);
+
+    form->Panel(2).UserClick(form::MouseButton::Left);
+    EXPECT_EQ(dialogs, 1);
+    form->Panel10.UserClick(form::MouseButton::Left);
+    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> {kWebAddress}));
+}
+
 TEST_F(ConfigScreen, ColourDialogChangesOneEntryOrNothingAndThePreviewResumes)
 {
     Open(1);

@@ -95,6 +95,12 @@ TEST(SpinEditKeys, AcceptsDigitsSignsSeparatorAndControlKeysButEnter)
     for (char32_t key : {U'a', U' ', U'x', U',', U'\r', U'\n', U'\u00e9'}) EXPECT_FALSE(SpinEdit::AcceptsKey(key)) << int(key);
 }
 
+// Records the properties a host is told of.
+struct PropertyLog : FormObserver {
+    std::vector<Property> Heard;
+    void ControlChanged(Control&, Property property) override { Heard.push_back(property); }
+};
+
 TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
 {
     RadioButton flat {"RadioButton1"}, soft {"RadioButton2"}, goo {"RadioButton3"};
@@ -118,6 +124,37 @@ TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
     EXPECT_FALSE(goo.TabStop());
 }
 
+// A toolkit's round button turns itself over on every click, the selected one
+// too; the host shows it from what it hears after the click.
+TEST(RadioButtons, AClickOnTheSelectedButtonLeavesItSelectedAndTheHostShowsItSo)
+{
+    RadioButton flat {"RadioButton1"}, soft {"RadioButton2"};
+    std::vector<RadioButton*> group {&flat, &soft};
+    int clicks = 0;
+    for (RadioButton* radio : group) {
+        radio->JoinGroup(&group);
+        radio->OnClick = [&clicks](Control&) { ++clicks; };
+    }
+    flat.Select();
+    clicks = 0;
+    PropertyLog flatLog, softLog;
+    flat.SetObserver(&flatLog);
+    soft.SetObserver(&softLog);
+    flat.UserClick();
+    EXPECT_TRUE(flat.Checked());
+    EXPECT_FALSE(soft.Checked());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(flatLog.Heard, (std::vector<Property> {Property::Checked}));
+    EXPECT_TRUE(softLog.Heard.empty());
+
+    // Also when the handler of a newly selected button fails.
+    soft.OnClick = [](Control&) { throw MvError("handler failed"); };
+    softLog.Heard.clear();
+    EXPECT_THROW(soft.UserClick(), MvError);
+    EXPECT_TRUE(soft.Checked());
+    EXPECT_EQ(softLog.Heard, (std::vector<Property> {Property::Checked, Property::Checked}));
+}
+
 TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
 {
     CheckBox random {"CheckBox2"};
@@ -129,6 +166,55 @@ TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
     random.UserClick();
     EXPECT_EQ(clicks, 2);
     EXPECT_FALSE(random.Checked());
+}
+
+// FLTK's buttons answer every mouse button; Windows controls only the left
+// one, and the window's handlers expect that.
+TEST(MouseButtons, OnlyTheLeftButtonPressesAndClicksAControl)
+{
+    struct Controls {
+        Button button {"Button1"};
+        Panel panel {"Panel1"};
+        CheckBox check {"CheckBox2"};
+        RadioButton radio {"RadioButton2"};
+        std::vector<std::string> raised;
+        PropertyLog checkLog, radioLog;
+
+        Controls()
+        {
+            const auto record = [this](const char* what) { return [this, what](Control&) { raised.push_back(what); }; };
+            button.OnClick = record("button");
+            panel.OnMouseDown = record("panel down");
+            panel.OnClick = record("panel");
+            check.OnClick = record("check");
+            radio.OnClick = record("radio");
+            check.SetObserver(&checkLog);
+            radio.SetObserver(&radioLog);
+        }
+        void ClickAllWith(MouseButton mouse)
+        {
+            button.UserClick(mouse);
+            panel.UserMouseDown(mouse);
+            panel.UserClick(mouse);
+            check.UserClick(mouse);
+            radio.UserClick(mouse);
+        }
+    };
+    for (MouseButton other : {MouseButton::Middle, MouseButton::Right}) {
+        Controls controls;
+        controls.ClickAllWith(other);
+        EXPECT_TRUE(controls.raised.empty()) << int(other);
+        EXPECT_FALSE(controls.check.Checked());
+        EXPECT_FALSE(controls.radio.Checked());
+        // The host puts back a box or a round button that turned itself over.
+        EXPECT_EQ(controls.checkLog.Heard, (std::vector<Property> {Property::Checked}));
+        EXPECT_EQ(controls.radioLog.Heard, (std::vector<Property> {Property::Checked}));
+    }
+    Controls controls;
+    controls.ClickAllWith(MouseButton::Left);
+    EXPECT_EQ(controls.raised, (std::vector<std::string> {"button", "panel down", "panel", "check", "radio"}));
+    EXPECT_TRUE(controls.check.Checked());
+    EXPECT_TRUE(controls.radio.Checked());
 }
 
 TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
@@ -151,12 +237,6 @@ TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list.ItemIndex(), 1);
 }
-
-// Records the properties a host is told of.
-struct PropertyLog : FormObserver {
-    std::vector<Property> Heard;
-    void ControlChanged(Control&, Property property) override { Heard.push_back(property); }
-};
 
 TEST(ListBoxes, AfterTheUsersChoiceTheHostShowsTheModelsSelectionWhateverBecameOfIt)
 {
