@@ -53,6 +53,8 @@ struct BlobStamps {
     // the tile cell (y, x), cut at 65535 like the sums themselves.
     std::array<uint16_t, kStampBiasCount * kMaxFoldedTile * kMaxFoldedTile> Folded {};
 
+    std::array<int32_t, kStampBiasCount> Cells {};   // cells one blob of each Bias adds to
+
     bool Valid = false;        // false: the plain per-cell loop draws the frame
     bool ForFlat = false;      // Flat adds k - Bias, Soft and Goo the square term
     int32_t Radius = -1;       // kernel radius the stamps were cut from

@@ -129,6 +129,9 @@ struct EngineState {
     // The blobs are summed here, tile rows of kMaxImageSize 16-bit cells,
     // and the clamped sums then written into FieldGrid (see stamp_sum.h).
     alignas(16) std::array<uint16_t, kMaxImageSize * kMaxImageSize> SumGrid {};
+    // Rows of SumGrid that reached the clamp in every cell during this frame's
+    // summing; later blobs skip them.
+    std::array<uint8_t, kMaxImageSize> FullRows {};
     // FieldGrid's cleared block may hold values other than 1 in rows and
     // columns below this edge; the tile's own block is rewritten every frame.
     int32_t FieldWrittenEdge = kMaxImageSize;

@@ -18,11 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define MV_HAS_WIDE_VECTORS 1
-#else
-#define MV_HAS_WIDE_VECTORS 0
-#endif
 
 namespace mv {
 
@@ -70,18 +65,22 @@ void ClearField(EngineState& e)
 // Steps 3 and 4 for one row: the clamped sums into columns 0..n - 1 and
 // column 0 copied into column n; row n becomes a copy of row 0, finished by
 // then. Each row is finished just before it is first shaded, while it is
-// still in cache.
-void FinishFieldRow(EngineState& e, int y)
+// still in cache. Returns whether every value of the row is at the clamp's
+// bound (a plateau, common where many large blobs overlap).
+bool FinishFieldRow(EngineState& e, int y)
 {
     const int n = e.Settings.ImageSize;
     int32_t* row = &e.Field(y, 0);
+    const uint16_t* sums = e.SumRow(y == n ? 0 : y);
+    uint16_t lowest = UINT16_MAX;
+    for (int x = 0; x < n; ++x) lowest = std::min(lowest, sums[x]);
     if (y == n) {
         std::copy_n(&e.Field(0, 0), n + 1, row);
-        return;
+    } else {
+        for (int x = 0; x < n; ++x) row[x] = std::min<int32_t>(sums[x], kMaxFieldValue);
+        row[n] = row[0];
     }
-    const uint16_t* sums = e.SumRow(y);
-    for (int x = 0; x < n; ++x) row[x] = std::min<int32_t>(sums[x], kMaxFieldValue);
-    row[n] = row[0];
+    return lowest >= kMaxFieldValue;
 }
 
 // --- pixels ----------------------------------------------------------------
@@ -298,14 +297,27 @@ void ShadeRampStyle(EngineState& e)
     const PixelFormat format = FrameFormat(e.Frame);
     for (int i = 0; i < kRampSize; ++i) colours[i] = PackPixel(format, e.RampRed[i], e.RampGreen[i], e.RampBlue[i]);
     const RampRowFunction rampRow = ChooseRampRow<Soft>();
+    // A pixel whose cell and neighbours all sit at the clamp's bound gets the
+    // same position everywhere: worked out once, by the same loop, and given
+    // to every row that lies on a plateau with the row below it.
+    int32_t plateau = 0;
+    {
+        const int32_t here[2] = {kMaxFieldValue, kMaxFieldValue};
+        const int32_t below[2] = {kMaxFieldValue, kMaxFieldValue};
+        rampRow(here, below, 1, radiusSquared, &plateau);
+    }
     int32_t pos[kMaxImageSize];
-    FinishFieldRow(e, 0);
+    bool hereFull = FinishFieldRow(e, 0);
     for (int y = 0; y < n; ++y) {
-        FinishFieldRow(e, y + 1);
+        const bool belowFull = FinishFieldRow(e, y + 1);
         const int32_t* here = &e.Field(y, 0);
         const int32_t* below = &e.Field(y + 1, 0);
-        rampRow(here, below, n, radiusSquared, pos);
+        if (hereFull && belowFull)
+            std::fill_n(pos, n, plateau);
+        else
+            rampRow(here, below, n, radiusSquared, pos);
         WriteRow(e.Frame, y, pos, colours, n);
+        hereFull = belowFull;
     }
 }
 

@@ -22,11 +22,16 @@
 //   summing         - one blob from rows, from folded blocks, cell by cell
 #include "engine/stamp_sum.h"
 
+#include "engine/vector_paths.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if MV_HAS_WIDE_VECTORS
+#include <immintrin.h>
 #endif
 
 namespace mv {
@@ -62,60 +67,93 @@ uint16_t SaturatedSum(uint16_t a, uint16_t b)
     return static_cast<uint16_t>(sum > uint32_t(kSaturated) ? kSaturated : sum);
 }
 
-// The loop every blob ends up in: eight saturating additions per instruction
-// with SSE2, which every x86-64 processor has.
-void AddCells(uint16_t* __restrict field, const uint16_t* __restrict stamp, int count)
-{
-    int i = 0;
+// The loops every blob ends up in, as the row additions of one instruction
+// set: eight saturating additions per instruction with SSE2, which every
+// x86-64 processor has, sixteen with AVX2. The same stamp row goes to the
+// rows above and below the blob's centre, which must be different rows: the
+// stamp is read once for both.
+struct BaselineAdds {
+    static void Row(uint16_t* __restrict field, const uint16_t* __restrict stamp, int count)
+    {
+        int i = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= count; i += 8) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
-        const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i), _mm_adds_epu16(cells, adds));
-    }
+        for (; i + 8 <= count; i += 8) {
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
+            const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i), _mm_adds_epu16(cells, adds));
+        }
 #endif
-    for (; i < count; ++i) field[i] = SaturatedSum(field[i], stamp[i]);
-}
+        for (; i < count; ++i) field[i] = SaturatedSum(field[i], stamp[i]);
+    }
 
-// The same stamp row added to the rows above and below the blob's centre,
-// which must be different rows: the stamp is read once for both.
-void AddCellsToTwoRows(uint16_t* __restrict above, uint16_t* __restrict below, const uint16_t* __restrict stamp,
-                       int count)
-{
-    int i = 0;
+    static void TwoRows(uint16_t* __restrict above, uint16_t* __restrict below, const uint16_t* __restrict stamp, int count)
+    {
+        int i = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= count; i += 8) {
-        const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
-        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
-        const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(above + i), _mm_adds_epu16(up, adds));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(below + i), _mm_adds_epu16(down, adds));
-    }
+        for (; i + 8 <= count; i += 8) {
+            const __m128i adds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamp + i));
+            const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+            const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(above + i), _mm_adds_epu16(up, adds));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(below + i), _mm_adds_epu16(down, adds));
+        }
 #endif
-    for (; i < count; ++i) {
-        above[i] = SaturatedSum(above[i], stamp[i]);
-        below[i] = SaturatedSum(below[i], stamp[i]);
+        for (; i < count; ++i) {
+            above[i] = SaturatedSum(above[i], stamp[i]);
+            below[i] = SaturatedSum(below[i], stamp[i]);
+        }
     }
-}
+};
+
+#if MV_HAS_WIDE_VECTORS
+struct WideAdds {
+    [[gnu::target("avx2")]] static void Row(uint16_t* __restrict field, const uint16_t* __restrict stamp, int count)
+    {
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m256i cells = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + i));
+            const __m256i adds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stamp + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(field + i), _mm256_adds_epu16(cells, adds));
+        }
+        BaselineAdds::Row(field + i, stamp + i, count - i);
+    }
+
+    [[gnu::target("avx2")]] static void TwoRows(uint16_t* __restrict above, uint16_t* __restrict below,
+                                                const uint16_t* __restrict stamp, int count)
+    {
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m256i adds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(stamp + i));
+            const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + i));
+            const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(above + i), _mm256_adds_epu16(up, adds));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(below + i), _mm256_adds_epu16(down, adds));
+        }
+        BaselineAdds::TwoRows(above + i, below + i, stamp + i, count - i);
+    }
+};
+#endif
 
 // Adds a stretch of length cells to a tile row, starting at column start and
 // wrapping at n as often as the stretch is longer than what is left.
+template <typename Adds>
 void AddWrapped(uint16_t* fieldRow, const uint16_t* stamp, int start, int length, int n)
 {
     while (length > 0) {
         const int count = std::min(length, n - start);
-        AddCells(fieldRow + start, stamp, count);
+        Adds::Row(fieldRow + start, stamp, count);
         stamp += count;
         length -= count;
         start = 0;
     }
 }
 
+template <typename Adds>
 void AddWrappedToTwoRows(uint16_t* above, uint16_t* below, const uint16_t* stamp, int start, int length, int n)
 {
     while (length > 0) {
         const int count = std::min(length, n - start);
-        AddCellsToTwoRows(above + start, below + start, stamp, count);
+        Adds::TwoRows(above + start, below + start, stamp, count);
         stamp += count;
         length -= count;
         start = 0;
@@ -163,8 +201,11 @@ bool CutAllRows(EngineState& e, int r)
 {
     int used = 0;
     for (int bias = 0; bias < kStampBiasCount; ++bias) {
+        const int before = used;
         for (int dy = 0; dy <= r; ++dy)
             if (!CutRow(e, r, bias, dy, used)) return false;
+        const int centreRow = e.Stamps.Rows[bias][0].Length;
+        e.Stamps.Cells[bias] = 2 * (used - before) - centreRow;
     }
     return true;
 }
@@ -197,15 +238,23 @@ void FoldOntoTile(EngineState& e, int n, int r)
 
 // --- summing ---------------------------------------------------------------
 
+// One stamp row into tile row y, unless y is full already.
+template <typename Adds>
+void AddStampRow(EngineState& e, int y, const uint16_t* stamp, int start, int length, int n)
+{
+    if (!e.FullRows[y]) AddWrapped<Adds>(e.SumRow(y), stamp, start, length, n);
+}
+
 // Rows dy and -dy share a stamp row; on a tile of at most 2 x dy rows they
 // can also land on the same tile row, which then takes the stamp twice.
+template <typename Adds>
 void SumBlobFromRows(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize, r = e.Settings.BlobRadius;
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
     const auto& rows = e.Stamps.Rows[blob.Bias];
     const uint16_t* pool = e.Stamps.Pool.data();
-    if (rows[0].Length > 0) AddWrapped(e.SumRow(cy), pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
+    if (rows[0].Length > 0) AddStampRow<Adds>(e, cy, pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
     int32_t above = cy, below = cy;
     for (int dy = 1; dy <= r; ++dy) {
         if (--above < 0) above = n - 1;
@@ -214,25 +263,45 @@ void SumBlobFromRows(EngineState& e, const Blob& blob)
         if (row.Length == 0) continue;
         const uint16_t* stamp = pool + row.Offset;
         const int start = Wrap(cx + row.First, n);
-        if (above == below) {
-            AddWrapped(e.SumRow(above), stamp, start, row.Length, n);
-            AddWrapped(e.SumRow(below), stamp, start, row.Length, n);
+        if (above == below || e.FullRows[above] || e.FullRows[below]) {
+            AddStampRow<Adds>(e, above, stamp, start, row.Length, n);
+            AddStampRow<Adds>(e, below, stamp, start, row.Length, n);
         } else {
-            AddWrappedToTwoRows(e.SumRow(above), e.SumRow(below), stamp, start, row.Length, n);
+            AddWrappedToTwoRows<Adds>(e.SumRow(above), e.SumRow(below), stamp, start, row.Length, n);
         }
     }
 }
 
+template <typename Adds>
 void SumBlobFolded(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize;
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
     const uint16_t* block = &e.Stamps.Folded[static_cast<size_t>(blob.Bias) * n * n];
     for (int y = 0; y < n; ++y) {
+        if (e.FullRows[y]) continue;
         const uint16_t* source = block + Wrap(y - cy, n) * n;
         uint16_t* target = e.SumRow(y);
-        AddCells(target + cx, source, n - cx);
-        AddCells(target, source + n - cx, cx);
+        Adds::Row(target + cx, source, n - cx);
+        Adds::Row(target, source + n - cx, cx);
+    }
+}
+
+// A row whose every cell has reached the clamp's bound keeps it whatever is
+// added later (nothing added is below 0), so later blobs skip it. Checked
+// after every few layers of cells added, which costs little against those
+// additions and nothing in scenes of only a few layers.
+constexpr int kLayersBetweenChecks = 4;
+
+void MarkFullRows(EngineState& e)
+{
+    const int n = e.Settings.ImageSize;
+    for (int y = 0; y < n; ++y) {
+        if (e.FullRows[y]) continue;
+        const uint16_t* row = e.SumRow(y);
+        uint16_t lowest = UINT16_MAX;
+        for (int x = 0; x < n; ++x) lowest = std::min(lowest, row[x]);
+        e.FullRows[y] = lowest >= kMaxFieldValue;
     }
 }
 
@@ -280,20 +349,47 @@ void SumBlobCellByCell(EngineState& e, const Blob& blob)
     }
 }
 
-void SumBlobs(EngineState& e)
+namespace {
+
+template <typename Adds>
+void SumBlobsWith(EngineState& e)
 {
+    const int n = e.Settings.ImageSize;
+    std::fill_n(e.FullRows.begin(), n, uint8_t {0});
     const bool stamped = StampsMatchSettings(e);
-    const bool folded = stamped && e.Stamps.FoldedSize == e.Settings.ImageSize;
+    const bool folded = stamped && e.Stamps.FoldedSize == n;
+    const int64_t checkAfter = int64_t(kLayersBetweenChecks) * n * n;
+    int64_t addedSinceCheck = 0;
     for (int b = 0; b < e.Settings.BlobCount; ++b) {
         const Blob& blob = e.Blobs[b];
         const bool knownBias = blob.Bias >= 0 && blob.Bias < kStampBiasCount;
-        if (!stamped || !knownBias)
+        if (!stamped || !knownBias) {
             SumBlobCellByCell(e, blob);
-        else if (folded)
-            SumBlobFolded(e, blob);
+            continue;
+        }
+        if (folded)
+            SumBlobFolded<Adds>(e, blob);
         else
-            SumBlobFromRows(e, blob);
+            SumBlobFromRows<Adds>(e, blob);
+        addedSinceCheck += folded ? n * n : e.Stamps.Cells[blob.Bias];
+        if (addedSinceCheck >= checkAfter) {
+            MarkFullRows(e);
+            addedSinceCheck = 0;
+        }
     }
+}
+
+} // namespace
+
+void SumBlobs(EngineState& e)
+{
+#if MV_HAS_WIDE_VECTORS
+    if (WideVectorsInUse()) {
+        SumBlobsWith<WideAdds>(e);
+        return;
+    }
+#endif
+    SumBlobsWith<BaselineAdds>(e);
 }
 
 } // namespace mv

@@ -1,7 +1,13 @@
-// The shading loops are built twice on x86-64: for the baseline instruction
-// set every 64-bit processor has, and for AVX2, chosen at run time. Both give
-// the same bytes; tests run each of them through this switch.
+// The summing and shading loops are built twice on x86-64: for the baseline
+// instruction set every 64-bit processor has, and for AVX2, chosen at run
+// time. Both give the same bytes; tests run each of them through this switch.
 #pragma once
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MV_HAS_WIDE_VECTORS 1
+#else
+#define MV_HAS_WIDE_VECTORS 0
+#endif
 
 namespace mv {
 
