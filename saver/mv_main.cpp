@@ -51,6 +51,8 @@ MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, Deskto
 
 void MainScreen::FormShow()
 {
+    m_view = Sight {};
+    m_ticksToPowerReading = 0;
     m_layout = LayOutSaver(m_host.DesktopToCover());
     const ScreenRect& window = m_layout.Window;
     m_host.PlaceWindow(window.Left, window.Top, window.Width, window.Height);
@@ -115,8 +117,16 @@ void MainScreen::ShowCursor(bool show)
 
 // --- ticks and input -------------------------------------------------------------
 
+// A tick that nobody would see draws nothing and moves nothing; the scene
+// goes on where it stopped once the window can be seen again.
 void MainScreen::Timer1Timer()
 {
+    if (--m_ticksToPowerReading < 0) {
+        m_ticksToPowerReading = kTicksBetweenPowerReadings - 1;
+        const DisplayPowerReading power = m_host.ReadDisplayPower();
+        if (power.Available) m_view.SetDisplayDark(DisplayIsDark(power));
+    }
+    if (!m_view.Seen()) return;
     EngineState& engine = Engine();
     RenderFrame(engine);
     m_host.DrawTiled(engine.Frame, m_layout.Areas);

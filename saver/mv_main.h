@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "presets/desktop_services.h"
 #include "saver/monitor_tiling.h"
+#include "saver/sight.h"
 
 #include <cstdint>
 #include <memory>
@@ -95,6 +96,9 @@ public:
     // run). Either way the host calls MainScreen::FormHide once the window
     // is hidden.
     virtual void CloseWindow() = 0;
+    // The display's power now, read once a second; a host that is told of
+    // changes instead (Windows) reports them through MainScreen::View.
+    virtual DisplayPowerReading ReadDisplayPower() { return {}; }
 };
 
 // The saver's own password. Either call may raise; the saver then ends, as
@@ -132,6 +136,8 @@ public:
     bool AskingForPassword() const { return m_askingForPassword; }
     // The cursor display count: the cursor shows while it is 0 or more.
     int CursorCount() const { return m_cursorCount; }
+    // Whether the frames can be seen; the host reports covering and power.
+    Sight& View() { return m_view; }
 
 private:
     void LoadChosenPreset();
@@ -144,6 +150,8 @@ private:
     DesktopServices& m_services;
     RepeatingTimer m_timer;   // Timer1: one frame per tick
     SaverLayout m_layout;
+    Sight m_view;
+    int m_ticksToPowerReading = 0;
     int m_cursorCount = 0;
     bool m_shown = false;
     bool m_askingForPassword = false;

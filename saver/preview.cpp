@@ -86,7 +86,7 @@ void AnimateHostWindow(HostWindowCanvas& canvas, PresetStore& store, EngineState
     while (!canvas.StopRequested()) {
         info = canvas.QueryWindow();
         if (!info) return;   // the daemon destroyed the window: nothing left to do
-        if (!info->Viewable) {
+        if (!info->Viewable || info->FullyCovered || info->DisplayDark) {
             canvas.WaitForWindowChange(kHiddenWindowRecheckMs);
             clock.Start(canvas.NowMs());
             continue;

@@ -35,6 +35,8 @@ struct HostWindowInfo {
     bool Viewable = false;   // mapped, and all its ancestors too
     int32_t Width = 0;
     int32_t Height = 0;
+    bool FullyCovered = false;   // other windows hide every pixel of it
+    bool DisplayDark = false;    // the display's power saving blanked it
 };
 
 class HostWindowCanvas {
@@ -75,7 +77,8 @@ void RunPreview(HostWindowCanvas& canvas, PresetStore& store, EngineState& engin
 
 // The XScreenSaver run: animates the window with the chosen preset, tiled and
 // following its size, at the saver's 40 ms rate, until a stop is requested or
-// the window is destroyed. Nothing is drawn while it is not viewable.
+// the window is destroyed. Nothing is drawn while it is not viewable, fully
+// covered or on a dark display; the loop then waits for the window to change.
 void AnimateHostWindow(HostWindowCanvas& canvas, PresetStore& store, EngineState& engine);
 
 } // namespace mv

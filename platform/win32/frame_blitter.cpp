@@ -1,24 +1,42 @@
 #include "platform/win32/frame_blitter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace mv::win32 {
 
 namespace {
 
-constexpr int kDibStride = (3 * kMaxImageSize + 3) & ~3;
-
-BITMAPINFO TopDownBgr(int edge)
+BITMAPINFO TopDownWords(int edge)
 {
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = edge;
     info.bmiHeader.biHeight = -edge;   // negative: rows top-down
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     return info;
+}
+
+uint8_t Channel(uint32_t word, uint32_t mask)
+{
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const uint32_t value = (word & mask) >> std::countr_zero(mask);
+    return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
+// Pixel x of a frame row in the DIB's format, whatever the frame's layout.
+uint32_t DibPixel(const FrameImage& frame, const uint8_t* row, int x)
+{
+    if (!frame.HasWordPixels()) return PackPixel(FrameBlitter::kDibFormat, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    uint32_t word;
+    std::memcpy(&word, row + 4 * x, sizeof word);
+    const PixelFormat& format = frame.WordFormat();
+    return PackPixel(FrameBlitter::kDibFormat, Channel(word, format.RedMask), Channel(word, format.GreenMask),
+                     Channel(word, format.BlueMask));
 }
 
 // The start of the copy that covers position from on an axis where copies of
@@ -36,11 +54,11 @@ int64_t FirstCopy(int64_t from, int64_t origin, int64_t size)
 // never allocates.
 FrameBlitter::FrameBlitter()
 {
-    const BITMAPINFO info = TopDownBgr(kMaxImageSize);
+    const BITMAPINFO info = TopDownWords(kMaxImageSize);
     void* bits = nullptr;
     m_memory = CreateCompatibleDC(nullptr);
     m_bitmap = CreateDIBSection(m_memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    m_bits = static_cast<uint8_t*>(bits);
+    m_bits = static_cast<uint32_t*>(bits);
     if (m_memory && m_bitmap) m_previous = SelectObject(m_memory, m_bitmap);
 }
 
@@ -54,8 +72,15 @@ FrameBlitter::~FrameBlitter()
 void FrameBlitter::Upload(const FrameImage& frame)
 {
     GdiFlush();   // GDI may still be reading the last frame
-    const size_t rowBytes = static_cast<size_t>(frame.Width()) * 3;
-    for (int y = 0; y < frame.Height(); ++y) std::memcpy(m_bits + static_cast<size_t>(y) * kDibStride, frame.Row(y), rowBytes);
+    const bool asItIs = frame.HasWordPixels() && frame.WordFormat() == kDibFormat;
+    for (int y = 0; y < frame.Height(); ++y) {
+        uint32_t* row = m_bits + static_cast<size_t>(y) * kMaxImageSize;
+        if (asItIs) {
+            std::memcpy(row, frame.Row(y), static_cast<size_t>(frame.Width()) * 4);
+            continue;
+        }
+        for (int x = 0; x < frame.Width(); ++x) row[x] = DibPixel(frame, frame.Row(y), x);
+    }
 }
 
 void FrameBlitter::DrawTiled(HDC target, const FrameImage& frame, int width, int height)

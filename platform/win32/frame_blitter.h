@@ -1,6 +1,8 @@
-// Draws Engine().Frame with GDI. The frame is laid out as a top-down 24-bit
-// DIB (blue, green, red, rows padded to four bytes), so each draw is one copy
-// of its rows into a DIB section made once, and BitBlts from that.
+// Draws Engine().Frame with GDI: one copy of its rows into a top-down 32-bit
+// DIB section made once, and BitBlts from that. A frame in the DIB's own
+// pixels (kDibFormat: blue, green, red, unused) is copied as it is, which is
+// what the saver asks the engine for; any other frame is converted. A 32-bit
+// DIB is also what a true-colour screen takes without converting each copy.
 #pragma once
 
 #include "engine/engine.h"
@@ -13,6 +15,8 @@ namespace mv::win32 {
 
 class FrameBlitter {
 public:
+    static constexpr PixelFormat kDibFormat {0xFF0000, 0x00FF00, 0x0000FF};
+
     FrameBlitter();
     ~FrameBlitter();
     FrameBlitter(const FrameBlitter&) = delete;
@@ -32,7 +36,7 @@ private:
     HDC m_memory = nullptr;
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_previous = nullptr;
-    uint8_t* m_bits = nullptr;   // kMaxImageSize x kMaxImageSize, top-down
+    uint32_t* m_bits = nullptr;   // kMaxImageSize x kMaxImageSize, top-down
 };
 
 } // namespace mv::win32

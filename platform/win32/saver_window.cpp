@@ -8,10 +8,14 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/system_services.h"
 
+#include <cstring>
+
 namespace mv::win32 {
 
 namespace {
 
+// GUID_CONSOLE_DISPLAY_STATE, spelt out: the headers only declare it.
+constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
 constexpr const char* kSaverClass = "MirvaneSaverWindow";
 // The task list and the taskbar show the saver under the program's name.
 constexpr const char* kSaverCaption = "Mirvane";
@@ -66,6 +70,7 @@ SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services)
 
 SaverWindow::~SaverWindow()
 {
+    if (m_powerNotification) UnregisterPowerSettingNotification(m_powerNotification);
     if (m_window) DestroyWindow(m_window);
 }
 
@@ -82,11 +87,15 @@ bool SaverWindow::Create(HINSTANCE instance, HWND owner)
     m_window = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
                                instance, this);
     m_passwords.SetOwner(m_window);
+    // The system tells the window when the display goes off and on again.
+    if (m_window) m_powerNotification = RegisterPowerSettingNotification(m_window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
     return m_window != nullptr;
 }
 
 void SaverWindow::Show()
 {
+    // Frames come out in the DIB's pixels, ready to copy.
+    Engine().Frame.UseWordPixels(FrameBlitter::kDibFormat);
     m_screen.FormShow();
     ShowWindow(m_window, SW_SHOW);
     SetForegroundWindow(m_window);
@@ -156,9 +165,22 @@ void SaverWindow::CloseWindow()
     }
     ShowWindow(m_window, SW_HIDE);
     m_screen.FormHide();
+    Engine().Frame.UseBgrBytes();   // what the configuration window's preview copies
 }
 
 // --- messages ---------------------------------------------------------------------
+
+// Windows keeps a saver running after it powers the display off: ticks draw
+// nothing while it is off (0) and draw again from the first tick after it is
+// on (1) or dimmed (2), which still shows the frames.
+void SaverWindow::DisplayPowerChanged(const POWERBROADCAST_SETTING* setting)
+{
+    if (!setting || !IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD))
+        return;
+    DWORD state = 0;
+    std::memcpy(&state, setting->Data, sizeof state);
+    m_screen.View().SetDisplayDark(state == 0);
+}
 
 LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -182,6 +204,12 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         // the loop's hook: losing the activation to another program is input.
         if (!wParam) m_screen.MessageFilter({InputKind::Activation, 0, 0});
         return 0;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_POWERSETTINGCHANGE) {
+            DisplayPowerChanged(reinterpret_cast<const POWERBROADCAST_SETTING*>(lParam));
+            return TRUE;
+        }
+        break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 0;
         break;
@@ -191,6 +219,7 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_DESTROY:
         m_screen.FormHide();
+        Engine().Frame.UseBgrBytes();
         m_window = nullptr;
         if (m_endsProgram) PostQuitMessage(0);
         return 0;

@@ -49,6 +49,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void DisplayPowerChanged(const POWERBROADCAST_SETTING* setting);
 
     bool m_endsProgram;
     HWND m_window = nullptr;
@@ -56,6 +57,7 @@ private:
     MainScreen m_screen;
     FrameBlitter m_blitter;
     bool m_inputLocked = false;
+    HPOWERNOTIFY m_powerNotification = nullptr;
 };
 
 } // namespace mv::win32

@@ -198,11 +198,22 @@ public:
             m_form.UserEvent([this] { m_form.MouseMoveAt(Fl::event_x(), Fl::event_y()); });
             return 1;
         }
+        // FLTK reports an iconified window as hidden while it stays shown():
+        // the live preview stops ticking until the window comes back, and
+        // then goes on where it stopped.
+        if (event == FL_HIDE && shown() && m_form.Timer1.Enabled()) {
+            m_previewPaused = true;
+            m_form.UserEvent([this] { m_form.Timer1.SetEnabled(false); });
+        } else if (event == FL_SHOW && m_previewPaused) {
+            m_previewPaused = false;
+            m_form.UserEvent([this] { m_form.Timer1.SetEnabled(true); });
+        }
         return handled;
     }
 
 private:
     Tconfigscreen& m_form;
+    bool m_previewPaused = false;
 };
 
 // The "Save as..." dialog's window.

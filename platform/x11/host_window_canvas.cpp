@@ -1,6 +1,8 @@
 // Drawing into a foreign window (see host_window_canvas.h).
 #include "platform/x11/host_window_canvas.h"
 
+#include "platform/x11/display_power.h"
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -30,13 +32,19 @@ void X11HostWindowCanvas::StopOnTerminationSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
-X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window) : m_display(display), m_window(window) {}
+X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window, FrameImage* frame)
+    : m_display(display), m_window(window), m_frame(frame)
+{
+}
 
-X11HostWindowCanvas::~X11HostWindowCanvas() = default;
+X11HostWindowCanvas::~X11HostWindowCanvas()
+{
+    if (m_frame) m_frame->UseBgrBytes();
+}
 
 std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
 {
-    DiscardEvents();
+    TakeEvents();
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(m_display, m_window, &attributes)) return std::nullopt;
     if (!m_watching) {
@@ -44,15 +52,32 @@ std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
         XSelectInput(m_display, m_window, StructureNotifyMask | VisibilityChangeMask);
         m_watching = true;
     }
-    return HostWindowInfo {attributes.map_state == IsViewable, attributes.width, attributes.height};
+    return HostWindowInfo {attributes.map_state == IsViewable, attributes.width, attributes.height, m_fullyCovered,
+                           DisplayDark()};
 }
 
-void X11HostWindowCanvas::DiscardEvents()
+// Only the window's visibility is kept; the other events just wake the loop.
+void X11HostWindowCanvas::TakeEvents()
 {
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
+        if (event.type == VisibilityNotify && event.xvisibility.window == m_window)
+            m_fullyCovered = event.xvisibility.state == VisibilityFullyObscured;
+        else if (event.type == UnmapNotify && event.xunmap.window == m_window)
+            m_fullyCovered = false;   // a mapped window reports its visibility anew
     }
+}
+
+// The power is read once a second at most: the loop asks on every tick.
+bool X11HostWindowCanvas::DisplayDark()
+{
+    const int64_t now = NowMs();
+    if (now >= m_nextPowerReadingMs) {
+        m_displayDark = DisplayIsDark(ReadDisplayPower(m_display));
+        m_nextPowerReadingMs = now + 1000;
+    }
+    return m_displayDark;
 }
 
 void X11HostWindowCanvas::WaitForWindowChange(int timeoutMs)
@@ -69,6 +94,7 @@ bool X11HostWindowCanvas::EnsurePainter()
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(m_display, m_window, &attributes)) return false;
     m_painter = std::make_unique<TilePainter>(m_display, m_window, attributes.visual, attributes.depth);
+    if (const auto format = m_painter->WordFormat(); format && m_frame) m_frame->UseWordPixels(*format);
     return true;
 }
 

@@ -13,8 +13,10 @@ namespace mv::x11 {
 
 class X11HostWindowCanvas : public HostWindowCanvas {
 public:
-    // display stays owned by the caller.
-    X11HostWindowCanvas(Display* display, Window window);
+    // display stays owned by the caller. frame, when given, is the frame the
+    // loop draws: it is switched to the window's own pixels where the window
+    // takes 32-bit ones, so that frames go out as they are.
+    X11HostWindowCanvas(Display* display, Window window, FrameImage* frame = nullptr);
     ~X11HostWindowCanvas() override;
 
     std::optional<HostWindowInfo> QueryWindow() override;
@@ -30,11 +32,16 @@ public:
 
 private:
     bool EnsurePainter();
-    void DiscardEvents();
+    void TakeEvents();
+    bool DisplayDark();
 
     Display* m_display;
     Window m_window;
+    FrameImage* m_frame;
     bool m_watching = false;
+    bool m_fullyCovered = false;
+    bool m_displayDark = false;
+    int64_t m_nextPowerReadingMs = 0;
     std::unique_ptr<TilePainter> m_painter;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/x11/saver_window.h"
 
 #include "platform/x11/monitors.h"
+#include "platform/x11/display_power.h"
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
@@ -82,6 +83,7 @@ public:
     void SetCursorVisible(bool visible) override;
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override { m_window.hide(); }
+    DisplayPowerReading ReadDisplayPower() override { return x11::ReadDisplayPower(fl_display); }
 
     // PasswordService
     bool IsPasswordOn() override { return PasswordFile(PasswordFile::DefaultPath()).IsOn(); }
@@ -92,6 +94,7 @@ private:
     static void RetryGrab(void* self);
     static void CallOnHidden(void* self);
     void HandleXEvent(const XEvent& event);
+    void WatchVisibility();
     InputEvent Classify(const XEvent& event) const;
     void TryGrab();
     void ReleaseGrab();
@@ -161,6 +164,8 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
     if (!m_painter) {
         m_painter = std::make_unique<TilePainter>(fl_display, fl_xid(&m_window), fl_visual->visual, fl_visual->depth);
         m_window.Painter = m_painter.get();
+        // Later frames come out in the screen's pixels, ready to send.
+        if (const auto format = m_painter->WordFormat()) Engine().Frame.UseWordPixels(*format);
         m_window.Areas = &m_screen.Layout().Areas;
     }
     m_painter->Upload(frame);
@@ -189,8 +194,19 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     // FLTK names only managed windows; tools and tests find this one by name.
     XStoreName(fl_display, fl_xid(&m_window), m_window.label());
     SetCursorVisible(m_cursorVisible);
+    WatchVisibility();
     m_grabAttempts = 0;
     TryGrab();
+}
+
+// Adds visibility changes to what FLTK asks the server for: a window that
+// another one covers completely draws nothing.
+void X11SaverWindow::WatchVisibility()
+{
+    XWindowAttributes attributes {};
+    const Window saver = fl_xid(&m_window);
+    if (!XGetWindowAttributes(fl_display, saver, &attributes)) return;
+    XSelectInput(fl_display, saver, attributes.your_event_mask | VisibilityChangeMask);
 }
 
 void X11SaverWindow::WindowHidden()
@@ -200,6 +216,7 @@ void X11SaverWindow::WindowHidden()
     m_screen.FormHide();
     m_window.Painter = nullptr;
     m_painter.reset();
+    Engine().Frame.UseBgrBytes();   // what the configuration window's preview copies
     if (m_onHidden) Fl::add_timeout(0.0, CallOnHidden, this);
 }
 
@@ -252,7 +269,12 @@ int X11SaverWindow::SystemHandler(void* event, void* self)
 
 void X11SaverWindow::HandleXEvent(const XEvent& event)
 {
-    if (!m_watching || !m_window.shown()) return;
+    if (!m_window.shown()) return;
+    if (event.type == VisibilityNotify && event.xvisibility.window == fl_xid(&m_window)) {
+        m_screen.View().SetFullyCovered(event.xvisibility.state == VisibilityFullyObscured);
+        return;
+    }
+    if (!m_watching) return;
     const InputEvent input = Classify(event);
     if (input.Kind == InputKind::LeftClick)
         m_screen.FormClick();

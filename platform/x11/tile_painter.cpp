@@ -1,31 +1,85 @@
 // Tiles through a server-side pixmap (see tile_painter.h).
+//
+// Sections:
+//   set-up          - the screen's pixel format, the two images
+//   shared memory   - attaching and detaching the segment
+//   uploading       - sending a frame as it is or converted
+//   drawing         - tiling the pixmap over the target
 #include "platform/x11/tile_painter.h"
 
 #include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <bit>
 #include <cstring>
 
 namespace mv::x11 {
 
-TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int depth)
+namespace {
+
+// --- set-up ----------------------------------------------------------------
+
+bool NativeByteOrder(const XImage* image)
+{
+    return image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+}
+
+// The colour of pixel x of a frame row, whatever the frame's layout.
+void ColourAt(const FrameImage& frame, const uint8_t* row, int x, uint8_t& red, uint8_t& green, uint8_t& blue)
+{
+    if (!frame.HasWordPixels()) {
+        blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
+        return;
+    }
+    uint32_t word;
+    std::memcpy(&word, row + 4 * x, sizeof word);
+    auto channel = [word](uint32_t mask) -> uint8_t {
+        if (mask == 0) return 0;
+        const int bits = std::popcount(mask);
+        const uint32_t value = (word & mask) >> std::countr_zero(mask);
+        return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+    };
+    const PixelFormat& format = frame.WordFormat();
+    red = channel(format.RedMask), green = channel(format.GreenMask), blue = channel(format.BlueMask);
+}
+
+// Set while the segment is offered to the server: a server that cannot reach
+// it (another machine, another user's namespace) answers with an error.
+bool g_attachRefused = false;
+
+int NoteRefusal(Display*, XErrorEvent*)
+{
+    g_attachRefused = true;
+    return 0;
+}
+
+} // namespace
+
+TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int depth, UploadPath path)
     : m_display(display), m_target(target), m_visual(visual), m_depth(depth)
 {
-    m_red = ChannelOf(visual->red_mask);
-    m_green = ChannelOf(visual->green_mask);
-    m_blue = ChannelOf(visual->blue_mask);
+    m_screenFormat = PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
+                                  static_cast<uint32_t>(visual->blue_mask)};
     m_copyGc = XCreateGC(display, target, 0, nullptr);
     m_tileGc = XCreateGC(display, target, 0, nullptr);
     XSetGraphicsExposures(display, m_copyGc, False);
     XSetGraphicsExposures(display, m_tileGc, False);
-    // Room for the largest tile at four bytes a pixel, made once.
-    m_pixels.resize(size_t(kMaxImageSize) * kMaxImageSize * 4);
-    m_image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, m_pixels.data(),
-                           kMaxImageSize, kMaxImageSize, 32, 0);
+    if (path == UploadPath::SharedMemoryWhereOffered) AttachSharedMemory();
+    if (!m_sharedImage) {
+        // Room for the largest tile at four bytes a pixel, made once.
+        m_pixels.resize(size_t(kMaxImageSize) * kMaxImageSize * 4);
+        m_image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, m_pixels.data(),
+                               kMaxImageSize, kMaxImageSize, 32, 0);
+    }
+    const XImage* image = m_sharedImage ? m_sharedImage : m_image;
+    if (image && image->bits_per_pixel == 32 && NativeByteOrder(image) && visual->c_class == TrueColor)
+        m_wordFormat = m_screenFormat;
 }
 
 TilePainter::~TilePainter()
 {
+    DetachSharedMemory();
     if (m_image) {
         m_image->data = nullptr;   // the rows belong to m_pixels
         XDestroyImage(m_image);
@@ -35,23 +89,55 @@ TilePainter::~TilePainter()
     XFreeGC(m_display, m_tileGc);
 }
 
-TilePainter::Channel TilePainter::ChannelOf(unsigned long mask)
+// --- shared memory -------------------------------------------------------------
+
+bool TilePainter::AttachSharedMemory()
 {
-    Channel channel;
-    if (mask == 0) return channel;
-    channel.shift = std::countr_zero(mask);
-    channel.bits = std::popcount(mask);
-    return channel;
+    if (!XShmQueryExtension(m_display)) return false;
+    m_sharedImage = XShmCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr, &m_segment,
+                                    kMaxImageSize, kMaxImageSize);
+    if (!m_sharedImage) return false;
+    m_segment.shmid = shmget(IPC_PRIVATE, size_t(m_sharedImage->bytes_per_line) * m_sharedImage->height, IPC_CREAT | 0600);
+    void* address = m_segment.shmid >= 0 ? shmat(m_segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (address == reinterpret_cast<void*>(-1)) {
+        if (m_segment.shmid >= 0) shmctl(m_segment.shmid, IPC_RMID, nullptr);
+        XDestroyImage(m_sharedImage);
+        m_sharedImage = nullptr;
+        return false;
+    }
+    m_segment.shmaddr = m_sharedImage->data = static_cast<char*>(address);
+    m_segment.readOnly = True;
+    XSync(m_display, False);
+    g_attachRefused = false;
+    const auto previous = XSetErrorHandler(NoteRefusal);
+    const bool attached = XShmAttach(m_display, &m_segment) && (XSync(m_display, False), !g_attachRefused);
+    XSetErrorHandler(previous);
+    // Marked for removal now: it goes once both sides let go, even if the
+    // program ends without detaching.
+    shmctl(m_segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(m_segment.shmaddr);
+        m_sharedImage->data = nullptr;
+        XDestroyImage(m_sharedImage);
+        m_sharedImage = nullptr;
+        m_segment = {};
+        return false;
+    }
+    return true;
 }
 
-unsigned long TilePainter::PixelOf(uint8_t red, uint8_t green, uint8_t blue) const
+void TilePainter::DetachSharedMemory()
 {
-    auto scale = [](uint8_t value, Channel c) -> unsigned long {
-        const unsigned long v = c.bits >= 8 ? (unsigned long)value << (c.bits - 8) : value >> (8 - c.bits);
-        return v << c.shift;
-    };
-    return scale(red, m_red) | scale(green, m_green) | scale(blue, m_blue);
+    if (!m_sharedImage) return;
+    XShmDetach(m_display, &m_segment);
+    XSync(m_display, False);   // the server lets go before the memory goes
+    shmdt(m_segment.shmaddr);
+    m_sharedImage->data = nullptr;
+    XDestroyImage(m_sharedImage);
+    m_sharedImage = nullptr;
 }
+
+// --- uploading -----------------------------------------------------------------
 
 void TilePainter::EnsurePixmap(int width, int height)
 {
@@ -66,32 +152,79 @@ void TilePainter::EnsurePixmap(int width, int height)
     XSetTSOrigin(m_display, m_tileGc, 0, 0);
 }
 
-// Frame rows are blue, green, red; the common 32-bit layout is written
-// directly, any other one pixel by pixel.
-void TilePainter::ConvertRows(const FrameImage& frame)
+bool TilePainter::SendsAsItIs(const FrameImage& frame) const
 {
-    const bool direct32 = m_image->bits_per_pixel == 32 && m_image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    return m_wordFormat && frame.HasWordPixels() && frame.WordFormat() == *m_wordFormat;
+}
+
+// Into image's rows at its own stride: the common 32-bit layout word by
+// word, any other one pixel by pixel.
+void TilePainter::ConvertRows(const FrameImage& frame, XImage* image) const
+{
+    const bool words = image->bits_per_pixel == 32 && NativeByteOrder(image);
     for (int y = 0; y < frame.Height(); ++y) {
         const uint8_t* source = frame.Row(y);
-        if (direct32) {
-            auto* row = reinterpret_cast<uint32_t*>(m_image->data + size_t(y) * m_image->bytes_per_line);
-            for (int x = 0; x < frame.Width(); ++x, source += 3)
-                row[x] = static_cast<uint32_t>(PixelOf(source[2], source[1], source[0]));
-        } else {
-            for (int x = 0; x < frame.Width(); ++x, source += 3)
-                XPutPixel(m_image, x, y, PixelOf(source[2], source[1], source[0]));
+        auto* row = reinterpret_cast<uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
+        for (int x = 0; x < frame.Width(); ++x) {
+            uint8_t red, green, blue;
+            ColourAt(frame, source, x, red, green, blue);
+            const uint32_t pixel = PackPixel(m_screenFormat, red, green, blue);
+            if (words)
+                row[x] = pixel;
+            else
+                XPutPixel(image, x, y, pixel);
         }
     }
 }
 
-void TilePainter::Upload(const FrameImage& frame)
+// The server reads the segment while it carries out the put; the segment is
+// written again only once an earlier put is known done. By the next frame it
+// long is, so the round trip that makes sure costs no waiting.
+void TilePainter::UploadShared(const FrameImage& frame)
 {
-    if (!m_image || frame.Width() <= 0 || frame.Height() <= 0) return;
-    EnsurePixmap(frame.Width(), frame.Height());
-    ConvertRows(frame);
-    XPutImage(m_display, m_pixmap, m_copyGc, m_image, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
+    if (m_serverMayBeReading) XSync(m_display, False);
+    if (SendsAsItIs(frame)) {
+        for (int y = 0; y < frame.Height(); ++y)
+            std::memcpy(m_sharedImage->data + size_t(y) * m_sharedImage->bytes_per_line, frame.Row(y),
+                        size_t(frame.Width()) * 4);
+    } else {
+        ConvertRows(frame, m_sharedImage);
+    }
+    XShmPutImage(m_display, m_pixmap, m_copyGc, m_sharedImage, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
+                 static_cast<unsigned>(frame.Height()), False);
+    m_serverMayBeReading = true;
+}
+
+// Xlib copies the rows into its request before XPutImage returns, so a frame
+// in the screen's pixels is sent straight from its own rows.
+void TilePainter::UploadPlain(const FrameImage& frame)
+{
+    if (!SendsAsItIs(frame)) {
+        ConvertRows(frame, m_image);
+        XPutImage(m_display, m_pixmap, m_copyGc, m_image, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
+                  static_cast<unsigned>(frame.Height()));
+        return;
+    }
+    XImage image = *m_image;
+    image.data = const_cast<char*>(reinterpret_cast<const char*>(frame.Data()));
+    image.width = frame.Width();
+    image.height = frame.Height();
+    image.bytes_per_line = frame.Stride();
+    XPutImage(m_display, m_pixmap, m_copyGc, &image, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
               static_cast<unsigned>(frame.Height()));
 }
+
+void TilePainter::Upload(const FrameImage& frame)
+{
+    if ((!m_image && !m_sharedImage) || frame.Width() <= 0 || frame.Height() <= 0) return;
+    EnsurePixmap(frame.Width(), frame.Height());
+    if (m_sharedImage)
+        UploadShared(frame);
+    else
+        UploadPlain(frame);
+}
+
+// --- drawing -------------------------------------------------------------------
 
 void TilePainter::DrawTiled(int width, int height)
 {
@@ -115,7 +248,7 @@ void TilePainter::DrawAreas(const std::vector<TileArea>& areas)
 void TilePainter::FillBlack(int width, int height)
 {
     if (width <= 0 || height <= 0) return;
-    XSetForeground(m_display, m_copyGc, PixelOf(0, 0, 0));
+    XSetForeground(m_display, m_copyGc, PackPixel(m_screenFormat, 0, 0, 0));
     XFillRectangle(m_display, m_target, m_copyGc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 

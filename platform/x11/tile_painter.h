@@ -1,24 +1,43 @@
 // Draws FrameImage tiles into an X drawable: the tile is sent to the server
 // once per frame, into a pixmap, and the server copies it side by side.
+//
+// The tile goes through shared memory (MIT-SHM) where the server offers it
+// and can reach the segment, and through the connection otherwise. Frames in
+// the screen's own 32-bit pixels (WordFormat) are sent as they are; any other
+// frame is converted on the way.
 #pragma once
 
 #include "engine/engine.h"
 #include "saver/monitor_tiling.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mv::x11 {
 
+enum class UploadPath {
+    SharedMemoryWhereOffered,
+    Plain,   // always through the connection
+};
+
 class TilePainter {
 public:
     // target: the window drawn into; visual and depth: the window's own.
-    TilePainter(Display* display, Drawable target, Visual* visual, int depth);
+    TilePainter(Display* display, Drawable target, Visual* visual, int depth,
+                UploadPath path = UploadPath::SharedMemoryWhereOffered);
     ~TilePainter();
     TilePainter(const TilePainter&) = delete;
     TilePainter& operator=(const TilePainter&) = delete;
+
+    // The 32-bit pixels this painter sends without converting them: the
+    // screen's, where its pixels are 32-bit TrueColor words in this
+    // processor's byte order; nothing otherwise.
+    std::optional<PixelFormat> WordFormat() const { return m_wordFormat; }
+    bool UsesSharedMemory() const { return m_sharedImage != nullptr; }
 
     // Sends frame to the server as the tile to draw from now on.
     void Upload(const FrameImage& frame);
@@ -30,25 +49,28 @@ public:
     bool HasTile() const { return m_tileWidth > 0; }
 
 private:
-    struct Channel {
-        int shift = 0;
-        int bits = 0;
-    };
-    static Channel ChannelOf(unsigned long mask);
-    unsigned long PixelOf(uint8_t red, uint8_t green, uint8_t blue) const;
+    bool AttachSharedMemory();
+    void DetachSharedMemory();
     void EnsurePixmap(int width, int height);
-    void ConvertRows(const FrameImage& frame);
+    bool SendsAsItIs(const FrameImage& frame) const;
+    void ConvertRows(const FrameImage& frame, XImage* image) const;
+    void UploadShared(const FrameImage& frame);
+    void UploadPlain(const FrameImage& frame);
 
     Display* m_display;
     Drawable m_target;
     Visual* m_visual;
     int m_depth;
-    Channel m_red, m_green, m_blue;
+    PixelFormat m_screenFormat;
+    std::optional<PixelFormat> m_wordFormat;
     GC m_copyGc = nullptr;
     GC m_tileGc = nullptr;
     Pixmap m_pixmap = 0;
-    XImage* m_image = nullptr;
-    std::vector<char> m_pixels;   // the image's rows, sized once for the largest tile
+    XImage* m_image = nullptr;        // the plain path's image over m_pixels
+    std::vector<char> m_pixels;       // its rows, sized once for the largest tile
+    XImage* m_sharedImage = nullptr;  // the shared-memory path's image
+    XShmSegmentInfo m_segment {};
+    bool m_serverMayBeReading = false;   // an upload from the segment is not yet known done
     int m_tileWidth = 0;
     int m_tileHeight = 0;
 };

@@ -55,6 +55,13 @@ public:
     void ShowMessage(const std::string&) override { ADD_FAILURE() << "the saver shows no message"; }
     void OpenWebPage(const std::string&) override {}
     bool Timer() const { return !Timers.empty(); }
+    DisplayPowerReading power;
+    int powerReadings = 0;
+    DisplayPowerReading ReadDisplayPower() override
+    {
+        ++powerReadings;
+        return power;
+    }
 };
 
 class FakePasswords : public PasswordService {
@@ -319,6 +326,72 @@ TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
     // Input after hiding does nothing.
     Input(InputKind::KeyDown);
     EXPECT_EQ(host.closes, 2);
+}
+
+// --- drawing only what can be seen ------------------------------------------------
+
+TEST(DisplayPowerTest, DarkInEverySavingLevelOnlyWhenTheReadingSaysSo)
+{
+    using Level = DisplayPowerLevel;
+    struct Case {
+        DisplayPowerReading reading;
+        bool dark;
+    };
+    const Case cases[] = {
+        {{false, false, Level::On}, false},  {{false, true, Level::Off}, false},   // no extension: lit
+        {{true, false, Level::Off}, false},                                         // power saving off
+        {{true, true, Level::On}, false},    {{true, true, Level::Standby}, true},
+        {{true, true, Level::Suspend}, true}, {{true, true, Level::Off}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DisplayIsDark(c.reading), c.dark) << c.reading.Available << c.reading.Enabled << int(c.reading.Level);
+}
+
+TEST_F(MainScreenTest, NoFramesWhileTheDisplayIsDarkAndTheNextTickAfterItDraws)
+{
+    Show();
+    screen.Timer1Timer();
+    EXPECT_EQ(host.draws, 1);
+    EXPECT_EQ(host.powerReadings, 1);
+    host.power = {true, true, DisplayPowerLevel::Off};
+    // The power is read once a second: the dark display is seen at the next reading.
+    for (int tick = 1; tick < kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.draws, kTicksBetweenPowerReadings);
+    const BlobArray before = Engine().Blobs;
+    for (int tick = 0; tick < 3 * kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.draws, kTicksBetweenPowerReadings);
+    EXPECT_EQ(Engine().Blobs, before) << "a tick nobody sees moves nothing";
+    EXPECT_EQ(host.powerReadings, 4);
+    host.power.Level = DisplayPowerLevel::On;
+    for (int tick = 0; tick < kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
+    EXPECT_GT(host.draws, kTicksBetweenPowerReadings);
+}
+
+TEST_F(MainScreenTest, NoFramesWhileCoveredOrIconifiedAndDrawingResumesAtTheNextTick)
+{
+    Show();
+    struct Change {
+        void (Sight::*set)(bool);
+        const char* what;
+    };
+    const Change changes[] = {{&Sight::SetFullyCovered, "covered"}, {&Sight::SetIconified, "iconified"},
+                              {&Sight::SetDisplayDark, "display dark"}};
+    for (const Change& change : changes) {
+        const int before = host.draws;
+        (screen.View().*change.set)(true);
+        screen.Timer1Timer();
+        screen.Timer1Timer();
+        EXPECT_EQ(host.draws, before) << change.what;
+        (screen.View().*change.set)(false);
+        screen.Timer1Timer();
+        EXPECT_EQ(host.draws, before + 1) << change.what;
+    }
+    // Showing again starts seen.
+    screen.View().SetFullyCovered(true);
+    screen.FormHide();
+    Show();
+    screen.Timer1Timer();
+    EXPECT_TRUE(screen.View().Seen());
 }
 
 } // namespace

@@ -170,6 +170,21 @@ TEST_F(PreviewTest, HostWindowRunFollowsTheWindowsSizeAtTheSaversRate)
     for (int64_t pause : canvas.sleeps) EXPECT_EQ(pause, kFrameIntervalMs);
 }
 
+// A window that is covered or on a dark display is waited on like a hidden
+// one: no frames, no spinning, and drawing again as soon as it can be seen.
+TEST_F(PreviewTest, HostWindowRunWaitsWhileNothingCanBeSeen)
+{
+    HostWindowInfo covered = Shown(300, 200), dark = Shown(300, 200);
+    covered.FullyCovered = true;
+    dark.DisplayDark = true;
+    canvas.script = {Shown(300, 200), Shown(300, 200), covered, covered, dark, dark, dark, Shown(300, 200)};
+    canvas.stopAfterSleeps = 3;
+    AnimateHostWindow(canvas, store, Engine());
+    EXPECT_EQ(canvas.waits, 5);
+    EXPECT_EQ(canvas.draws, 3);
+    EXPECT_EQ(canvas.sleeps.size(), 3u);
+}
+
 TEST_F(PreviewTest, HostWindowRunKeepsItsPaceWhenFramesTakeTime)
 {
     canvas.script = {Shown(64, 64)};

@@ -7,6 +7,8 @@
 #include "saver/mirvane.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <windows.h>
 
 namespace mv::win32 {
@@ -103,6 +105,41 @@ TEST_F(SaverWindowTest, MovesAreMeasuredOnTheScreenWhereverTheWindowLies)
     ASSERT_TRUE(Visible());
     Send(WM_MOUSEMOVE, 0, 6);
     EXPECT_FALSE(Visible());
+}
+
+// The system's word that the display went off stops the frames (the blobs
+// stand still); the word that it is on again lets the next tick draw.
+TEST_F(SaverWindowTest, DisplayOffStopsTheFramesAndTheNextTickAfterItComesBackDraws)
+{
+    ShowTestRun();
+    const GUID consoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    auto tellDisplayState = [&](DWORD state) {
+        POWERBROADCAST_SETTING setting {};
+        setting.PowerSetting = consoleDisplayState;
+        setting.DataLength = sizeof state;
+        std::memcpy(setting.Data, &state, sizeof state);
+        return SendMessageA(m_window.Handle(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&setting));
+    };
+    auto tick = [&] {
+        m_window.Screen().Timer1Timer();
+        ProcessMessages();
+    };
+    tick();
+    EXPECT_EQ(tellDisplayState(0), TRUE);
+    EXPECT_FALSE(m_window.Screen().View().Seen());
+    const BlobArray still = Engine().Blobs;
+    for (int i = 0; i < 30; ++i) tick();   // past a display power reading too
+    EXPECT_EQ(Engine().Blobs, still);
+    tellDisplayState(2);   // dimmed: still seen
+    tick();
+    EXPECT_NE(Engine().Blobs, still);
+    tellDisplayState(0);
+    const BlobArray again = Engine().Blobs;
+    tick();
+    EXPECT_EQ(Engine().Blobs, again);
+    tellDisplayState(1);
+    tick();
+    EXPECT_NE(Engine().Blobs, again);
 }
 
 } // namespace
