@@ -23,6 +23,11 @@ export XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# Time limits of the checks, in milliseconds, stretched for slow builds: the
+# sanitizer run sets MV_TIME_SCALE, since an instrumented program on a busy
+# machine starts and answers several times slower.
+within_ms() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
+
 failures=0
 pass() { echo "ok: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

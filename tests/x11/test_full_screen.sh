@@ -33,7 +33,7 @@ start=$(date +%s%N)
 second_output=$("$MIRVANE" /s 2>&1); second_status=$?
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 check "a second saver ends with status 0" [ "$second_status" = 0 ]
-check "a second saver ends at once (${elapsed} ms)" [ "$elapsed" -lt 1000 ]
+check "a second saver ends at once (${elapsed} ms)" [ "$elapsed" -lt "$(within_ms 1000)" ]
 check "a second saver says nothing" [ -z "$second_output" ]
 check "the first saver still runs" alive "$saver"
 

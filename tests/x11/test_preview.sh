@@ -33,7 +33,7 @@ start=$(date +%s%N)
 host_command unmap
 check "hiding the window ends the preview with status 0" ends_with "$preview" 2 0
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-check "within one pass (${elapsed} ms)" [ "$elapsed" -lt 400 ]
+check "within one pass (${elapsed} ms)" [ "$elapsed" -lt "$(within_ms 400)" ]
 stop_host_window
 
 # 100 x 150: the tile is 101 pixels square; the rows below it stay black.

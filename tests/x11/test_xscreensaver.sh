@@ -36,9 +36,8 @@ start_host_window 200 150
 XSCREENSAVER_WINDOW=$(printf '0x%x' "$host_id") "$MIRVANE" -root &
 hack=$!
 cleanup_pids+=("$hack")
-sleep 0.6
-import -window "$host_id" "$scratch/root.png"
-check "-root draws into XSCREENSAVER_WINDOW" painted "$scratch/root.png" 199 149
+root_painted() { import -window "$host_id" "$scratch/root.png" && painted "$scratch/root.png" 199 149; }
+check "-root draws into XSCREENSAVER_WINDOW" wait_until 5 root_painted
 host_command destroy
 check "a destroyed window ends the run with status 0" ends_with "$hack" 2 0
 stop_host_window
