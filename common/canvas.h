@@ -6,6 +6,8 @@
 // its end pixel, a fill leaves out its right column and bottom row.
 #pragma once
 
+#include "common/display_scale.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,9 @@ struct FontSpec {
     int SizePoints = 9;
     bool Bold = false;
     bool Italic = false;
+    // The pixels per inch the size is drawn at: a display scale other than 1
+    // makes the same points more pixels.
+    int Dpi = kDesignDpi;
 
     bool operator==(const FontSpec&) const = default;
 };
@@ -77,6 +82,11 @@ public:
         static const SystemColours classic;
         return classic;
     }
+
+    // The display scale this canvas paints the layout at, and the canvas in
+    // device pixels beneath it: itself, unless it scales.
+    virtual DisplayScale Scale() const { return {}; }
+    virtual Canvas& Device() { return *this; }
 };
 
 } // namespace mv
