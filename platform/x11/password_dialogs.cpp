@@ -7,12 +7,14 @@
 #include "platform/x11/password_dialogs.h"
 
 #include "common/mv_error.h"
+#include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/password_file.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Secret_Input.H>
 #include <FL/Fl_Window.H>
@@ -51,6 +53,22 @@ void FocusWhenMapped(Fl_Window& window)
     }
 }
 
+// A dialog laid out for 96 dpi at the desktop's scale: its size, and each
+// widget's place, size and letters.
+void ScaleDialog(Fl_Window& dialog, DisplayScale scale)
+{
+    if (scale.IsOne()) return;
+    dialog.resizable(nullptr);   // the widgets are placed below, not stretched
+    dialog.size(scale.Px(dialog.w()), scale.Px(dialog.h()));
+    for (int i = 0; i < dialog.children(); ++i) {
+        Fl_Widget& widget = *dialog.child(i);
+        const DeviceRect r = scale.Rect(widget.x(), widget.y(), widget.w(), widget.h());
+        widget.resize(r.Left, r.Top, r.Width, r.Height);
+        widget.labelsize(scale.Px(widget.labelsize()));
+        if (auto* input = dynamic_cast<Fl_Input_*>(&widget)) input->textsize(scale.Px(input->textsize()));
+    }
+}
+
 enum class Answer { Pending, Ok, Cancel };
 
 void AnswerOk(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Answer::Ok; }
@@ -63,11 +81,7 @@ void AnswerCancel(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = An
 bool AskForSaverPassword(PasswordStore& store)
 {
     constexpr int kWidth = 370, kHeight = 120;
-    // In the middle of the primary monitor, never across two.
-    const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
-    const ScreenRect& screen = desktop.Monitors.empty() ? desktop.Screen : desktop.Monitors.front();
-    Fl_Window dialog(screen.Left + (screen.Width - kWidth) / 2, screen.Top + (screen.Height - kHeight) / 2, kWidth, kHeight,
-                     "Mirvane");
+    Fl_Window dialog(kWidth, kHeight, "Mirvane");
     dialog.box(FL_UP_BOX);
     Fl_Box prompt(15, 10, kWidth - 30, 25, "Enter the password to end the screen saver.");
     prompt.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
@@ -75,6 +89,11 @@ bool AskForSaverPassword(PasswordStore& store)
     Fl_Return_Button ok(kWidth - 190, kHeight - 40, 80, 28, "OK");
     Fl_Button cancel(kWidth - 95, kHeight - 40, 80, 28, "Cancel");
     dialog.end();
+    ScaleDialog(dialog, DesktopScale(fl_display));
+    // In the middle of the primary monitor, never across two.
+    const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
+    const ScreenRect& screen = desktop.Monitors.empty() ? desktop.Screen : desktop.Monitors.front();
+    dialog.position(screen.Left + (screen.Width - dialog.w()) / 2, screen.Top + (screen.Height - dialog.h()) / 2);
 
     Answer answer = Answer::Pending;
     ok.callback(AnswerOk, &answer);
@@ -123,6 +142,7 @@ private:
 ChangeDialog::ChangeDialog(PasswordStore& store, bool hasPassword) : m_store(store)
 {
     m_window.end();
+    ScaleDialog(m_window, DesktopScale(fl_display));
     m_intro.label(hasPassword ? "Change the screen saver's password.\nLeave the new password empty to remove it."
                               : "Set a password that ends the screen saver.");
     m_intro.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
@@ -206,6 +226,7 @@ void ChangeDialog::Run(unsigned long parent)
 int RunPasswordChangeDialog(PasswordStore& store, unsigned long parent)
 {
     fl_open_display();
+    fl_message_font(FL_HELVETICA, DesktopScale(fl_display).Px(FL_NORMAL_SIZE));   // the answer's box, at the same scale
     ChangeDialog dialog(store, store.HasPassword());
     dialog.Run(parent);
     return 0;
