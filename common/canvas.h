@@ -32,9 +32,13 @@ struct SystemColours {
     Colour White {255, 255, 255};
 };
 
-// Pixels for a font size in points at 96 pixels per inch, as the layouts
-// were drawn, rounded to the nearest pixel.
-constexpr int PixelsForPoints(int points) { return (points * 96 + (points < 0 ? -36 : 36)) / 72; }
+// Pixels for a font size in points at dpi pixels per inch (96, as the
+// layouts were drawn, unless the display is scaled), rounded to the nearest
+// pixel.
+constexpr int PixelsForPoints(int points, int dpi = kDesignDpi)
+{
+    return (points * dpi + (points < 0 ? -36 : 36)) / 72;
+}
 
 struct FontSpec {
     std::string Name = "Arial";

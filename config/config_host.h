@@ -13,7 +13,7 @@ namespace mv {
 class Tsavescreen;
 
 // A window's place on the screen, outer edges (title bar and borders
-// included), and the height of its client area.
+// included), and the height of its client area, in device pixels.
 struct WindowPlacement {
     int OuterLeft = 0;
     int OuterTop = 0;
@@ -26,8 +26,8 @@ public:
     virtual ~ConfigHost() = default;
 
     // The configuration window's client area, for drawing outside a paint
-    // (the preview and the preview frame). Draws nothing while the window is
-    // not on the screen.
+    // (the preview and the preview frame), at the window's display scale.
+    // Draws nothing while the window is not on the screen.
     virtual Canvas& WindowCanvas() = 0;
 
     // The colour dialog, modal, opened on colour. True when the user confirms;
@@ -39,7 +39,8 @@ public:
     virtual void ShowTestSaver() = 0;
 
     virtual WindowPlacement ConfigWindowPlacement() = 0;
-    // The "Save as..." dialog's outer height for its client height.
+    // The "Save as..." dialog's outer height in device pixels for its client
+    // height in the layout's pixels.
     virtual int DialogOuterHeight(int clientHeight) = 0;
     // Shows the dialog at its Left and Top and runs it modally until its
     // ModalResult is set; the dialog's close box sets 2.

@@ -356,10 +356,14 @@ void Tconfigscreen::FormShow()
     Timer1.SetEnabled(true);
 }
 
+// The preview keeps the tile's own size in device pixels at any display
+// scale, so its frame is drawn around it there, as wide as one scaled pixel.
 void Tconfigscreen::DrawPreviewFrame(Canvas& canvas)
 {
+    const DisplayScale scale = canvas.Scale();
     const int size = Settings().ImageSize;
-    DrawBevelFrame(kPreviewLeft - 1, kPreviewTop - 1, size + kPreviewLeft, size + kPreviewTop, false, canvas);
+    const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop), line = scale.Px(1);
+    for (int i = 1; i <= line; ++i) DrawBevelFrame(left - i, top - i, left + size - 1 + i, top + size - 1 + i, false, canvas.Device());
 }
 
 void Tconfigscreen::FormPaint(Canvas& canvas)
@@ -502,11 +506,16 @@ void Tconfigscreen::SpinEdit4Change()
     const int size = Clamp(SpinEdit4.Value(), 40, 320);
     Settings().ImageSize = size;
     m_engine.Frame.Resize(size);
-    // Wipe what a larger preview and its frame left to the right and below.
+    // Wipe what a larger preview and its frame left to the right and below
+    // (in device pixels, where the preview keeps its size).
     Canvas& canvas = m_host.WindowCanvas();
-    canvas.SetBrushColour(canvas.System().BtnFace);
-    canvas.FillRect(size + kPreviewLeft, kPreviewTop - 1, 522, 326);
-    canvas.FillRect(kPreviewLeft - 1, size + kPreviewTop, 522, 326);
+    const DisplayScale scale = canvas.Scale();
+    const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop), line = scale.Px(1);
+    const int right = scale.Px(kPreviewAreaRight), bottom = scale.Px(kPreviewAreaBottom);
+    Canvas& device = canvas.Device();
+    device.SetBrushColour(canvas.System().BtnFace);
+    device.FillRect(left + size, top - line, right, bottom);
+    device.FillRect(left - line, top + size, right, bottom);
     DrawPreviewFrame(canvas);
 }
 
@@ -650,9 +659,12 @@ void Tconfigscreen::CheckBox2Click()
 void Tconfigscreen::Button4Click()
 {
     savescreen.Edit1.SetText("new");
+    // The window's edges are in device pixels; the distances of the layout
+    // are scaled to them.
     const WindowPlacement window = m_host.ConfigWindowPlacement();
-    savescreen.Left = window.OuterLeft + 8;
-    savescreen.Top = window.OuterTop + (window.OuterHeight - window.ClientHeight) + 350 -
+    const DisplayScale scale = m_host.WindowCanvas().Scale();
+    savescreen.Left = window.OuterLeft + scale.Px(8);
+    savescreen.Top = window.OuterTop + (window.OuterHeight - window.ClientHeight) + scale.Px(350) -
                      m_host.DialogOuterHeight(savescreen.ClientHeight);
     if (savescreen.ShowModal() != kModalOk) return;
     Settings().PresetName = savescreen.Edit1.Text();

@@ -42,6 +42,10 @@ constexpr int kConfigClientWidth = 526;
 constexpr int kConfigClientHeight = 376;
 constexpr int kPreviewLeft = 201;
 constexpr int kPreviewTop = 5;
+// Right of and below the largest preview and its frame: what a smaller tile
+// leaves of the area is wiped up to here.
+constexpr int kPreviewAreaRight = 522;
+constexpr int kPreviewAreaBottom = 326;
 constexpr int kSwatchCount = 9;
 constexpr int kFirstUserPreset = BuiltInPresetCount;
 extern const char* const kConfigCaption;   // "Mirvane v1.3"

@@ -33,6 +33,8 @@ public:
     void CopyBgrPixels(int x, int y, int width, int height, const uint8_t* rows, int stride) override;
     const SystemColours& System() const override { return m_device.System(); }
     DisplayScale Scale() const override { return m_scale; }
+    // For a window moved to a monitor of another scale.
+    void SetScale(DisplayScale scale) { m_scale = scale; }
     Canvas& Device() override { return m_device; }
 
 private:

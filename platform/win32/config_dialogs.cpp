@@ -37,7 +37,9 @@ WindowPlacement Win32ConfigHost::ConfigWindowPlacement()
 
 int Win32ConfigHost::DialogOuterHeight(int clientHeight)
 {
-    return OuterSize(m_form.savescreen.ClientWidth, clientHeight, kSaveStyle, kSaveExStyle).cy;
+    return OuterSizeForScale(m_scale.Px(m_form.savescreen.ClientWidth), m_scale.Px(clientHeight), kSaveStyle, kSaveExStyle,
+                             m_scale)
+        .cy;
 }
 
 void Win32ConfigHost::CloseWindow()
@@ -50,7 +52,8 @@ void Win32ConfigHost::CloseWindow()
 void Win32ConfigHost::CreateSaveDialog()
 {
     Tsavescreen& dialog = m_form.savescreen;
-    const SIZE outer = OuterSize(dialog.ClientWidth, dialog.ClientHeight, kSaveStyle, kSaveExStyle);
+    const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
+                                         kSaveExStyle, m_scale);
     m_saveWindow = CreateWindowExA(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, dialog.Caption.c_str(), kSaveStyle, 0, 0,
                                    outer.cx, outer.cy, m_window, nullptr, m_instance, this);
     Bind(dialog.Label1, {MakeChild(m_saveWindow, "STATIC", dialog.Label1.Caption(), 0, dialog.Label1, 0)});
@@ -69,7 +72,11 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
         Sync(*control, form::Property::Bounds);
         Sync(*control, form::Property::Text);
     }
-    SetWindowPos(m_saveWindow, HWND_TOP, dialog.Left, dialog.Top, 0, 0, SWP_NOSIZE);
+    // Sized anew: the configuration window may have moved to a monitor of
+    // another scale since the last time.
+    const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
+                                         kSaveExStyle, m_scale);
+    SetWindowPos(m_saveWindow, HWND_TOP, dialog.Left, dialog.Top, outer.cx, outer.cy, 0);
     EnableWindow(m_window, FALSE);
     ShowWindow(m_saveWindow, SW_SHOW);
     HWND name = m_widgets[&dialog.Edit1].Window;

@@ -37,10 +37,14 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     case WM_ERASEBKGND:
         return 1;   // WM_PAINT covers every pixel
     case WM_MOUSEMOVE: {
-        const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+        const int x = m_scale.ToDesign(static_cast<short>(LOWORD(lParam)));
+        const int y = m_scale.ToDesign(static_cast<short>(HIWORD(lParam)));
         m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
         return 0;
     }
+    case WM_DPICHANGED:   // moved to a monitor of another scale
+        ApplyScale(DisplayScale(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_COMMAND:
         if (!m_syncing && lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
@@ -108,7 +112,7 @@ void Win32ConfigHost::Paint(HWND window)
 {
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);   // the class's own DC, which the window canvas holds
-    m_form.PaintWindow(m_windowCanvas);
+    m_form.PaintWindow(m_scaledWindowCanvas);
     EndPaint(window, &paint);
 }
 
@@ -156,9 +160,10 @@ void Win32ConfigHost::PaintPanel(HWND window, form::Panel& panel)
 {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    GdiCanvas canvas(dc);
+    GdiCanvas device(dc);
+    ScaledCanvas canvas(device, m_scale, panel.Left(), panel.Top());
     m_form.PaintPanel(panel, canvas);
-    canvas.SetDc(nullptr);
+    device.SetDc(nullptr);
     EndPaint(window, &paint);
 }
 
@@ -184,6 +189,8 @@ LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam,
         return 0;
     case WM_CLOSE:
         dialog.CloseBox();
+        return 0;
+    case WM_DPICHANGED:   // the dialog lies over the configuration window and keeps its scale
         return 0;
     default:
         break;
@@ -217,7 +224,8 @@ void Win32ConfigHost::ForwardMouseMove(HWND from, LPARAM lParam)
 {
     POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     MapWindowPoints(from, m_window, &at, 1);
-    m_form.UserEvent([this, at] { m_form.MouseMoveAt(at.x, at.y); });
+    const int x = m_scale.ToDesign(at.x), y = m_scale.ToDesign(at.y);
+    m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
 }
 
 } // namespace mv::win32

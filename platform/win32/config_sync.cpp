@@ -14,12 +14,12 @@ void Win32ConfigHost::Sync(form::Control& control, form::Property property)
     m_syncing = true;
     switch (property) {
     case form::Property::Bounds:
-        if (widget.Arrows) {
-            MoveWindow(widget.Window, control.Left(), control.Top(), control.Width() - kSpinButtonWidth, control.Height(), TRUE);
-            MoveWindow(widget.Arrows, control.Left() + control.Width() - kSpinButtonWidth, control.Top(), kSpinButtonWidth,
-                       control.Height(), TRUE);
+        if (const DeviceRect r = Bounds(control); widget.Arrows) {
+            const int arrows = m_scale.Px(kSpinButtonWidth);
+            MoveWindow(widget.Window, r.Left, r.Top, r.Width - arrows, r.Height, TRUE);
+            MoveWindow(widget.Arrows, r.Left + r.Width - arrows, r.Top, arrows, r.Height, TRUE);
         } else {
-            MoveWindow(widget.Window, control.Left(), control.Top(), control.Width(), control.Height(), TRUE);
+            MoveWindow(widget.Window, r.Left, r.Top, r.Width, r.Height, TRUE);
         }
         break;
     case form::Property::Visible:

@@ -21,13 +21,6 @@ std::string WindowText(HWND window)
     return text;
 }
 
-SIZE OuterSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle)
-{
-    RECT rect {0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-    return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
 Win32ConfigHost::~Win32ConfigHost()
 {
     m_windowCanvas.SetDc(nullptr);
@@ -73,14 +66,25 @@ bool Win32ConfigHost::Build()
     return true;
 }
 
+// Made at the scale of the primary monitor, where it is centred; a window
+// that the system puts on a monitor of another scale takes that one.
 bool Win32ConfigHost::CreateConfigWindow()
 {
-    const SIZE outer = OuterSize(kConfigClientWidth, kConfigClientHeight, kConfigStyle, 0);
+    m_scale = SystemScale();
+    const SIZE outer =
+        OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
     const int left = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
     m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, left, top, outer.cx,
                                outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
+    if (const DisplayScale actual = WindowScale(m_window); actual != m_scale) {
+        m_scale = actual;
+        const SIZE resized =
+            OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
+        SetWindowPos(m_window, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_scaledWindowCanvas.SetScale(m_scale);
     m_services.SetOwner(m_window);   // message boxes and the browser belong to this window
     m_windowCanvas.SetDc(GetDC(m_window));   // the class's own DC: released with the window
     CreateControls();
@@ -92,9 +96,10 @@ HWND Win32ConfigHost::MakeChild(HWND parent, const char* className, const std::s
 {
     style |= WS_CHILD | (model.Visible() ? WS_VISIBLE : 0) | (model.Enabled() ? 0 : WS_DISABLED) | (model.TabStop() ? WS_TABSTOP : 0);
     const DWORD exStyle = lstrcmpA(className, "EDIT") == 0 || lstrcmpA(className, "LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
-    HWND child = CreateWindowExA(exStyle, className, text.c_str(), style, model.Left(), model.Top(), model.Width(),
-                                 model.Height(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, this);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.For(model.Font)), FALSE);
+    const DeviceRect r = Bounds(model);
+    HWND child = CreateWindowExA(exStyle, className, text.c_str(), style, r.Left, r.Top, r.Width, r.Height, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, this);
+    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(model)), FALSE);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
 }
@@ -103,16 +108,15 @@ void Win32ConfigHost::AddSpinEdit(form::SpinEdit& spin, int id)
 {
     Widget widget;
     widget.Window = MakeChild(m_window, "EDIT", spin.Text(), ES_AUTOHSCROLL, spin, id);
-    MoveWindow(widget.Window, spin.Left(), spin.Top(), spin.Width() - kSpinButtonWidth, spin.Height(), FALSE);   // the arrows take the rest
-    widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spin.Enabled() ? 0 : WS_DISABLED),
-                                    spin.Left() + spin.Width() - kSpinButtonWidth, spin.Top(), kSpinButtonWidth,
-                                    spin.Height(), m_window, nullptr, m_instance, nullptr);
+    widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spin.Enabled() ? 0 : WS_DISABLED), 0,
+                                    0, 0, 0, m_window, nullptr, m_instance, nullptr);
     // The arrows only report a step; the number is the model's business.
     SendMessageA(widget.Arrows, UDM_SETRANGE32, 0, 100);
     SendMessageA(widget.Arrows, UDM_SETPOS32, 0, 50);
     SetWindowSubclass(widget.Arrows, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     Bind(spin, widget);
     m_models[widget.Arrows] = &spin;
+    Sync(spin, form::Property::Bounds);   // the arrows take the field's right end
 }
 
 void Win32ConfigHost::Bind(form::Control& model, Widget widget)
@@ -140,7 +144,7 @@ void Win32ConfigHost::CreateControls()
             Bind(*radio, {round});
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
             HWND box = MakeChild(m_window, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT, *list, id);
-            SendMessageA(box, LB_SETITEMHEIGHT, 0, kListItemHeight);
+            SendMessageA(box, LB_SETITEMHEIGHT, 0, m_scale.Px(kListItemHeight));
             Bind(*list, {box});
         } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
             Bind(*panel, {MakeChild(m_window, kPanelClass, "", 0, *panel, id)});
@@ -148,6 +152,34 @@ void Win32ConfigHost::CreateControls()
             Bind(*control, {MakeChild(m_window, "STATIC", m_form.Label1.Caption(), SS_CENTER, *control, id)});
         }
     }
+}
+
+DeviceRect Win32ConfigHost::Bounds(const form::Control& control) const
+{
+    return m_scale.Rect(control.Left(), control.Top(), control.Width(), control.Height());
+}
+
+HFONT Win32ConfigHost::FontFor(const form::Control& control)
+{
+    FontSpec font = control.Font;
+    font.Dpi = m_scale.Dpi();
+    return m_fonts.For(font);
+}
+
+void Win32ConfigHost::ApplyScale(DisplayScale scale, const RECT* suggested)
+{
+    m_scale = scale;
+    m_scaledWindowCanvas.SetScale(scale);
+    if (suggested) {
+        SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (const auto& [control, widget] : m_widgets) {
+        Sync(*const_cast<form::Control*>(control), form::Property::Bounds);
+        SendMessageA(widget.Window, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(*control)), TRUE);
+        if (control == &m_form.ListBox1) SendMessageA(widget.Window, LB_SETITEMHEIGHT, 0, m_scale.Px(kListItemHeight));
+    }
+    InvalidateRect(m_window, nullptr, TRUE);
 }
 
 int Win32ConfigHost::Run()

@@ -8,7 +8,9 @@
 #include "platform/win32/gdi_canvas.h"   // first: it tames <windows.h>'s TextOut
 
 #include "config/mv_cfg.h"
+#include "config/scaled_canvas.h"
 #include "platform/win32/desktop_services.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/saver_window.h"
 
 #include <map>
@@ -30,8 +32,6 @@ constexpr DWORD kSaveExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
 
 // The text of a window, such as an edit field's.
 std::string WindowText(HWND window);
-// The outer size of a window of that client size and style.
-SIZE OuterSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle);
 
 // The GDI fonts of the controls, one per font the form names, made on
 // first use and kept for the window's life.
@@ -68,7 +68,7 @@ public:
     bool Build();
     int Run();
 
-    Canvas& WindowCanvas() override { return m_windowCanvas; }
+    Canvas& WindowCanvas() override { return m_scaledWindowCanvas; }
     bool ExecuteColourDialog(Colour& colour) override;
     void ShowTestSaver() override;
     WindowPlacement ConfigWindowPlacement() override;
@@ -108,6 +108,12 @@ private:
     void Paint(HWND window);
     void PaintPanel(HWND window, form::Panel& panel);
     void ForwardMouseMove(HWND from, LPARAM lParam);
+    // The layout at scale: every control window placed and lettered anew,
+    // the window sized to it (at suggested, when the system proposes a
+    // place), everything painted again.
+    void ApplyScale(DisplayScale scale, const RECT* suggested);
+    DeviceRect Bounds(const form::Control& control) const;
+    HFONT FontFor(const form::Control& control);
 
     HINSTANCE m_instance;
     Win32DesktopServices& m_services;
@@ -115,6 +121,8 @@ private:
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;
+    DisplayScale m_scale;   // the scale of the monitor the window is on
+    ScaledCanvas m_scaledWindowCanvas {m_windowCanvas, m_scale};
     SaverWindow m_saver;   // ends no program: a test run
     FontCache m_fonts;
     std::map<const form::Control*, Widget> m_widgets;

@@ -54,9 +54,9 @@ private:
     SystemColours m_system;
 };
 
-// Pixel height of a font of size points at 96 pixels per inch, as GDI wants
-// it: negative, so that it is the character height without leading.
-int FontHeightForPoints(int points);
+// Pixel height of a font of size points at dpi pixels per inch, as GDI
+// wants it: negative, so that it is the character height without leading.
+int FontHeightForPoints(int points, int dpi = kDesignDpi);
 
 // A new GDI font for font, smoothed; the caller deletes it.
 HFONT CreateGdiFont(const FontSpec& font);

@@ -92,7 +92,7 @@ void FlCanvas::FillRect(int left, int top, int right, int bottom)
     End();
 }
 
-void FlCanvas::ApplyFont() { fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints)); }
+void FlCanvas::ApplyFont() { fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints, m_font.Dpi)); }
 
 void FlCanvas::TextOut(int x, int y, std::string_view text)
 {
@@ -112,7 +112,7 @@ void FlCanvas::TextOut(int x, int y, std::string_view text)
 
 int FlCanvas::TextWidth(std::string_view text)
 {
-    fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints));
+    fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints, m_font.Dpi));
     const std::string line(text);
     return static_cast<int>(fl_width(line.c_str()) + 0.5);
 }

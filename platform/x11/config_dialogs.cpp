@@ -27,7 +27,7 @@ WindowPlacement X11ConfigHost::ConfigWindowPlacement()
 int X11ConfigHost::DialogOuterHeight(int clientHeight)
 {
     // The dialog gets the same frame from the window manager as this window.
-    return clientHeight + m_window->decorated_h() - m_window->h();
+    return m_scale.Px(clientHeight) + m_window->decorated_h() - m_window->h();
 }
 
 void X11ConfigHost::RunModal(Tsavescreen& dialog)

@@ -26,7 +26,7 @@ void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
     Fl_Widget& widget = *found->second;
     switch (property) {
     case form::Property::Bounds:
-        widget.resize(control.Left(), control.Top(), control.Width(), control.Height());
+        Place(widget, control, m_scale);
         m_window->redraw();
         break;
     case form::Property::Visible:

@@ -24,16 +24,22 @@ void AskForFixedFrame(Fl_Window& window, bool toolWindow)
     }
 }
 
-void UseFont(Fl_Widget& widget, const form::Control& control)
+void UseFont(Fl_Widget& widget, const form::Control& control, DisplayScale scale)
 {
     widget.labelfont(FaceFor(control.Font));
-    widget.labelsize(PixelsForPoints(control.Font.SizePoints));
+    widget.labelsize(PixelsForPoints(control.Font.SizePoints, scale.Dpi()));
 }
 
-void UseTextFont(Fl_Input& input, const form::Control& control)
+void UseTextFont(Fl_Input& input, const form::Control& control, DisplayScale scale)
 {
     input.textfont(FaceFor(control.Font));
-    input.textsize(PixelsForPoints(control.Font.SizePoints));
+    input.textsize(PixelsForPoints(control.Font.SizePoints, scale.Dpi()));
+}
+
+void Place(Fl_Widget& widget, const form::Control& control, DisplayScale scale)
+{
+    const DeviceRect r = scale.Rect(control.Left(), control.Top(), control.Width(), control.Height());
+    widget.resize(r.Left, r.Top, r.Width, r.Height);
 }
 
 form::MouseButton ClickingButton()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/mv_cfg.h"
+#include "config/scaled_canvas.h"
 #include "platform/x11/config_canvas.h"
 
 #include <FL/Fl.H>
@@ -23,10 +24,12 @@ namespace mv::x11 {
 // dialog type, for its smaller title bar where the desktop has one.
 void AskForFixedFrame(Fl_Window& window, bool toolWindow);
 
-// A widget's label in its control's font.
-void UseFont(Fl_Widget& widget, const form::Control& control);
-// An input's text in its control's font.
-void UseTextFont(Fl_Input& input, const form::Control& control);
+// A widget's label in its control's font, at the display scale.
+void UseFont(Fl_Widget& widget, const form::Control& control, DisplayScale scale);
+// An input's text in its control's font, at the display scale.
+void UseTextFont(Fl_Input& input, const form::Control& control, DisplayScale scale);
+// Moves and sizes widget to its control's place at the display scale.
+void Place(Fl_Widget& widget, const form::Control& control, DisplayScale scale);
 
 // The mouse button of the event being handled; the left one when a key
 // clicked the widget. FLTK's buttons answer every mouse button, so the
@@ -76,26 +79,10 @@ class SpinWidget : public Fl_Group {
     static constexpr int kButtonWidth = 15;
 
 public:
-    SpinWidget(form::SpinEdit& model, Tconfigscreen& form)
-        : Fl_Group(model.Left(), model.Top(), model.Width(), model.Height()),
-          m_input(model.Left(), model.Top(), model.Width() - kButtonWidth, model.Height(), model, form),
-          m_up(model.Left() + model.Width() - kButtonWidth, model.Top(), kButtonWidth, model.Height() / 2, "@-18>"),
-          m_down(model.Left() + model.Width() - kButtonWidth, model.Top() + model.Height() / 2, kButtonWidth,
-                 model.Height() - model.Height() / 2, "@-12>"),
-          m_model(model), m_form(form)
+    SpinWidget(form::SpinEdit& model, Tconfigscreen& form, DisplayScale scale)
+        : SpinWidget(model, form, scale, scale.Rect(model.Left(), model.Top(), model.Width(), model.Height()),
+                     scale.Px(kButtonWidth))
     {
-        end();
-        UseTextFont(m_input, model);
-        for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
-            button->clear_visible_focus();
-            button->labelsize(8);
-            button->callback([](Fl_Widget* widget, void* data) {
-                auto* self = static_cast<SpinWidget*>(data);
-                const int direction = widget == &self->m_up ? 1 : -1;
-                self->m_form.UserEvent([self, direction] { self->m_model.UserStep(direction); });
-            }, this);
-        }
-        Sync();
     }
 
     void Sync()
@@ -105,6 +92,26 @@ public:
     }
 
 private:
+    SpinWidget(form::SpinEdit& model, Tconfigscreen& form, DisplayScale scale, DeviceRect r, int buttonWidth)
+        : Fl_Group(r.Left, r.Top, r.Width, r.Height), m_input(r.Left, r.Top, r.Width - buttonWidth, r.Height, model, form),
+          m_up(r.Left + r.Width - buttonWidth, r.Top, buttonWidth, r.Height / 2, "@-18>"),
+          m_down(r.Left + r.Width - buttonWidth, r.Top + r.Height / 2, buttonWidth, r.Height - r.Height / 2, "@-12>"),
+          m_model(model), m_form(form)
+    {
+        end();
+        UseTextFont(m_input, model, scale);
+        for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
+            button->clear_visible_focus();
+            button->labelsize(scale.Px(8));
+            button->callback([](Fl_Widget* widget, void* data) {
+                auto* self = static_cast<SpinWidget*>(data);
+                const int direction = widget == &self->m_up ? 1 : -1;
+                self->m_form.UserEvent([self, direction] { self->m_model.UserStep(direction); });
+            }, this);
+        }
+        Sync();
+    }
+
     SpinInput m_input;
     Fl_Repeat_Button m_up;
     Fl_Repeat_Button m_down;
@@ -116,14 +123,16 @@ private:
 // release over it are its mouse-down and click.
 class PanelWidget : public Fl_Widget {
 public:
-    PanelWidget(form::Panel& model, Tconfigscreen& form)
-        : Fl_Widget(model.Left(), model.Top(), model.Width(), model.Height()), m_model(model), m_form(form)
+    PanelWidget(form::Panel& model, Tconfigscreen& form, DisplayScale scale)
+        : Fl_Widget(0, 0, 1, 1), m_model(model), m_form(form), m_scale(scale)
     {
+        Place(*this, model, scale);
     }
 
     void draw() override
     {
-        FlCanvas canvas(x(), y());
+        FlCanvas device(x(), y());
+        ScaledCanvas canvas(device, m_scale, m_model.Left(), m_model.Top());
         m_form.PaintPanel(m_model, canvas);
     }
 
@@ -145,6 +154,7 @@ public:
 private:
     form::Panel& m_model;
     Tconfigscreen& m_form;
+    DisplayScale m_scale;
 };
 
 // The preset list: FLTK's list with Ctrl+C and Ctrl+V going to the form.
@@ -180,12 +190,16 @@ private:
 // to the form.
 class ConfigWindowWidget : public Fl_Window {
 public:
-    explicit ConfigWindowWidget(Tconfigscreen& form) : Fl_Window(kConfigClientWidth, kConfigClientHeight), m_form(form) {}
+    ConfigWindowWidget(Tconfigscreen& form, DisplayScale scale)
+        : Fl_Window(scale.Px(kConfigClientWidth), scale.Px(kConfigClientHeight)), m_form(form), m_scale(scale)
+    {
+    }
 
     void draw() override
     {
         if (damage() & ~FL_DAMAGE_CHILD) {
-            FlCanvas canvas;
+            FlCanvas device;
+            ScaledCanvas canvas(device, m_scale);
             m_form.PaintWindow(canvas);
         }
         draw_children();
@@ -195,7 +209,8 @@ public:
     {
         const int handled = Fl_Window::handle(event);
         if (event == FL_MOVE || event == FL_ENTER) {
-            m_form.UserEvent([this] { m_form.MouseMoveAt(Fl::event_x(), Fl::event_y()); });
+            const int x = m_scale.ToDesign(Fl::event_x()), y = m_scale.ToDesign(Fl::event_y());
+            m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
             return 1;
         }
         // FLTK reports an iconified window as hidden while it stays shown():
@@ -213,26 +228,25 @@ public:
 
 private:
     Tconfigscreen& m_form;
+    DisplayScale m_scale;
     bool m_previewPaused = false;
 };
 
 // The "Save as..." dialog's window.
 class SaveDialogWidget : public Fl_Window {
 public:
-    explicit SaveDialogWidget(Tsavescreen& dialog)
-        : Fl_Window(dialog.ClientWidth, dialog.ClientHeight), m_dialog(dialog),
-          m_label(dialog.Label1.Left(), dialog.Label1.Top(), dialog.Label1.Width(), dialog.Label1.Height()),
-          m_name(dialog.Edit1.Left(), dialog.Edit1.Top(), dialog.Edit1.Width(), dialog.Edit1.Height()),
-          m_ok(dialog.Button1.Left(), dialog.Button1.Top(), dialog.Button1.Width(), dialog.Button1.Height()),
-          m_cancel(dialog.Button2.Left(), dialog.Button2.Top(), dialog.Button2.Width(), dialog.Button2.Height())
+    SaveDialogWidget(Tsavescreen& dialog, DisplayScale scale)
+        : Fl_Window(scale.Px(dialog.ClientWidth), scale.Px(dialog.ClientHeight)), m_dialog(dialog), m_scale(scale),
+          m_label(0, 0, 1, 1), m_name(0, 0, 1, 1), m_ok(0, 0, 1, 1), m_cancel(0, 0, 1, 1)
     {
         end();
+        Place(m_label, dialog.Label1, scale);
         label(dialog.Caption.c_str());
         set_modal();
         size_range(w(), h(), w(), h());
         m_label.copy_label(dialog.Label1.Caption().c_str());
         m_label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-        UseTextFont(m_name, dialog.Edit1);
+        UseTextFont(m_name, dialog.Edit1, scale);
         m_name.when(FL_WHEN_CHANGED);
         m_name.callback([](Fl_Widget*, void* data) {
             auto* self = static_cast<SaveDialogWidget*>(data);
@@ -245,21 +259,19 @@ public:
         m_cancel.callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.Button2.UserClick(ClickingButton()); }, this);
         // Esc and the close box both close like Cancel.
         callback([](Fl_Widget*, void* data) { static_cast<SaveDialogWidget*>(data)->m_dialog.CloseBox(); }, this);
-        UseFont(m_label, dialog.Label1);
-        UseFont(m_name, dialog.Edit1);
-        UseFont(m_ok, dialog.Button1);
-        UseFont(m_cancel, dialog.Button2);
+        UseFont(m_label, dialog.Label1, scale);
+        UseFont(m_name, dialog.Edit1, scale);
+        UseFont(m_ok, dialog.Button1, scale);
+        UseFont(m_cancel, dialog.Button2, scale);
+        Sync();
     }
 
     // Brings every widget in line with the dialog's controls.
     void Sync()
     {
-        const auto place = [](Fl_Widget& widget, const form::Control& control) {
-            widget.resize(control.Left(), control.Top(), control.Width(), control.Height());
-        };
-        place(m_name, m_dialog.Edit1);
-        place(m_ok, m_dialog.Button1);
-        place(m_cancel, m_dialog.Button2);
+        Place(m_name, m_dialog.Edit1, m_scale);
+        Place(m_ok, m_dialog.Button1, m_scale);
+        Place(m_cancel, m_dialog.Button2, m_scale);
         if (m_dialog.Edit1.Text() != m_name.value()) m_name.value(m_dialog.Edit1.Text().c_str());
         redraw();
     }
@@ -268,6 +280,7 @@ public:
 
 private:
     Tsavescreen& m_dialog;
+    DisplayScale m_scale;
     Fl_Box m_label;
     Fl_Input m_name;
     Fl_Button m_ok;

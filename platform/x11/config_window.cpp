@@ -6,6 +6,9 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Round_Button.H>
+#include <FL/x.H>
+
+#include "platform/x11/desktop_scale.h"
 
 namespace mv::x11 {
 
@@ -29,9 +32,10 @@ void X11ConfigHost::AddWidget(form::Control& model, Fl_Widget* widget)
 
 void X11ConfigHost::AddButton(form::Button& model)
 {
-    auto* button = new Fl_Button(model.Left(), model.Top(), model.Width(), model.Height());
+    auto* button = new Fl_Button(0, 0, 1, 1);
+    Place(*button, model, m_scale);
     button->copy_label(model.Caption.c_str());
-    UseFont(*button, model);
+    UseFont(*button, model, m_scale);
     BindClick(button, model);
     AddWidget(model, button);
 }
@@ -39,9 +43,11 @@ void X11ConfigHost::AddButton(form::Button& model)
 void X11ConfigHost::Build()
 {
     m_form.FormCreate();
-    m_window = std::make_unique<ConfigWindowWidget>(m_form);
+    fl_open_display();
+    m_scale = DesktopScale(fl_display);
+    m_window = std::make_unique<ConfigWindowWidget>(m_form, m_scale);
     m_window->copy_label(m_form.Caption.c_str());
-    m_window->size_range(kConfigClientWidth, kConfigClientHeight, kConfigClientWidth, kConfigClientHeight);
+    m_window->size_range(m_window->w(), m_window->h(), m_window->w(), m_window->h());
     m_window->callback([](Fl_Widget*, void* data) {
         // The close box; Esc alone does not close this window.
         if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
@@ -49,36 +55,40 @@ void X11ConfigHost::Build()
         self->m_form.UserEvent([self] { self->m_form.Label4Click(); });
     }, this);
     m_windowCanvas = std::make_unique<LiveWindowCanvas>(*m_window);
+    m_scaledWindowCanvas = std::make_unique<ScaledCanvas>(*m_windowCanvas, m_scale);
 
     // Widgets are made in the order of the tab key.
     for (form::Control* control : m_form.Controls()) {
         if (auto* spin = dynamic_cast<form::SpinEdit*>(control)) {
-            auto* widget = new SpinWidget(*spin, m_form);
+            auto* widget = new SpinWidget(*spin, m_form, m_scale);
             m_spins[spin] = widget;
             AddWidget(*spin, widget);
         } else if (auto* button = dynamic_cast<form::Button*>(control)) {
             AddButton(*button);
         } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
-            AddWidget(*panel, new PanelWidget(*panel, m_form));
+            AddWidget(*panel, new PanelWidget(*panel, m_form, m_scale));
         } else if (auto* check = dynamic_cast<form::CheckBox*>(control)) {
-            auto* box = new Fl_Check_Button(check->Left(), check->Top(), check->Width(), check->Height());
+            auto* box = new Fl_Check_Button(0, 0, 1, 1);
+            Place(*box, *check, m_scale);
             box->copy_label(check->Caption.c_str());
-            UseFont(*box, *check);
+            UseFont(*box, *check, m_scale);
             BindClick(box, *check);
             AddWidget(*check, box);
         } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
-            auto* round = new Fl_Round_Button(radio->Left(), radio->Top(), radio->Width(), radio->Height());
+            auto* round = new Fl_Round_Button(0, 0, 1, 1);
+            Place(*round, *radio, m_scale);
             round->copy_label(radio->Caption.c_str());
             round->value(radio->Checked());
-            UseFont(*round, *radio);
+            UseFont(*round, *radio, m_scale);
             BindClick(round, *radio);
             AddWidget(*radio, round);
         } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
             auto* browser = new PresetListWidget(*list, m_form);
+            Place(*browser, *list, m_scale);
             browser->format_char(0);   // names are shown as typed
             browser->has_scrollbar(Fl_Browser_::VERTICAL);
             browser->textfont(FaceFor(list->Font));
-            browser->textsize(PixelsForPoints(list->Font.SizePoints));
+            browser->textsize(PixelsForPoints(list->Font.SizePoints, m_scale.Dpi()));
             browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);   // a click on the selected entry counts too
             browser->callback([](Fl_Widget* widget, void* data) {
                 auto* self = static_cast<X11ConfigHost*>(data);
@@ -87,15 +97,16 @@ void X11ConfigHost::Build()
             }, this);
             AddWidget(*list, browser);
         } else if (control == &m_form.Label1) {
-            auto* label = new Fl_Box(FL_FLAT_BOX, control->Left(), control->Top(), control->Width(), control->Height(), nullptr);
-            UseFont(*label, *control);
+            auto* label = new Fl_Box(FL_FLAT_BOX, 0, 0, 1, 1, nullptr);
+            Place(*label, *control, m_scale);
+            UseFont(*label, *control, m_scale);
             label->align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
             AddWidget(*control, label);
         }
     }
     m_window->end();
-    m_window->position((Fl::w() - kConfigClientWidth) / 2, (Fl::h() - kConfigClientHeight) / 2);
-    m_dialogWindow = std::make_unique<SaveDialogWidget>(m_form.savescreen);
+    m_window->position((Fl::w() - m_window->w()) / 2, (Fl::h() - m_window->h()) / 2);
+    m_dialogWindow = std::make_unique<SaveDialogWidget>(m_form.savescreen, m_scale);
     m_form.SetObserver(this);
 }
 

@@ -22,7 +22,7 @@ public:
     void Build();
     int Run();
 
-    Canvas& WindowCanvas() override { return *m_windowCanvas; }
+    Canvas& WindowCanvas() override { return *m_scaledWindowCanvas; }
     bool ExecuteColourDialog(Colour& colour) override;
     void ShowTestSaver() override;
     WindowPlacement ConfigWindowPlacement() override;
@@ -43,8 +43,10 @@ private:
 
     DesktopServices& m_services;
     Tconfigscreen m_form;
+    DisplayScale m_scale;   // from the desktop, once, when the window is built
     std::unique_ptr<ConfigWindowWidget> m_window;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
+    std::unique_ptr<ScaledCanvas> m_scaledWindowCanvas;
     std::unique_ptr<SaveDialogWidget> m_dialogWindow;
     std::map<const form::Control*, Fl_Widget*> m_widgets;
     std::map<const form::Control*, SpinWidget*> m_spins;

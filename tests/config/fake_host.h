@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/mv_cfg.h"
+#include "config/scaled_canvas.h"
 #include "tests/config/raster_canvas.h"
 #include "tests/fake_timers.h"
 
@@ -68,20 +69,34 @@ public:
     std::function<void(Tsavescreen&)> SaveDialog = [](Tsavescreen& dialog) { dialog.CloseBox(); };
     std::vector<std::pair<int, int>> DialogPlaces;
 
-    Canvas& WindowCanvas() override { return Window; }
+    // The window at another display scale from now on: its raster grows,
+    // and the form paints on it through a scaling canvas.
+    void ScaleTo(DisplayScale scale)
+    {
+        Window = RasterCanvas(scale.Px(kConfigClientWidth), scale.Px(kConfigClientHeight));
+        m_scaled = std::make_unique<ScaledCanvas>(Window, scale);
+    }
+
+    Canvas& WindowCanvas() override { return m_scaled ? static_cast<Canvas&>(*m_scaled) : Window; }
     bool ExecuteColourDialog(Colour& colour) override { return ColourDialog(colour); }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void OpenWebPage(const std::string& address) override { OpenedPages.push_back(address); }
     void ShowTestSaver() override { ++TestSaverShows; }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override { return std::make_unique<MemoryProfile>(Settings); }
     WindowPlacement ConfigWindowPlacement() override { return Placement; }
-    int DialogOuterHeight(int clientHeight) override { return clientHeight + DialogFrameHeight; }
+    int DialogOuterHeight(int clientHeight) override
+    {
+        return WindowCanvas().Scale().Px(clientHeight) + DialogFrameHeight;
+    }
     void RunModal(Tsavescreen& dialog) override
     {
         DialogPlaces.emplace_back(dialog.Left, dialog.Top);
         SaveDialog(dialog);
     }
     void CloseWindow() override { ++Closes; }
+
+private:
+    std::unique_ptr<ScaledCanvas> m_scaled;
 };
 
 } // namespace mv::test

@@ -4,9 +4,13 @@
 #include "common/zed_code.h"
 #include "config/mv_cfg.h"
 #include "config/scaled_canvas.h"
+#include "tests/config/fake_host.h"
 #include "tests/config/raster_canvas.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace mv {
 namespace {
@@ -130,6 +134,122 @@ TEST(ScaledCanvas, AtOneHundredPercentEveryCallPassesThrough)
         EXPECT_EQ(device.Texts[i].Y, plain.Texts[i].Y);
         EXPECT_EQ(device.Texts[i].Font, plain.Texts[i].Font);
     }
+}
+
+// --- the configuration window at 100, 150 and 200 % ----------------------------------
+
+struct ScaledWindow : ::testing::Test {
+    test::FakeHost host;
+    std::unique_ptr<EngineState> engine = std::make_unique<EngineState>();
+    PresetStore presets;
+    std::unique_ptr<Tconfigscreen> form;
+
+    void Open(DisplayScale scale)
+    {
+        host.ScaleTo(scale);
+        PrepareEngine(*engine, 7);
+        form = std::make_unique<Tconfigscreen>(host, host, *engine, presets);
+        form->FormCreate();
+        host.Settings.Values["preset"] = "0";
+        form->FormShow();
+    }
+    static DeviceRect At(DisplayScale scale, const form::Control& c) { return scale.Rect(c.Left(), c.Top(), c.Width(), c.Height()); }
+};
+
+TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
+{
+    const struct {
+        int dpi;
+        int clientWidth, clientHeight;
+        DeviceRect tileSize, presets, ok, link, nameField, dialogOk;
+        int dialogWidth, dialogHeight;
+        int controlFont, titleFont, previewLeft, previewTop;
+    } cases[] = {
+        {96, 526, 376, {72, 48, 48, 23}, {88, 260, 96, 84}, {414, 332, 106, 22}, {200, 360, 126, 16}, {8, 24, 166, 22},
+         {91, 56, 83, 20}, 182, 80, 12, 24, 201, 5},
+        {144, 789, 564, {108, 72, 72, 35}, {132, 390, 144, 126}, {621, 498, 159, 33}, {300, 540, 189, 24},
+         {12, 36, 249, 33}, {137, 84, 124, 30}, 273, 120, 18, 36, 302, 8},
+        {192, 1052, 752, {144, 96, 96, 46}, {176, 520, 192, 168}, {828, 664, 212, 44}, {400, 720, 252, 32},
+         {16, 48, 332, 44}, {182, 112, 166, 40}, 364, 160, 24, 48, 402, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const DisplayScale scale(c.dpi);
+        Open(scale);
+        EXPECT_EQ(scale.Px(kConfigClientWidth), c.clientWidth);
+        EXPECT_EQ(scale.Px(kConfigClientHeight), c.clientHeight);
+        EXPECT_EQ(At(scale, form->SpinEdit4), c.tileSize);
+        EXPECT_EQ(At(scale, form->ListBox1), c.presets);
+        EXPECT_EQ(At(scale, form->Button3), c.ok);
+        EXPECT_EQ(At(scale, form->Panel10), c.link);
+        EXPECT_EQ(PixelsForPoints(form->Button3.Font.SizePoints, c.dpi), c.controlFont);
+
+        form->savescreen.FormShow();
+        EXPECT_EQ(scale.Px(form->savescreen.ClientWidth), c.dialogWidth);
+        EXPECT_EQ(scale.Px(form->savescreen.ClientHeight), c.dialogHeight);
+        EXPECT_EQ(At(scale, form->savescreen.Edit1), c.nameField);
+        EXPECT_EQ(At(scale, form->savescreen.Button1), c.dialogOk);
+
+        // The title's letters, and the tile copied at the preview's place.
+        test::RasterCanvas& window = host.Window;
+        window.Texts.clear();
+        form->PaintWindow(host.WindowCanvas());
+        const auto title = std::find_if(window.Texts.begin(), window.Texts.end(), [](const test::DrawnText& t) { return t.Text == "Mirvane"; });
+        ASSERT_NE(title, window.Texts.end());
+        EXPECT_EQ(PixelsForPoints(title->Font.SizePoints, title->Font.Dpi), c.titleFont);
+        form->Timer1.Tick();
+        const uint8_t* first = engine->Frame.Row(0);
+        EXPECT_EQ(window.At(c.previewLeft, c.previewTop), (Colour {first[2], first[1], first[0]}));
+    }
+}
+
+// The tile keeps its size in device pixels; its frame hugs it, as wide as
+// one scaled pixel, and the settings column's frame is as wide.
+TEST_F(ScaledWindow, ThePreviewKeepsItsDevicePixelsInsideAFrameOfScaledLines)
+{
+    const DisplayScale scale(192);
+    Open(scale);
+    form->SpinEdit4.SetValue(40);
+    test::RasterCanvas& window = host.Window;
+    window.Fill(kUntouched);
+    form->FormPaint(host.WindowCanvas());
+    // The image from (402, 10) to (441, 49); the frame two pixels round it.
+    for (int d : {1, 2}) {
+        EXPECT_EQ(window.At(402 - d, 30), kSystem.BtnShadow) << d;
+        EXPECT_EQ(window.At(441 + d, 30), kSystem.BtnHighlight) << d;
+        EXPECT_EQ(window.At(420, 10 - d), kSystem.BtnShadow) << d;
+        EXPECT_EQ(window.At(420, 49 + d), kSystem.BtnHighlight) << d;
+    }
+    EXPECT_EQ(window.At(402, 10), kUntouched);
+    EXPECT_EQ(window.At(441, 49), kUntouched);
+    EXPECT_EQ(window.At(444, 30), kUntouched);
+    // DrawBevelFrame(4, 4, 195, 355): its top row is device rows 8 and 9.
+    EXPECT_EQ(window.At(100, 8), kSystem.BtnShadow);
+    EXPECT_EQ(window.At(100, 9), kSystem.BtnShadow);
+    EXPECT_EQ(window.At(100, 10), kUntouched);
+
+    // A smaller tile wipes the rest of the area, in device pixels.
+    window.Fill(kUntouched);
+    form->SpinEdit4.UserSetText("320");
+    form->SpinEdit4.UserSetText("100");
+    EXPECT_EQ(window.At(402 + 100 + 2, 30), kSystem.BtnFace);
+    EXPECT_EQ(window.At(1043, 651), kSystem.BtnFace);
+    EXPECT_EQ(window.At(1044, 651), kUntouched);
+    EXPECT_EQ(window.At(402 + 99, 30), kUntouched);   // the tile itself is left for the next tick
+}
+
+// The "Save as..." dialog lies over the preset group at any scale: 8 layout
+// pixels in from the window's left edge, its lower edge 350 below the client
+// area's top.
+TEST_F(ScaledWindow, TheSaveAsDialogIsPlacedByScaledDistances)
+{
+    const DisplayScale scale(144);
+    Open(scale);
+    host.Placement = {300, 200, 600, 564};   // a title bar of 36 device pixels
+    form->Button4Click();
+    ASSERT_EQ(host.DialogPlaces.size(), 1u);
+    EXPECT_EQ(host.DialogPlaces[0].first, 300 + 12);
+    EXPECT_EQ(host.DialogPlaces[0].second, 200 + 36 + 525 - (120 + host.DialogFrameHeight));
 }
 
 } // namespace

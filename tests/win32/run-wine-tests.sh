@@ -81,11 +81,11 @@ trap cleanup EXIT
 
 # Starts a virtual display of the given depth on the first free number of :71
 # to :79 and leaves its name (":71") in $display.
-start_display() {   # start_display DEPTH
+start_display() {   # start_display DEPTH [WIDTHxHEIGHT]
     local n pid
     for n in 71 72 73 74 75 76 77 78 79; do
         [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 1024x768x"$1" -noreset -nolisten tcp > /dev/null 2>&1 &
+        Xvfb :$n -screen 0 "${2:-1024x768}x$1" -noreset -nolisten tcp > /dev/null 2>&1 &
         pid=$!
         for _ in $(seq 50); do DISPLAY=:$n xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
         if DISPLAY=:$n xdpyinfo > /dev/null 2>&1; then
@@ -136,6 +136,20 @@ if [ -f "$window_tests" ]; then
         status=1
     fi
     record "windows: 8-bit display message" $status
+    # A display at 200 %, large enough for the doubled window: the same
+    # prefix, its scale set for one run.
+    if start_display 24 1600x1000; then
+        stage "window tests at 192 dpi ($display)"
+        "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f > /dev/null 2>&1
+        DISPLAY=$display MV_SCR="Z:${root//\//\\}\\build-win64\\bin\\mirvane.scr" MV_SHOTS="Z:${shots//\//\\}" \
+            timeout 300 "$wine" "$window_tests" --gtest_brief=1 --gtest_filter='*HighDpi*'
+        status=$?
+    else
+        echo "no free display among :71 to :79"
+        status=1
+    fi
+    "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f > /dev/null 2>&1
+    record "windows: configuration window at 192 dpi" $status
     for bmp in "$shots"/*.bmp; do
         [ -f "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
     done

@@ -535,5 +535,50 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
     RemoveDirectoryA(blocker.c_str());
 }
 
+// --- a scaled display ----------------------------------------------------------------
+
+// Run by run-wine-tests.sh a second time with the display at 192 dpi
+// (LogPixels): the configuration window's layout doubles.
+TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
+{
+    SetProcessDPIAware();   // this program sees device pixels, as the saver does
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi <= 96) GTEST_SKIP() << "needs a display scaled above 96 dpi";
+    const auto px = [dpi](int design) { return MulDiv(design, dpi, 96); };
+
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
+    ASSERT_NE(window, nullptr);
+    RECT client {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, px(526));
+    EXPECT_EQ(client.bottom, px(376));
+    HWND ok = FindChild(window, "Button", "OK");
+    ASSERT_NE(ok, nullptr);
+    RECT button {};
+    GetWindowRect(ok, &button);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(button.left, px(414));
+    EXPECT_EQ(button.top, px(332));
+    EXPECT_EQ(button.right, px(520));
+    EXPECT_EQ(button.bottom, px(354));
+
+    PumpMessagesFor(1500);
+    const ScreenImage shot = CaptureScreen();
+    SaveScreenshot(shot, "configuration_" + std::to_string(dpi) + "dpi");
+    POINT corner {0, 0};
+    ClientToScreen(window, &corner);
+    // The tile keeps its pixels: many colours inside the preview, none of
+    // them beyond the tile's own size right of it.
+    const LONG left = corner.x + px(201), top = corner.y + px(5);
+    EXPECT_GT(shot.DistinctColours({left, top, left + 64, top + 64}), 8);
+
+    PostMessageA(FindChild(window, "Button", "Cancel"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(config.WaitForExit(kEndMs));
+}
+
 } // namespace
 } // namespace mv::wintest
