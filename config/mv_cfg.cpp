@@ -363,7 +363,8 @@ void Tconfigscreen::DrawPreviewFrame(Canvas& canvas)
     const DisplayScale scale = canvas.Scale();
     const int size = Settings().ImageSize;
     const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop), line = scale.Px(1);
-    for (int i = 1; i <= line; ++i) DrawBevelFrame(left - i, top - i, left + size - 1 + i, top + size - 1 + i, false, canvas.Device());
+    for (int i = 1; i <= line; ++i)
+        DrawBevelFrame(left - i, top - i, left + size - 1 + i, top + size - 1 + i, false, canvas.Device());
 }
 
 void Tconfigscreen::FormPaint(Canvas& canvas)

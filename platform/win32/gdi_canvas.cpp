@@ -25,8 +25,8 @@ int FontHeightForPoints(int points, int dpi) { return -PixelsForPoints(points, d
 
 HFONT CreateGdiFont(const FontSpec& font)
 {
-    return CreateFontA(FontHeightForPoints(font.SizePoints, font.Dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic ? TRUE : FALSE,
-                       FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+    return CreateFontA(FontHeightForPoints(font.SizePoints, font.Dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                       font.Italic ? TRUE : FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
 }
 

@@ -153,7 +153,10 @@ struct ScaledWindow : ::testing::Test {
         host.Settings.Values["preset"] = "0";
         form->FormShow();
     }
-    static DeviceRect At(DisplayScale scale, const form::Control& c) { return scale.Rect(c.Left(), c.Top(), c.Width(), c.Height()); }
+    static DeviceRect At(DisplayScale scale, const form::Control& c)
+    {
+        return scale.Rect(c.Left(), c.Top(), c.Width(), c.Height());
+    }
 };
 
 TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
@@ -194,7 +197,8 @@ TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
         test::RasterCanvas& window = host.Window;
         window.Texts.clear();
         form->PaintWindow(host.WindowCanvas());
-        const auto title = std::find_if(window.Texts.begin(), window.Texts.end(), [](const test::DrawnText& t) { return t.Text == "Mirvane"; });
+        const auto title = std::find_if(window.Texts.begin(), window.Texts.end(),
+                                        [](const test::DrawnText& t) { return t.Text == "Mirvane"; });
         ASSERT_NE(title, window.Texts.end());
         EXPECT_EQ(PixelsForPoints(title->Font.SizePoints, title->Font.Dpi), c.titleFont);
         form->Timer1.Tick();
