@@ -35,11 +35,15 @@ WindowPlacement Win32ConfigHost::ConfigWindowPlacement()
     return {outer.left, outer.top, outer.bottom - outer.top, client.bottom - client.top};
 }
 
+// The dialog's own frame, measured, around its client area at the scale.
 int Win32ConfigHost::DialogOuterHeight(int clientHeight)
 {
-    return OuterSizeForScale(m_scale.Px(m_form.savescreen.ClientWidth), m_scale.Px(clientHeight), kSaveStyle, kSaveExStyle,
-                             m_scale)
-        .cy;
+    RECT outer {}, client {};
+    if (!m_saveWindow || !GetWindowRect(m_saveWindow, &outer) || !GetClientRect(m_saveWindow, &client))
+        return OuterSizeForScale(m_scale.Px(m_form.savescreen.ClientWidth), m_scale.Px(clientHeight), kSaveStyle,
+                                 kSaveExStyle, m_scale)
+            .cy;
+    return (outer.bottom - outer.top) - client.bottom + m_scale.Px(clientHeight);
 }
 
 void Win32ConfigHost::CloseWindow()
@@ -77,6 +81,7 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
     const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
                                          kSaveExStyle, m_scale);
     SetWindowPos(m_saveWindow, HWND_TOP, dialog.Left, dialog.Top, outer.cx, outer.cy, 0);
+    SetClientSize(m_saveWindow, m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight));
     EnableWindow(m_window, FALSE);
     ShowWindow(m_saveWindow, SW_SHOW);
     HWND name = m_widgets[&dialog.Edit1].Window;

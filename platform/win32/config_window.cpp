@@ -78,13 +78,9 @@ bool Win32ConfigHost::CreateConfigWindow()
     m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, left, top, outer.cx,
                                outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
-    if (const DisplayScale actual = WindowScale(m_window); actual != m_scale) {
-        m_scale = actual;
-        const SIZE resized =
-            OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
-        SetWindowPos(m_window, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    m_scale = WindowScale(m_window);
     m_scaledWindowCanvas.SetScale(m_scale);
+    SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
     m_services.SetOwner(m_window);   // message boxes and the browser belong to this window
     m_windowCanvas.SetDc(GetDC(m_window));   // the class's own DC: released with the window
     CreateControls();
@@ -174,6 +170,7 @@ void Win32ConfigHost::ApplyScale(DisplayScale scale, const RECT* suggested)
         SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
     for (const auto& [control, widget] : m_widgets) {
         Sync(*const_cast<form::Control*>(control), form::Property::Bounds);
         SendMessageA(widget.Window, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(*control)), TRUE);

@@ -44,4 +44,15 @@ SIZE OuterSizeForScale(int clientWidth, int clientHeight, DWORD style, DWORD exS
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The frame a system draws at a scale can differ from what it computes for
+// it (Wine's does), so the window's own frame is measured.
+void SetClientSize(HWND window, int width, int height)
+{
+    RECT outer {}, client {};
+    if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client)) return;
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    SetWindowPos(window, nullptr, 0, 0, width + frameWidth, height + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace mv::win32

@@ -16,5 +16,8 @@ DisplayScale WindowScale(HWND window);
 DisplayScale SystemScale();
 // The outer size of a window with this client size, style and scale.
 SIZE OuterSizeForScale(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, DisplayScale scale);
+// Sizes window so that its client area is width x height, measuring the
+// frame the window really has; its top-left corner stays.
+void SetClientSize(HWND window, int width, int height);
 
 } // namespace mv::win32

@@ -140,7 +140,12 @@ if [ -f "$window_tests" ]; then
     # prefix, its scale set for one run.
     if start_display 24 1600x1000; then
         stage "window tests at 192 dpi ($display)"
-        "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f > /dev/null 2>&1
+        # Wine's desktop lives on the display its session started on: a new
+        # session for this one, so that screenshots see the window.
+        /usr/lib/wine/wineserver -k 2> /dev/null
+        /usr/lib/wine/wineserver -w 2> /dev/null
+        DISPLAY=$display /usr/lib/wine/wineserver -p
+        DISPLAY=$display "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f > /dev/null 2>&1
         DISPLAY=$display MV_SCR="Z:${root//\//\\}\\build-win64\\bin\\mirvane.scr" MV_SHOTS="Z:${shots//\//\\}" \
             timeout 300 "$wine" "$window_tests" --gtest_brief=1 --gtest_filter='*HighDpi*'
         status=$?
@@ -148,7 +153,7 @@ if [ -f "$window_tests" ]; then
         echo "no free display among :71 to :79"
         status=1
     fi
-    "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f > /dev/null 2>&1
+    DISPLAY=$display "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f > /dev/null 2>&1
     record "windows: configuration window at 192 dpi" $status
     for bmp in "$shots"/*.bmp; do
         [ -f "$bmp" ] && convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
