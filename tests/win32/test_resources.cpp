@@ -57,8 +57,10 @@ TEST_F(ScreenSaverResources, CarriesAnIconWithSeveralSizes)
 TEST_F(ScreenSaverResources, ManifestDeclaresDpiAwareness)
 {
     const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));   // RT_MANIFEST 1
-    EXPECT_NE(manifest.find("<dpiAware"), std::string::npos) << manifest;
-    EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+    // Per-monitor v2 where Windows knows it, per-monitor on Windows 8.1,
+    // system-wide awareness before that.
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
 }
 
 TEST_F(ScreenSaverResources, VersionInformationNamesTheProductAndVersion)
