@@ -111,6 +111,25 @@ void Production(benchmark::State& state, const SceneSettings& settings)
     }
 }
 
+// A saver sleeps 40 ms between frames while the X server fills the screen,
+// and wakes to caches full of the server's work: each frame here starts
+// after 32 MB were written elsewhere (outside the timing), about what the
+// server writes for one 3840 x 2160 frame.
+void ProductionColdCache(benchmark::State& state, const SceneSettings& settings)
+{
+    auto e = SceneOf(settings);
+    std::vector<uint8_t> elsewhere(32u << 20);
+    uint8_t stamp = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(elsewhere.begin(), elsewhere.end(), ++stamp);
+        benchmark::DoNotOptimize(elsewhere.data());
+        state.ResumeTiming();
+        RenderFrame(*e);
+        benchmark::DoNotOptimize(e->Frame.Data());
+    }
+}
+
 void Reference(benchmark::State& state, const SceneSettings& settings)
 {
     auto e = SceneOf(settings);
@@ -218,15 +237,18 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
         const auto found = us.find(name);
         return found == us.end() ? 0.0 : found->second;
     };
-    std::printf("\n| case | reference ms | production ms | floor ms | summing ms | reference / production | "
-                "production / floor | summing / floor |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\n| case | reference ms | production ms | cold production ms | floor ms | summing ms | "
+                "reference / production | production / floor | summing / floor |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Case& c : cases) {
         const double ref = at(c.Name + "/reference"), prod = at(c.Name + "/production");
+        const double cold = at(c.Name + "/production cold");
         const double floor = at(c.Name + "/floor"), sum = at(c.Name + "/summing");
-        if (ref == 0 && prod == 0 && floor == 0 && sum == 0) continue;   // filtered out of this run
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", c.Name.c_str(), Milliseconds(ref).c_str(),
-                    Milliseconds(prod).c_str(), Milliseconds(floor).c_str(), Milliseconds(sum).c_str(),
-                    Ratio(ref, prod, "%.1f").c_str(), Ratio(prod, floor, "%.2f").c_str(), Ratio(sum, floor, "%.2f").c_str());
+        if (ref == 0 && prod == 0 && cold == 0 && floor == 0 && sum == 0) continue;   // filtered out of this run
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.Name.c_str(), Milliseconds(ref).c_str(),
+                    Milliseconds(prod).c_str(), Milliseconds(cold).c_str(), Milliseconds(floor).c_str(),
+                    Milliseconds(sum).c_str(), Ratio(ref, prod, "%.1f").c_str(), Ratio(prod, floor, "%.2f").c_str(),
+                    Ratio(sum, floor, "%.2f").c_str());
     }
     const double tables = at("BuildTables r128"), stamps = at("BuildBlobStamps r128");
     if (tables > 0) std::printf("\nBuildTables at radius 128: %s ms\n", Milliseconds(tables).c_str());
@@ -266,6 +288,7 @@ int main(int argc, char** argv)
         const SceneSettings s = c.Settings;
         add(c.Name + "/reference", [s](benchmark::State& state) { Reference(state, s); });
         add(c.Name + "/production", [s](benchmark::State& state) { Production(state, s); });
+        add(c.Name + "/production cold", [s](benchmark::State& state) { ProductionColdCache(state, s); });
         add(c.Name + "/floor", [s](benchmark::State& state) { Floor(state, s); });
         add(c.Name + "/summing", [s](benchmark::State& state) { Summing(state, s); });
     }

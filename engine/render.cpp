@@ -71,16 +71,41 @@ bool FinishFieldRow(EngineState& e, int y)
 {
     const int n = e.Settings.ImageSize;
     int32_t* row = &e.Field(y, 0);
-    const uint16_t* sums = e.SumRow(y == n ? 0 : y);
-    uint16_t lowest = UINT16_MAX;
-    for (int x = 0; x < n; ++x) lowest = std::min(lowest, sums[x]);
+    // Clamped values are at most kMaxFieldValue, a power of two, so its bit
+    // survives the AND of a row only if every value equals it. An AND is one
+    // cycle a step where a running minimum was several.
+    static_assert(std::has_single_bit(static_cast<unsigned>(kMaxFieldValue)));
+    int32_t common = kMaxFieldValue;
     if (y == n) {
         std::copy_n(&e.Field(0, 0), n + 1, row);
+        for (int x = 0; x < n; ++x) common &= row[x];
     } else {
-        for (int x = 0; x < n; ++x) row[x] = std::min<int32_t>(sums[x], kMaxFieldValue);
+        const uint16_t* sums = e.SumRow(y);
+        for (int x = 0; x < n; ++x) {
+            const int32_t v = std::min<int32_t>(sums[x], kMaxFieldValue);
+            row[x] = v;
+            common &= v;
+        }
         row[n] = row[0];
     }
-    return lowest >= kMaxFieldValue;
+    return common == kMaxFieldValue;
+}
+
+// Where no blob reaches, a cell keeps the 1 it started with, and a cell of
+// at most 1 takes ramp entry 0 whatever its neighbours. Small tiles are often
+// half such background, so the ramp styles look at a row's summed cells in
+// blocks of kBackgroundBlock and work out positions only for blocks that a
+// blob reaches. A block of cells that are all 1 ORs to 1; any cell of 2 or
+// more sets a higher bit.
+constexpr int kBackgroundBlock = 8;
+static_assert(kMaxImageSize % kBackgroundBlock == 0, "a block never passes the end of a SumGrid row");
+
+bool BlobReaches(const uint16_t* block)
+{
+    uint64_t first = 0, second = 0;
+    std::memcpy(&first, block, sizeof first);
+    std::memcpy(&second, block + 4, sizeof second);
+    return ((first | second) & ~uint64_t {0x0001000100010001}) != 0;
 }
 
 // --- pixels ----------------------------------------------------------------
@@ -180,13 +205,15 @@ void ShadeFlatStyle(EngineState& e)
 
 // A ramp position from the formulas' last quotient, the clamp to 1..255 done
 // before the truncation (the same for a quotient of at least 0) and in single
-// precision, where it is one instruction each way.
+// precision, where it is one instruction each way. The background's 0 is
+// masked in, not selected: given a select, GCC 12 moves the formulas into a
+// branch on c and then leaves the AVX2 loop unvectorised.
 [[gnu::always_inline]] inline int32_t RampPosition(float quotient, int32_t c)
 {
     quotient = quotient < 1.0f ? 1.0f : quotient;
     quotient = quotient > 255.0f ? 255.0f : quotient;
     const int32_t p = static_cast<int32_t>(quotient);
-    return c > 1 ? p : 0;
+    return p & -static_cast<int32_t>(c > 1);
 }
 
 // The divisor of the formulas' first quotient: the cell's value, which is at
@@ -223,30 +250,32 @@ void ShadeFlatStyle(EngineState& e)
 // loop: the root of a whole number is never a half (k^2 + k + 1/4 is no whole
 // number) and lies at least 1/260 from one, far beyond the rounding error, so
 // adding a half and truncating rounds it as the table does.
+// The curvature's sum lies within +-8192, so its quarter is exact and
+// truncating it is the integer division. Where the curvature is at least 0
+// the root is of 0, so max(curvature, 0) - root gives either branch's m
+// without a select.
 // m + 64 lies in 32..2112, so s is at least 0 and its dividend below
 // 2 x 2048 x 2112. From s = 510 on the position is 255 whatever the rest
 // adds, so s is cut there, which keeps c x s below 2^24 too. (t + s) div 2 of
 // two whole numbers at least 0 is the truncation of their half.
+// t = (c x s) div r^2 by a multiplication: c x s + 1/2 is below 2^20 and
+// exact, the product with the rounded reciprocal lies within 2^-23 of
+// (c x s + 1/2) / r^2 relative, under 1 / (8 r^2), while that quotient lies
+// at least 1 / (2 r^2) from the whole numbers on either side of it.
 [[gnu::always_inline]] inline void GooPositions(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
 {
-    int32_t m[kMaxImageSize];
-    for (int x = 0; x < n; ++x) {
-        const int32_t curvature = (2 * below[x + 1] + below[x] + here[x + 1] - 4 * here[x]) / 4;
-        int32_t depth = -curvature;
-        depth = depth < 0 ? 0 : depth;
-        depth = depth > kRootTableSize - 1 ? kRootTableSize - 1 : depth;
-        const int32_t root = -static_cast<int32_t>(std::sqrt(static_cast<float>(depth)) + 0.5f);
-        m[x] = curvature < 0 ? root : curvature;
-    }
-    // t = (c x s) div r^2 by a multiplication: c x s + 1/2 is below 2^20 and
-    // exact, the product with the rounded reciprocal lies within 2^-23 of
-    // (c x s + 1/2) / r^2 relative, under 1 / (8 r^2), while that quotient
-    // lies at least 1 / (2 r^2) from the whole numbers on either side of it.
     const float reciprocal = 1.0f / static_cast<float>(radiusSquared);
     for (int x = 0; x < n; ++x) {
         const int32_t c = here[x];
         const float cf = static_cast<float>(c);
-        const float s = Truncated(2.0f * static_cast<float>(below[x + 1]) * static_cast<float>(m[x] + 64) / CellDivisor(cf));
+        const int32_t sum = 2 * below[x + 1] + below[x] + here[x + 1] - 4 * c;
+        const float curvature = Truncated(static_cast<float>(sum) * 0.25f);
+        float depth = -curvature;
+        depth = depth < 0.0f ? 0.0f : depth;
+        depth = depth > 1024.0f ? 1024.0f : depth;
+        const float root = Truncated(std::sqrt(depth) + 0.5f);
+        const float m = (curvature < 0.0f ? 0.0f : curvature) - root;
+        const float s = Truncated(2.0f * static_cast<float>(below[x + 1]) * (m + 64.0f) / CellDivisor(cf));
         const float cut = s > 510.0f ? 510.0f : s;
         const float t = Truncated((cf * cut + 0.5f) * reciprocal);
         pos[x] = RampPosition((t + cut) * 0.5f, c);
@@ -288,6 +317,25 @@ RampRowFunction ChooseRampRow()
     return RampRowBaseline<Soft>;
 }
 
+// One row of ramp positions, worked out in runs of blocks that a blob
+// reaches (BlobReaches on the row's sums) and 0 everywhere else. Blocks past
+// the tile's edge may hold an earlier, larger tile's sums; they can only make
+// a run longer, never skip a cell that needs working out.
+void RampRowOverBlobs(RampRowFunction rampRow, const uint16_t* sums, const int32_t* here, const int32_t* below, int n,
+                      int32_t radiusSquared, int32_t* pos)
+{
+    int x = 0;
+    while (x < n) {
+        const int background = x;
+        while (x < n && !BlobReaches(sums + x)) x += kBackgroundBlock;
+        std::fill(pos + background, pos + std::min(x, n), 0);
+        const int reached = x;
+        while (x < n && BlobReaches(sums + x)) x += kBackgroundBlock;
+        const int end = std::min(x, n);
+        if (end > reached) rampRow(here + reached, below + reached, end - reached, radiusSquared, pos + reached);
+    }
+}
+
 template <bool Soft>
 void ShadeRampStyle(EngineState& e)
 {
@@ -315,7 +363,7 @@ void ShadeRampStyle(EngineState& e)
         if (hereFull && belowFull)
             std::fill_n(pos, n, plateau);
         else
-            rampRow(here, below, n, radiusSquared, pos);
+            RampRowOverBlobs(rampRow, e.SumRow(y), here, below, n, radiusSquared, pos);
         WriteRow(e.Frame, y, pos, colours, n);
         hereFull = belowFull;
     }

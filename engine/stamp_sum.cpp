@@ -52,6 +52,17 @@ int32_t Wrap(int32_t value, int32_t n)
     return rest < 0 ? rest + n : rest;
 }
 
+// Wrap for a value that is nearly always within one tile of 0..n - 1, as a
+// blob row's first column is: a step instead of a division.
+int32_t WrapNear(int32_t value, int32_t n)
+{
+    if (value < 0)
+        value += n;
+    else if (value >= n)
+        value -= n;
+    return value >= 0 && value < n ? value : Wrap(value, n);
+}
+
 // In 64 bits: a Bias set by hand can make the square large; what reaches a
 // cell is cut at the saturation (see the top of this file).
 int32_t Contribution(int32_t k, int32_t bias, bool flat, int32_t divisor)
@@ -254,16 +265,17 @@ void SumBlobFromRows(EngineState& e, const Blob& blob)
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
     const auto& rows = e.Stamps.Rows[blob.Bias];
     const uint16_t* pool = e.Stamps.Pool.data();
-    if (rows[0].Length > 0) AddStampRow<Adds>(e, cy, pool + rows[0].Offset, Wrap(cx + rows[0].First, n), rows[0].Length, n);
+    if (rows[0].Length > 0) AddStampRow<Adds>(e, cy, pool + rows[0].Offset, WrapNear(cx + rows[0].First, n), rows[0].Length, n);
     int32_t above = cy, below = cy;
     for (int dy = 1; dy <= r; ++dy) {
         if (--above < 0) above = n - 1;
         if (++below == n) below = 0;
         const StampRow& row = rows[dy];
-        if (row.Length == 0) continue;
+        const bool aboveFull = e.FullRows[above], belowFull = e.FullRows[below];
+        if (row.Length == 0 || (aboveFull && belowFull)) continue;
         const uint16_t* stamp = pool + row.Offset;
-        const int start = Wrap(cx + row.First, n);
-        if (above == below || e.FullRows[above] || e.FullRows[below]) {
+        const int start = WrapNear(cx + row.First, n);
+        if (above == below || aboveFull || belowFull) {
             AddStampRow<Adds>(e, above, stamp, start, row.Length, n);
             AddStampRow<Adds>(e, below, stamp, start, row.Length, n);
         } else {
@@ -291,18 +303,34 @@ void SumBlobFolded(EngineState& e, const Blob& blob)
 // added later (nothing added is below 0), so later blobs skip it. Checked
 // after every few layers of cells added, which costs little against those
 // additions and nothing in scenes of only a few layers.
-constexpr int kLayersBetweenChecks = 4;
+constexpr int kLayersBetweenChecks = 2;
+
+// Whether every cell of the row is at the bound. Stops at the first block of
+// sixteen cells with one below it, which is where most rows that are not full
+// stop. With SSE2, bound - cell saturates to 0 exactly where the cell is at
+// the bound, so a block is full when the OR of those differences is 0.
+bool RowAtBound(const uint16_t* row, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i bound = _mm_set1_epi16(static_cast<short>(kMaxFieldValue));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i first = _mm_subs_epu16(bound, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        const __m128i second = _mm_subs_epu16(bound, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 8)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(first, second), zero)) != 0xFFFF) return false;
+    }
+#endif
+    for (; x < n; ++x)
+        if (row[x] < kMaxFieldValue) return false;
+    return true;
+}
 
 void MarkFullRows(EngineState& e)
 {
     const int n = e.Settings.ImageSize;
-    for (int y = 0; y < n; ++y) {
-        if (e.FullRows[y]) continue;
-        const uint16_t* row = e.SumRow(y);
-        uint16_t lowest = UINT16_MAX;
-        for (int x = 0; x < n; ++x) lowest = std::min(lowest, row[x]);
-        e.FullRows[y] = lowest >= kMaxFieldValue;
-    }
+    for (int y = 0; y < n; ++y)
+        if (!e.FullRows[y]) e.FullRows[y] = RowAtBound(e.SumRow(y), n);
 }
 
 } // namespace
@@ -351,6 +379,28 @@ void SumBlobCellByCell(EngineState& e, const Blob& blob)
 
 namespace {
 
+// The order blobs are summed in: by Bias, so that blobs cut from the same
+// stamp follow each other while it is in cache. 128 large blobs read the
+// stamps of all 16 Biases, about 1 MB, and a saver wakes for each frame to a
+// cache the X server has filled with its own work since. Any order gives the
+// same sums: a saturating sum of addends at least 0 ends as min(S, 65535)
+// whatever the order, and a full row stays full. Blobs of any other Bias
+// (set by hand) come last, in their own order.
+using BlobOrder = std::array<uint8_t, kBlobCapacity>;
+static_assert(kBlobCapacity <= 256, "blob indices fit a byte");
+
+void OrderByBias(const EngineState& e, BlobOrder& order)
+{
+    std::array<int, kStampBiasCount + 2> start {};
+    auto slot = [](const Blob& blob) {
+        return blob.Bias >= 0 && blob.Bias < kStampBiasCount ? blob.Bias : kStampBiasCount;
+    };
+    const int count = e.Settings.BlobCount;
+    for (int b = 0; b < count; ++b) ++start[slot(e.Blobs[b]) + 1];
+    for (int i = 1; i < static_cast<int>(start.size()); ++i) start[i] += start[i - 1];
+    for (int b = 0; b < count; ++b) order[start[slot(e.Blobs[b])]++] = static_cast<uint8_t>(b);
+}
+
 template <typename Adds>
 void SumBlobsWith(EngineState& e)
 {
@@ -360,8 +410,10 @@ void SumBlobsWith(EngineState& e)
     const bool folded = stamped && e.Stamps.FoldedSize == n;
     const int64_t checkAfter = int64_t(kLayersBetweenChecks) * n * n;
     int64_t addedSinceCheck = 0;
-    for (int b = 0; b < e.Settings.BlobCount; ++b) {
-        const Blob& blob = e.Blobs[b];
+    BlobOrder order;
+    OrderByBias(e, order);
+    for (int i = 0; i < e.Settings.BlobCount; ++i) {
+        const Blob& blob = e.Blobs[order[i]];
         const bool knownBias = blob.Bias >= 0 && blob.Bias < kStampBiasCount;
         if (!stamped || !knownBias) {
             SumBlobCellByCell(e, blob);

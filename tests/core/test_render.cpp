@@ -355,6 +355,8 @@ TEST(RenderFrame, SettingsChangedSinceBuildTablesStillMatchTheReference)
         {"Goo to Soft", ShadeGoo, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, true},
         {"tile folded for 40 now 50", ShadeGoo, 40, [](SceneSettings& s) { s.ImageSize = 50; }, true},
         {"tile 200 now 40", ShadeFlat, 200, [](SceneSettings& s) { s.ImageSize = 40; }, true},
+        // The larger tile's sums stay past the new edge of each row.
+        {"tile 200 now 97 under Goo", ShadeGoo, 200, [](SceneSettings& s) { s.ImageSize = 97; }, true},
         {"kernel built for radius 30", ShadeSoft, 97, [](SceneSettings&) {}, false, 30},
     };
     Random pick(11);
