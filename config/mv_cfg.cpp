@@ -574,6 +574,17 @@ void Tconfigscreen::Timer1Timer()
     m_host.WindowCanvas().CopyBgrPixels(kPreviewLeft, kPreviewTop, size, size, frame.Row(0), frame.Stride());
 }
 
+void Tconfigscreen::WindowShown(bool shown)
+{
+    if (!shown && Timer1.Enabled()) {
+        m_previewPausedWhileIconified = true;
+        Timer1.SetEnabled(false);
+    } else if (shown && m_previewPausedWhileIconified) {
+        m_previewPausedWhileIconified = false;
+        Timer1.SetEnabled(true);
+    }
+}
+
 void Tconfigscreen::Label6Click()
 {
     SaveSettings();

@@ -142,6 +142,11 @@ public:
 
     void UpdateColourPanels();
 
+    // The window was iconified (false) or came back (true). The live preview
+    // draws nothing while the window is iconified and goes on where it
+    // stopped; a preview that was stopped already (a test run) stays so.
+    void WindowShown(bool shown);
+
 private:
     void CreateControls();
     void BindHandlers();
@@ -161,6 +166,7 @@ private:
     EngineState& m_engine;
     PresetStore& m_presets;
     std::vector<form::RadioButton*> m_styleGroup;
+    bool m_previewPausedWhileIconified = false;
 };
 
 } // namespace mv

@@ -45,6 +45,10 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     case WM_DPICHANGED:   // moved to a monitor of another scale
         ApplyScale(DisplayScale(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
+    case WM_SIZE:   // minimised, or back
+        if (wParam == SIZE_MINIMIZED) m_form.UserEvent([this] { m_form.WindowShown(false); });
+        else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) m_form.UserEvent([this] { m_form.WindowShown(true); });
+        return 0;
     case WM_COMMAND:
         if (!m_syncing && lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;

@@ -213,23 +213,17 @@ public:
             m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
             return 1;
         }
-        // FLTK reports an iconified window as hidden while it stays shown():
-        // the live preview stops ticking until the window comes back, and
-        // then goes on where it stopped.
-        if (event == FL_HIDE && shown() && m_form.Timer1.Enabled()) {
-            m_previewPaused = true;
-            m_form.UserEvent([this] { m_form.Timer1.SetEnabled(false); });
-        } else if (event == FL_SHOW && m_previewPaused) {
-            m_previewPaused = false;
-            m_form.UserEvent([this] { m_form.Timer1.SetEnabled(true); });
-        }
+        // FLTK reports an iconified window as hidden while it stays shown().
+        if (event == FL_HIDE && shown())
+            m_form.UserEvent([this] { m_form.WindowShown(false); });
+        else if (event == FL_SHOW)
+            m_form.UserEvent([this] { m_form.WindowShown(true); });
         return handled;
     }
 
 private:
     Tconfigscreen& m_form;
     DisplayScale m_scale;
-    bool m_previewPaused = false;
 };
 
 // The "Save as..." dialog's window.

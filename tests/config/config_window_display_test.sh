@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The configuration window on a real (virtual) display: it opens at its size,
-# the preview animates, Cancel writes nothing, a click on the selected style
-# keeps it, only left clicks click, and OK writes control.ini.
+# the preview animates and stops while iconified, Cancel writes nothing, a
+# click on the selected style keeps it, only left clicks click, and OK writes
+# control.ini.
 # Usage: config_window_display_test.sh path/to/mirvane   (DISPLAY must be set)
 set -euo pipefail
 mirvane=$1
@@ -79,6 +80,38 @@ click 308 332 106 22   # Cancel
 wait_for_exit
 cmp -s "$settings" "$scratch/stored.ini" || fail "Cancel changed $settings: $(cat "$settings")"
 echo "ok: Cancel closes the window and writes nothing"
+
+# --- iconified: no frames until the window comes back -------------------------
+# A window manager iconifies a window by unmapping it. A preloaded counter of
+# image uploads (the benchmark's) shows what the window sends meanwhile.
+counter_source=$(dirname "$0")/../../bench/upload_counter.c
+if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2> "$scratch/cc.log"; then
+  head -c 8 /dev/zero > "$scratch/uploads"
+  # A sanitizer build wants its runtime first among the loaded libraries.
+  saved_asan_options=${ASAN_OPTIONS-}
+  export LD_PRELOAD=$scratch/upload_counter.so MV_UPLOAD_COUNTER=$scratch/uploads
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+  start_window
+  unset LD_PRELOAD MV_UPLOAD_COUNTER
+  export ASAN_OPTIONS=$saved_asan_options
+  uploads() { od -An -t u8 "$scratch/uploads" | tr -d ' '; }
+  shown=$(uploads)
+  sleep 0.5
+  [ "$(uploads)" -gt "$shown" ] || fail "the counter saw no frames of the preview"
+  xdotool windowunmap "$window"
+  sleep 0.3
+  hidden=$(uploads)
+  sleep 1
+  [ "$(uploads)" = "$hidden" ] || fail "the iconified window sent $(($(uploads) - hidden)) frames in 1 s"
+  xdotool windowmap "$window"
+  sleep 0.5
+  [ "$(uploads)" -gt "$hidden" ] || fail "the preview did not come back with the window"
+  click 308 332 106 22   # Cancel
+  wait_for_exit
+  echo "ok: an iconified window sends no frames, and the preview comes back with it"
+else
+  echo "skipped: the iconified check needs a C compiler: $(cat "$scratch/cc.log")"
+fi
 
 # --- clicks: the selected style stays selected, only the left button clicks --
 # A stand-in browser that notes what it was asked to open.

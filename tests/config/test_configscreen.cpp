@@ -316,6 +316,32 @@ TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
     EXPECT_TRUE(form->Timer1.Enabled());
 }
 
+// Iconified, the window draws nothing and the desktop's timer stops; back, the
+// preview goes on from the frame where it stopped. A preview that a test run
+// stopped is not restarted by the window coming back.
+TEST_F(ConfigScreen, AnIconifiedWindowStopsThePreviewUntilItComesBack)
+{
+    Open(0);
+    form->WindowShown(false);
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(host.RunningInterval(), 0);
+    const BlobArray stopped = engine->Blobs;
+    form->Timer1.Tick();
+    EXPECT_EQ(engine->Blobs, stopped);
+
+    form->WindowShown(true);
+    EXPECT_TRUE(form->Timer1.Enabled());
+    EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs);
+    form->Timer1.Tick();
+    EXPECT_NE(engine->Blobs, stopped);
+
+    form->Button1.UserClick();   // Test
+    ASSERT_FALSE(form->Timer1.Enabled());
+    form->WindowShown(false);
+    form->WindowShown(true);
+    EXPECT_FALSE(form->Timer1.Enabled());
+}
+
 TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
 {
     StoreUserPresets({UserPreset("Mine", 20, 40)});

@@ -358,6 +358,41 @@ TEST_F(ScreenSaverTest, ConfigurationOkWritesTheUsersSettingsAndCancelWritesNoth
     EXPECT_FALSE(Exists(SystemSettingsFile())) << "the Windows directory was written";
 }
 
+// How many pixels of the client rectangle differ between two screenshots
+// taken 300 ms apart.
+int PixelsChangingIn(HWND window, RECT client)
+{
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    const ScreenImage first = CaptureScreen();
+    PumpMessagesFor(300);
+    const ScreenImage second = CaptureScreen();
+    int changed = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x) changed += first.At(x, y) != second.At(x, y);
+    return changed;
+}
+
+// Minimised, the configuration window stops its preview (the form's own
+// tests show the timer stopping); restored, the preview animates again.
+TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
+{
+    ChildProcess config("/c");
+    ASSERT_TRUE(config.Started());
+    HWND window = OpenConfiguration(config);
+    ASSERT_NE(window, nullptr);
+    const RECT preview {201, 5, 201 + 192, 5 + 192};   // the client area's preview of the 192 tile
+    PumpMessagesFor(1000);
+    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate";
+    ShowWindow(window, SW_MINIMIZE);
+    PumpMessagesFor(500);
+    ASSERT_TRUE(IsIconic(window));
+    ShowWindow(window, SW_RESTORE);
+    PumpMessagesFor(1000);
+    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the window was restored";
+    Press(window, "Cancel");
+    EXPECT_TRUE(config.WaitForExit(kEndMs));
+}
+
 // The window of a started /c and its preset list; nullptr for what is not there.
 std::pair<HWND, HWND> OpenPresetList(ChildProcess& config)
 {
