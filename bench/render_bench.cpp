@@ -115,6 +115,8 @@ void Production(benchmark::State& state, const SceneSettings& settings)
 // and wakes to caches full of the server's work: each frame here starts
 // after 32 MB were written elsewhere (outside the timing), about what the
 // server writes for one 3840 x 2160 frame.
+constexpr int kColdFrames = 150;
+
 void ProductionColdCache(benchmark::State& state, const SceneSettings& settings)
 {
     auto e = SceneOf(settings);
@@ -282,13 +284,16 @@ int main(int argc, char** argv)
     if (TakeBaselineFlag(argc, argv)) AllowWideVectors(false);
     const std::vector<Case> cases = Cases();
     auto add = [](const std::string& name, auto&& body) {
-        benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
+        return benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Least);
     };
     for (const Case& c : cases) {
         const SceneSettings s = c.Settings;
         add(c.Name + "/reference", [s](benchmark::State& state) { Reference(state, s); });
         add(c.Name + "/production", [s](benchmark::State& state) { Production(state, s); });
-        add(c.Name + "/production cold", [s](benchmark::State& state) { ProductionColdCache(state, s); });
+        // Writing the 32 MB takes far longer than a frame: a fixed count of
+        // frames keeps the run short.
+        add(c.Name + "/production cold", [s](benchmark::State& state) { ProductionColdCache(state, s); })
+            ->Iterations(kColdFrames);
         add(c.Name + "/floor", [s](benchmark::State& state) { Floor(state, s); });
         add(c.Name + "/summing", [s](benchmark::State& state) { Summing(state, s); });
     }
