@@ -163,6 +163,32 @@ void WriteRow(FrameImage& frame, int y, const int32_t* colourIndex, const uint32
         WriteByteRow(frame.Row(y), colourIndex, colours, n);
 }
 
+// A row on a plateau of the clamp's bound has one colour all along. The first
+// of a run of such rows is written as usual; the rest copy the row above,
+// which costs a fraction of a lookup per pixel.
+class PlateauRows {
+public:
+    explicit PlateauRows(FrameImage& frame, int n)
+        : m_frame(frame), m_rowBytes(static_cast<size_t>(n) * frame.BytesPerPixel())
+    {
+    }
+
+    // Copies the row above into row y when both lie on the plateau, and says
+    // whether it did; row y is otherwise left to the caller to write.
+    bool CopiedFromAbove(int y, bool onPlateau)
+    {
+        const bool copy = onPlateau && m_previousOnPlateau;
+        m_previousOnPlateau = onPlateau;
+        if (copy) std::memcpy(m_frame.Row(y), m_frame.Row(y - 1), m_rowBytes);
+        return copy;
+    }
+
+private:
+    FrameImage& m_frame;
+    size_t m_rowBytes;
+    bool m_previousOnPlateau = false;
+};
+
 // --- shading ---------------------------------------------------------------
 
 // A frame of at least this many pixels looks each field value's colour up in
@@ -181,9 +207,13 @@ void ShadeFlatStyle(EngineState& e)
     if (byValue)
         for (int v = 0; v <= kMaxFieldValue; ++v) valueColour[v] = colours[v > 1 ? e.BandTable[v / 2] : 0];
     int32_t band[kMaxImageSize];
-    FinishFieldRow(e, 0);
+    PlateauRows plateauRows(e.Frame, n);
+    bool hereFull = FinishFieldRow(e, 0);
     for (int y = 0; y < n; ++y) {
-        FinishFieldRow(e, y + 1);
+        const bool belowFull = FinishFieldRow(e, y + 1);
+        const bool copied = plateauRows.CopiedFromAbove(y, hereFull);
+        hereFull = belowFull;
+        if (copied) continue;
         const int32_t* field = &e.Field(y, 0);
         if (byValue) {
             WriteRow(e.Frame, y, field, valueColour, n);
@@ -355,17 +385,20 @@ void ShadeRampStyle(EngineState& e)
         rampRow(here, below, 1, radiusSquared, &plateau);
     }
     int32_t pos[kMaxImageSize];
+    PlateauRows plateauRows(e.Frame, n);
     bool hereFull = FinishFieldRow(e, 0);
     for (int y = 0; y < n; ++y) {
         const bool belowFull = FinishFieldRow(e, y + 1);
         const int32_t* here = &e.Field(y, 0);
         const int32_t* below = &e.Field(y + 1, 0);
-        if (hereFull && belowFull)
+        const bool onPlateau = hereFull && belowFull;
+        hereFull = belowFull;
+        if (plateauRows.CopiedFromAbove(y, onPlateau)) continue;
+        if (onPlateau)
             std::fill_n(pos, n, plateau);
         else
             RampRowOverBlobs(rampRow, e.SumRow(y), here, below, n, radiusSquared, pos);
         WriteRow(e.Frame, y, pos, colours, n);
-        hereFull = belowFull;
     }
 }
 

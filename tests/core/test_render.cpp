@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -442,8 +443,10 @@ TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
     int scene = 0;
     for (const PixelFormat& format : formats) {
         for (const uint8_t shade : shades) {
-            for (const int size : {40, 97, 320}) {
-                auto bytes = SceneWith(Settings(shade, 8, 40, 40, size), 900 + scene);
+            // The last scene lies on a plateau of 2048 almost everywhere.
+            const std::array<int, 3> scenes[] = {{40, 40, 40}, {40, 40, 97}, {40, 40, 320}, {128, 128, 320}};
+            for (const auto& [count, radius, size] : scenes) {
+                auto bytes = SceneWith(Settings(shade, 8, count, radius, size), 900 + scene);
                 auto words = SceneWith(bytes->Settings, 900 + scene++);
                 words->Frame.UseWordPixels(format);
                 ASSERT_EQ(words->Frame.Stride(), 4 * size);
