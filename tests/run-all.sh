@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=2
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh --test
 
 # One virtual display for every test that needs a screen; the server picks a
 # free display number, so runs side by side never meet.

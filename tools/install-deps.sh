@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs what Mirvane needs to build and test on Debian 12. Run as root;
-# packages already present are left alone.
+# Installs what Mirvane needs on Debian 12, as root (or through sudo); packages
+# already present are left alone.
+#   bash tools/install-deps.sh          what building and running need
+#   bash tools/install-deps.sh --test   that, plus what the test command needs
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake ninja-build pkg-config clang ccache
-  # libraries
+build_packages=(
+  build-essential cmake ninja-build pkg-config ccache
   libfltk1.3-dev libx11-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
-  # tests and benchmarks
-  libgtest-dev googletest libbenchmark-dev
+  # the default build also builds the test suite
+  libgtest-dev googletest
+  # the lettering the windows use
+  fonts-liberation
+)
+
+test_packages=(
+  clang libbenchmark-dev
   # display tests and screenshots
-  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick fonts-liberation
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build
@@ -19,6 +25,13 @@ packages=(
   # the web page (emscripten brings its system libraries built) and its browser tests
   emscripten nodejs chromium
 )
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: install-deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
