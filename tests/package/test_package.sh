@@ -92,6 +92,17 @@ check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applic
 check "the desktop entry opens the configuration window" grep -qx 'Exec=mirvane' "$root/usr/share/applications/mirvane.desktop"
 check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
+check "the metainfo gives the project's licence" grep -qx '  <project_license>MIT</project_license>' "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
+# The copyright file is machine-readable and carries LICENSE word for word
+# (Debian calls the MIT licence "Expat").
+copyright=$root/usr/share/doc/mirvane/copyright
+check "the copyright file puts every file under the Expat licence" \
+  bash -c "grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' '$copyright' && sed -n '/^Files: \*$/,/^$/p' '$copyright' | grep -qx 'License: Expat'"
+check "the copyright file's licence text is LICENSE's" \
+  diff <(sed -n '/^Permission is hereby granted/,$p' "$here/../../LICENSE") \
+       <(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | sed 's/^ //; s/^\.$//')
+check "the copyright file names the holders as LICENSE does" \
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$here/../../LICENSE")" "$copyright"
 check "the changelog names this version" bash -c "zcat '$root/usr/share/doc/mirvane/changelog.gz' | head -1 | grep -qF 'mirvane ($version)'"
 man_warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$root/usr/share/man/man6/mirvane.6.gz" 2>&1 > /dev/null)
 check "the manual page formats without warnings${man_warnings:+: $man_warnings}" [ -z "$man_warnings" ]

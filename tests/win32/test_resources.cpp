@@ -80,6 +80,8 @@ TEST_F(ScreenSaverResources, VersionInformationNamesTheProductAndVersion)
     EXPECT_EQ(value("ProductName"), "Mirvane");
     EXPECT_EQ(value("FileVersion"), "1.3.0.0");
     EXPECT_EQ(value("OriginalFilename"), "mirvane.scr");
+    // Explorer's Details tab shows this line: the holders and the licence.
+    EXPECT_EQ(value("LegalCopyright"), "Copyright (c) 2026 The Mirvane developers. MIT licence.");
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
