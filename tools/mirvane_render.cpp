@@ -7,8 +7,9 @@
 //
 // PATTERN names one PNG or PPM file per frame, or one animated GIF that
 // holds them all. Errors print one line on stderr and exit with status 2;
-// usage errors come before anything is written, and a GIF that cannot be
-// finished is removed.
+// usage errors come before anything is written. A GIF is written under a
+// temporary name beside its target and renamed when complete, so a run that
+// fails or is stopped never leaves a half-written file under that name.
 #include "common/int_text.h"
 #include "common/mv_error.h"
 #include "engine/engine.h"
@@ -19,12 +20,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace mv::tools {
@@ -45,6 +51,7 @@ struct Options {
     std::optional<std::string> configDir;
     bool listPresets = false;
     bool help = false;
+    bool version = false;
 };
 
 // A usage or input error: one line for the user, exit status 2.
@@ -53,9 +60,11 @@ struct UsageError {
 };
 
 const char* const kUsage =
-    "usage: mirvane-render [--preset NAME|INDEX | --preset-text TEXT] [--size N] [--seed S]\n"
+    "usage: mirvane-render [--preset NAME|INDEX|-1 | --preset-text TEXT] [--size N] [--seed S]\n"
     "                      [--frames K] [--out PATTERN.png|PATTERN.ppm|NAME.gif] [--state FILE]\n"
-    "                      [--dump-state FILE] [--config-dir DIR] [--list-presets]\n";
+    "                      [--dump-state FILE] [--config-dir DIR] [--list-presets]\n"
+    "       mirvane-render --help | --version\n"
+    "--preset -1 draws a preset at random (from --seed when given).\n";
 
 int32_t IntegerArgument(const std::string& option, const std::string& text, int32_t low, int32_t high)
 {
@@ -67,9 +76,13 @@ int32_t IntegerArgument(const std::string& option, const std::string& text, int3
 
 uint64_t SeedArgument(const std::string& text)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
-        throw UsageError {"--seed takes a non-negative whole number, not '" + text + "'"};
-    return std::stoull(text);
+    const std::string range = "0 to " + std::to_string(UINT64_MAX);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError {"--seed takes a whole number from " + range + ", not '" + text + "'"};
+    uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (error == std::errc::result_out_of_range) throw UsageError {"--seed " + text + " is out of range (" + range + ")"};
+    return seed;
 }
 
 Options ParseOptions(int argc, char** argv)
@@ -92,6 +105,7 @@ Options ParseOptions(int argc, char** argv)
         else if (arg == "--config-dir") o.configDir = value();
         else if (arg == "--list-presets") o.listPresets = true;
         else if (arg == "--help" || arg == "-h") o.help = true;
+        else if (arg == "--version") o.version = true;
         else throw UsageError {"unknown argument '" + arg + "' (see --help)"};
     }
     if (o.preset && o.presetText) throw UsageError {"--preset and --preset-text exclude each other"};
@@ -150,6 +164,18 @@ OutputPattern ParsePattern(const std::string& pattern, int frames)
     return out;
 }
 
+// The GIF being written, under its temporary name: a stop by signal removes
+// it, so that an interrupted run leaves nothing behind. A plain array, since
+// the signal handler may only read it and call unlink.
+char g_unfinishedGif[4096] = "";
+
+extern "C" void RemoveUnfinishedGifAndStop(int signalNumber)
+{
+    if (g_unfinishedGif[0]) ::unlink(g_unfinishedGif);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 // Where the frames go: one file each, or all of them into one GIF.
 class FrameOutput {
 public:
@@ -159,7 +185,7 @@ public:
     {
         if (m_gifOpen) {
             m_gif.Close();
-            std::remove(m_pattern->For(0).c_str());   // unfinished: nothing half-written stays
+            Discard();
         }
     }
 
@@ -171,7 +197,7 @@ public:
             if (!WriteImage(frame, path, m_pattern->format)) throw UsageError {"cannot write '" + path + "'"};
             return;
         }
-        if (!m_gifOpen && !(m_gifOpen = m_gif.Open(path, frame.Width()))) throw UsageError {"cannot write '" + path + "'"};
+        if (!m_gifOpen) OpenGif(path, frame.Width());
         switch (m_gif.AddFrame(frame)) {
         case GifAnimation::Result::Ok: return;
         case GifAnimation::Result::TooManyColours:
@@ -184,16 +210,51 @@ public:
     {
         if (!m_gifOpen) return;
         m_gifOpen = false;
-        if (!m_gif.Close()) {
-            std::remove(m_pattern->For(0).c_str());
-            throw UsageError {"cannot write '" + m_pattern->For(0) + "'"};
+        const std::string target = m_pattern->For(0);
+        if (!m_gif.Close() || std::rename(m_temporary.c_str(), target.c_str()) != 0) {
+            Discard();
+            throw UsageError {"cannot write '" + target + "'"};
         }
+        g_unfinishedGif[0] = '\0';
     }
 
 private:
+    // The temporary file lies in the target's folder, so the rename that
+    // completes it never crosses file systems.
+    void OpenGif(const std::string& target, int edge)
+    {
+        std::string temporary = target + ".XXXXXX";
+        if (temporary.size() >= sizeof g_unfinishedGif) throw UsageError {"the name '" + target + "' is too long"};
+        const int fd = ::mkstemp(temporary.data());
+        if (fd < 0) throw UsageError {"cannot write '" + target + "'"};
+        // mkstemp makes the file private; the finished GIF gets the
+        // permissions any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        m_temporary = temporary;
+        std::memcpy(g_unfinishedGif, temporary.c_str(), temporary.size() + 1);
+        // A signal the caller ignores (nohup, a background job's Ctrl+C)
+        // stays ignored.
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            if (std::signal(signalNumber, RemoveUnfinishedGifAndStop) == SIG_IGN) std::signal(signalNumber, SIG_IGN);
+        if (!(m_gifOpen = m_gif.Open(temporary, edge))) {
+            Discard();
+            throw UsageError {"cannot write '" + target + "'"};
+        }
+    }
+
+    void Discard()
+    {
+        g_unfinishedGif[0] = '\0';
+        std::remove(m_temporary.c_str());
+    }
+
     const std::optional<OutputPattern>& m_pattern;
     GifAnimation m_gif;
     bool m_gifOpen = false;
+    std::string m_temporary;
 };
 
 // --- blob state files -----------------------------------------------------
@@ -243,8 +304,11 @@ void LoadPresetList(const Options& o, PresetStore& store)
     LoadSettings(store, file);
 }
 
+// An index of the preset list, -1 for one drawn at random (as the saver
+// takes it), or a preset's name.
 int32_t FindPreset(const PresetStore& store, const std::string& wanted)
 {
+    if (wanted == "-1") return -1;
     if (const auto index = ParseInteger(wanted, HexPrefix::DollarOnly); index && wanted.find_first_not_of("0123456789") == std::string::npos) {
         if (*index >= 0 && *index < store.Count()) return *index;
         throw UsageError {"no preset has the index " + wanted + " (0 to " + std::to_string(store.Count() - 1) + ")"};
@@ -258,10 +322,12 @@ void ChooseScene(const Options& o, PresetStore& store, EngineState& engine)
     try {
         if (o.presetText)
             DecodePreset(*o.presetText, engine.Settings);
-        else if (o.preset)
+        else if (o.preset && FindPreset(store, *o.preset) >= 0)
             DecodePreset(store.At(FindPreset(store, *o.preset)), engine.Settings);
-        else
+        else {
+            if (o.preset) store.PresetIndex = -1;   // at random, from the seed
             SelectPreset(store, engine.Settings, engine.Rng);
+        }
     } catch (const MvError& error) {
         throw UsageError {std::string("the preset does not decode: ") + error.what()};
     }
@@ -285,6 +351,10 @@ int Run(int argc, char** argv)
     const Options o = ParseOptions(argc, argv);
     if (o.help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "mirvane-render " MV_VERSION "\n";
         return 0;
     }
     PresetStore store;

@@ -34,6 +34,19 @@ done
 "$tool" --config-dir "$empty" --preset-text "Mine|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255" --seed 1 --out "$work/text.ppm" || fail "--preset-text"
 cmp -s "$work/stored.ppm" "$work/text.ppm" || fail "the stored choice and the same text differ"
 
+# --- a preset at random ---------------------------------------------------------
+# "--preset -1" is the saver's "a random preset": the same as a stored choice
+# of -1, drawn from the seed.
+random_config="$work/random-config"
+mkdir -p "$random_config"
+printf '[Mirvane]\npreset=-1\n' > "$random_config/control.ini"
+for seed in 3 8 21; do
+  "$tool" --config-dir "$empty" --preset -1 --seed $seed --out "$work/random$seed.ppm" || fail "--preset -1 --seed $seed exited $?"
+  "$tool" --config-dir "$random_config" --seed $seed --out "$work/stored-random$seed.ppm" || fail "stored -1, seed $seed"
+  cmp -s "$work/random$seed.ppm" "$work/stored-random$seed.ppm" || fail "--preset -1 --seed $seed differs from a stored random choice"
+done
+! cmp -s "$work/random3.ppm" "$work/random8.ppm" || ! cmp -s "$work/random8.ppm" "$work/random21.ppm" || fail "three seeds drew one picture"
+
 # --- reproducible scenes ------------------------------------------------------
 "$tool" --config-dir "$empty" --preset Sugar --seed 9 --frames 3 --out "$work/a%d.ppm" --dump-state "$work/a.jsonl" || fail "run a"
 [ "$(wc -l < "$work/a.jsonl")" -eq 3 ] || fail "dump has not 3 lines"
@@ -70,6 +83,37 @@ identify -verbose "$work/flat.gif" | grep -q 'Iterations: 0' || fail "the GIF do
 "$tool" --config-dir "$empty" --frames 2 --out "$work/anim%d.gif" 2> /dev/null && fail "a %d in a GIF name accepted"
 "$tool" --config-dir "$empty" --frames 2 --out "$work/no-such-folder/a.gif" 2> /dev/null; [ $? -eq 2 ] || fail "unwritable GIF: status not 2"
 
+# --- a GIF run that is stopped -------------------------------------------------
+# The GIF is written beside its target and renamed when complete: a run that
+# is stopped leaves the target as it was (here absent, or an older GIF) and,
+# unless it was killed outright, no temporary file either.
+interrupted_gif() { # SIGNAL NAME
+  local signal="$1" name="$2"
+  "$tool" --config-dir "$empty" --preset Lava --size 320 --seed 2 --frames 1000000 --out "$work/$name" 2> /dev/null &
+  local pid=$! waited=0
+  # Until the run has written a few frames under the temporary name.
+  while [ "$(cat "$work/$name".?????? 2>/dev/null | wc -c)" -lt 100000 ] && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+  kill "-$signal" $pid
+  for _ in $(seq 50); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+  kill -0 $pid 2> /dev/null && { fail "$signal: the GIF run did not stop"; kill -KILL $pid; }
+  wait $pid 2> /dev/null
+  [ $waited -lt 100 ] || fail "$signal: the GIF run wrote nothing under a temporary name"
+}
+interrupted_gif TERM stopped.gif
+[ ! -e "$work/stopped.gif" ] || fail "TERM: a stopped GIF run left stopped.gif"
+ls "$work"/stopped.gif.* > /dev/null 2>&1 && fail "TERM: the temporary file stayed"
+interrupted_gif HUP stopped.gif
+ls "$work"/stopped.gif* > /dev/null 2>&1 && fail "HUP: a stopped GIF run left a file"
+cp "$work/flat.gif" "$work/older.gif"
+interrupted_gif KILL older.gif
+cmp -s "$work/flat.gif" "$work/older.gif" || fail "KILL: the older GIF under the target's name changed"
+rm -f "$work"/older.gif.*
+"$tool" --config-dir "$empty" --seed 5 --frames 6 --out "$work/again.gif" --preset Cow || fail "GIF after the stops"
+cmp -s "$work/flat.gif" "$work/again.gif" || fail "a complete GIF differs from the same run before"
+touch "$work/new-file"
+[ "$(stat -c %a "$work/again.gif")" = "$(stat -c %a "$work/new-file")" ] || fail "the finished GIF has not the permissions of a new file"
+ls "$work"/again.gif.* > /dev/null 2>&1 && fail "a complete GIF run left its temporary file"
+
 # --- errors -------------------------------------------------------------------
 python_free_rows() { for i in $(seq 1 "$1"); do printf '[1,2,3,0,1]'; [ "$i" -lt "$1" ] && printf ','; done; }
 printf '{"blobs":[%s]}' "$(python_free_rows 127)" > "$work/short.json"
@@ -100,6 +144,30 @@ expect_error "unknown flag" --bogus
 expect_error "two presets" --preset Cow --preset-text "Cow|0"
 expect_error "frames zero" --frames 0
 "$tool" --config-dir "$empty" --frames 2 --out "$work/plain.png" 2> /dev/null && fail "two frames into one name accepted"
+
+# The message says what is wrong with a seed: a number too large for 64 bits
+# is out of range, not "no number".
+while IFS='|' read -r seed message; do
+  "$tool" --config-dir "$empty" --seed "$seed" 2> "$work/stderr.txt" > /dev/null
+  [ $? -eq 2 ] || fail "--seed '$seed': status not 2"
+  grep -qxF "mirvane-render: $message" "$work/stderr.txt" || fail "--seed '$seed': $(cat "$work/stderr.txt")"
+done <<'SEEDS'
+18446744073709551616|--seed 18446744073709551616 is out of range (0 to 18446744073709551615)
+99999999999999999999|--seed 99999999999999999999 is out of range (0 to 18446744073709551615)
+123456789012345678901234|--seed 123456789012345678901234 is out of range (0 to 18446744073709551615)
+-1|--seed takes a whole number from 0 to 18446744073709551615, not '-1'
+12ab|--seed takes a whole number from 0 to 18446744073709551615, not '12ab'
+|--seed takes a whole number from 0 to 18446744073709551615, not ''
+SEEDS
+for seed in 18446744073709551615 00000000000000000000042; do
+  "$tool" --config-dir "$empty" --seed "$seed" --out "$work/seed.ppm" || fail "--seed $seed refused"
+done
+expect_error "preset -2" --preset -2
+
+# --help and --version answer and write nothing.
+"$tool" --version > "$work/version.txt" || fail "--version exited $?"
+grep -qxE 'mirvane-render [0-9]+\.[0-9]+(\.[0-9]+)?' "$work/version.txt" || fail "--version printed '$(cat "$work/version.txt")'"
+"$tool" --help | grep -q -- '--preset NAME|INDEX|-1' || fail "--help does not name --preset -1"
 "$tool" --config-dir "$empty" --out "$work/x%s.png" 2> /dev/null && fail "a %s pattern accepted"
 
 if [ $failures -ne 0 ]; then echo "$failures render-tool checks failed"; exit 1; fi
