@@ -31,4 +31,13 @@ const char* PasswordChangeMessage(PasswordChange result)
     return "";
 }
 
+void WipeSecret(std::string& secret)
+{
+    // Through a volatile pointer, so that the compiler cannot drop the stores
+    // to memory that is about to be freed.
+    volatile char* bytes = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+    secret.clear();
+}
+
 } // namespace mv

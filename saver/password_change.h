@@ -40,4 +40,8 @@ PasswordChange ChangeSaverPassword(PasswordStore& store, const std::string& oldP
 // The sentence the dialog shows for a result.
 const char* PasswordChangeMessage(PasswordChange result);
 
+// Overwrites a string that held a password before it is freed or reused; the
+// string keeps its room, so text typed into it later lands in the same place.
+void WipeSecret(std::string& secret);
+
 } // namespace mv

@@ -1,10 +1,11 @@
 #include "platform/x11/config_canvas.h"
 
+#include "common/pixel_rules.h"
+
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <algorithm>
-#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -64,23 +65,7 @@ void FlCanvas::LineTo(int x, int y)
     m_penY = y;
     if (!Begin()) return;
     fl_color(ToFl(m_pen));
-    // Walk from the start towards the end, leaving the end pixel out.
-    const int dx = std::abs(x - fromX), dy = -std::abs(y - fromY);
-    const int sx = fromX < x ? 1 : -1, sy = fromY < y ? 1 : -1;
-    int error = dx + dy;
-    int px = fromX, py = fromY;
-    while (px != x || py != y) {
-        fl_point(px, py);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            px += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            py += sy;
-        }
-    }
+    ForEachLinePixel(fromX, fromY, x, y, [](int px, int py) { fl_point(px, py); });
     End();
 }
 

@@ -1,23 +1,23 @@
-// The saver's password dialogs (see password_dialogs.h).
+// The saver's password dialogs on X11 (see password_dialogs.h): FLTK windows
+// that paint the portable password forms and forward their input; what the
+// forms do lives in saver/password_prompt.cpp.
 //
 // Sections:
-//   helpers
+//   the form window
 //   the password prompt over the saver
 //   the change dialog
-#include "platform/x11/password_dialogs.h"
+// The portable forms come before any X header, whose macros (None, Bool)
+// would clash with their names.
+#include "config/scaled_canvas.h"
+#include "saver/password_prompt.h"
 
-#include "common/mv_error.h"
+#include "platform/x11/config_canvas.h"
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
-#include "platform/x11/password_file.h"
+#include "platform/x11/password_dialogs.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Box.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Input_.H>
-#include <FL/Fl_Return_Button.H>
-#include <FL/Fl_Secret_Input.H>
-#include <FL/Fl_Window.H>
+#include <FL/Fl_Double_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
@@ -26,16 +26,94 @@
 
 namespace mv::x11 {
 
-// --- helpers ---------------------------------------------------------------
+// --- the form window -------------------------------------------------------
 
 namespace {
 
-std::string TakeSecret(Fl_Secret_Input& input)
+form::MouseButton ButtonOf(int flButton)
 {
-    std::string secret = input.value();
-    input.value("");
-    return secret;
+    if (flButton == FL_LEFT_MOUSE) return form::MouseButton::Left;
+    return flButton == FL_MIDDLE_MOUSE ? form::MouseButton::Middle : form::MouseButton::Right;
 }
+
+// A window of the form's size at the desktop's scale, painted by the form.
+class FormWindow : public Fl_Double_Window {
+public:
+    FormWindow(PasswordForm& form, DisplayScale scale)
+        : Fl_Double_Window(scale.Px(form.ClientWidth), scale.Px(form.ClientHeight), form.Caption.c_str()),
+          m_form(form), m_scale(scale)
+    {
+        end();
+        callback(CloseBoxPressed, this);
+    }
+
+    void draw() override
+    {
+        FlCanvas device;
+        ScaledCanvas canvas(device, m_scale);
+        m_form.Paint(canvas);
+    }
+
+    int handle(int event) override
+    {
+        switch (event) {
+        case FL_FOCUS:
+        case FL_UNFOCUS:
+            return 1;
+        case FL_KEYBOARD:
+            return Forward(KeyPressed());
+        case FL_PASTE:
+            m_form.UserKey(FormKey::Text, std::string_view(Fl::event_text(), size_t(std::max(0, Fl::event_length()))));
+            return Forward(true);
+        case FL_PUSH:
+            m_form.PointerPress(m_scale.ToDesign(Fl::event_x()), m_scale.ToDesign(Fl::event_y()), ButtonOf(Fl::event_button()));
+            return Forward(true);
+        case FL_RELEASE:
+            m_form.PointerRelease(m_scale.ToDesign(Fl::event_x()), m_scale.ToDesign(Fl::event_y()), ButtonOf(Fl::event_button()));
+            return Forward(true);
+        default:
+            return Fl_Double_Window::handle(event);
+        }
+    }
+
+private:
+    static void CloseBoxPressed(Fl_Widget*, void* self)
+    {
+        auto* window = static_cast<FormWindow*>(self);
+        window->m_form.CloseBox();
+        window->redraw();
+    }
+
+    int Forward(bool handled)
+    {
+        if (handled) redraw();
+        return handled ? 1 : 0;
+    }
+
+    // Maps the key just pressed onto the form's keys; false for a key the form
+    // has no use for.
+    bool KeyPressed()
+    {
+        const int key = Fl::event_key();
+        const bool shift = Fl::event_state(FL_SHIFT) != 0;
+        if (key == FL_BackSpace) return m_form.UserKey(FormKey::Backspace), true;
+        if (key == FL_Enter || key == FL_KP_Enter) return m_form.UserKey(FormKey::Enter), true;
+        if (key == FL_Escape) return m_form.UserKey(FormKey::Escape), true;
+        if (key == FL_Tab) return m_form.UserKey(shift ? FormKey::BackTab : FormKey::Tab), true;
+        if (Fl::event_state(FL_CTRL) && (key == 'v' || key == 'V')) {
+            Fl::paste(*this, 1);   // arrives as FL_PASTE
+            return true;
+        }
+        if (Fl::event_state(FL_CTRL | FL_ALT | FL_META)) return false;
+        if (key == ' ') return m_form.UserKey(FormKey::Space), true;
+        if (Fl::event_length() <= 0) return false;
+        m_form.UserKey(FormKey::Text, std::string_view(Fl::event_text(), size_t(Fl::event_length())));
+        return true;
+    }
+
+    PasswordForm& m_form;
+    DisplayScale m_scale;
+};
 
 // Without a window manager nobody gives a new window the keyboard, and an
 // override-redirect window never gets it from one: hand it over once the
@@ -47,32 +125,18 @@ void FocusWhenMapped(Fl_Window& window)
         if (XGetWindowAttributes(fl_display, fl_xid(&window), &attributes) && attributes.map_state == IsViewable) {
             XRaiseWindow(fl_display, fl_xid(&window));
             XSetInputFocus(fl_display, fl_xid(&window), RevertToParent, CurrentTime);
+            window.take_focus();
             return;
         }
         Fl::wait(0.01);
     }
 }
 
-// A dialog laid out for 96 dpi at the desktop's scale: its size, and each
-// widget's place, size and letters.
-void ScaleDialog(Fl_Window& dialog, DisplayScale scale)
+void RunUntilDone(Fl_Window& window, const PasswordForm& form)
 {
-    if (scale.IsOne()) return;
-    dialog.resizable(nullptr);   // the widgets are placed below, not stretched
-    dialog.size(scale.Px(dialog.w()), scale.Px(dialog.h()));
-    for (int i = 0; i < dialog.children(); ++i) {
-        Fl_Widget& widget = *dialog.child(i);
-        const DeviceRect r = scale.Rect(widget.x(), widget.y(), widget.w(), widget.h());
-        widget.resize(r.Left, r.Top, r.Width, r.Height);
-        widget.labelsize(scale.Px(widget.labelsize()));
-        if (auto* input = dynamic_cast<Fl_Input_*>(&widget)) input->textsize(scale.Px(input->textsize()));
-    }
+    while (!form.Done() && window.shown()) Fl::wait();
+    window.hide();
 }
-
-enum class Answer { Pending, Ok, Cancel };
-
-void AnswerOk(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Answer::Ok; }
-void AnswerCancel(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = Answer::Cancel; }
 
 } // namespace
 
@@ -80,113 +144,29 @@ void AnswerCancel(Fl_Widget*, void* answer) { *static_cast<Answer*>(answer) = An
 
 bool AskForSaverPassword(PasswordStore& store)
 {
-    constexpr int kWidth = 370, kHeight = 120;
-    Fl_Window dialog(kWidth, kHeight, "Mirvane");
-    dialog.box(FL_UP_BOX);
-    Fl_Box prompt(15, 10, kWidth - 30, 25, "Enter the password to end the screen saver.");
-    prompt.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    Fl_Secret_Input input(95, 42, kWidth - 110, 26, "Password:");
-    Fl_Return_Button ok(kWidth - 190, kHeight - 40, 80, 28, "OK");
-    Fl_Button cancel(kWidth - 95, kHeight - 40, 80, 28, "Cancel");
-    dialog.end();
-    ScaleDialog(dialog, DesktopScale(fl_display));
+    fl_open_display();
+    RegisterConfigFonts();
+    SaverPasswordPrompt prompt;
+    FormWindow window(prompt, DesktopScale(fl_display));
     // In the middle of the primary monitor, never across two.
     const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
     const ScreenRect& screen = desktop.Monitors.empty() ? desktop.Screen : desktop.Monitors.front();
-    dialog.position(screen.Left + (screen.Width - dialog.w()) / 2, screen.Top + (screen.Height - dialog.h()) / 2);
-
-    Answer answer = Answer::Pending;
-    ok.callback(AnswerOk, &answer);
-    cancel.callback(AnswerCancel, &answer);
-    dialog.callback(AnswerCancel, &answer);   // Escape
-    dialog.set_override();   // above the saver, which is override-redirect too
-    dialog.set_modal();
-    dialog.show();
-    XStoreName(fl_display, fl_xid(&dialog), "Mirvane password prompt");   // FLTK names only managed windows
-    FocusWhenMapped(dialog);
-    input.take_focus();
-    while (answer == Answer::Pending && dialog.shown()) Fl::wait();
-    std::string password = TakeSecret(input);
-    dialog.hide();
-    const bool matches = answer == Answer::Ok && store.Matches(password);
-    WipeSecret(password);
-    return matches;
+    window.position(screen.Left + (screen.Width - window.w()) / 2, screen.Top + (screen.Height - window.h()) / 2);
+    window.set_override();   // above the saver, which is override-redirect too
+    window.set_modal();
+    window.show();
+    XStoreName(fl_display, fl_xid(&window), "Mirvane password prompt");   // FLTK names only managed windows
+    FocusWhenMapped(window);
+    RunUntilDone(window, prompt);
+    return prompt.Verify(store);
 }
 
 // --- the change dialog -------------------------------------------------------
 
 namespace {
 
-class ChangeDialog {
-public:
-    ChangeDialog(PasswordStore& store, bool hasPassword);
-    void Run(unsigned long parent);
-
-private:
-    static void OkClicked(Fl_Widget*, void* self);
-    static void CancelClicked(Fl_Widget*, void* self);
-    void Apply();
-    void ClearFields();
-    void PlaceOver(unsigned long parent);
-
-    PasswordStore& m_store;
-    Fl_Window m_window {400, 200, "Mirvane password"};
-    Fl_Box m_intro {15, 8, 370, 36};
-    Fl_Secret_Input m_old {185, 50, 200, 26, "Old password:"};
-    Fl_Secret_Input m_new {185, 82, 200, 26, "New password:"};
-    Fl_Secret_Input m_confirm {185, 114, 200, 26, "Confirm new password:"};
-    Fl_Return_Button m_ok {210, 158, 80, 28, "OK"};
-    Fl_Button m_cancel {305, 158, 80, 28, "Cancel"};
-};
-
-ChangeDialog::ChangeDialog(PasswordStore& store, bool hasPassword) : m_store(store)
-{
-    m_window.end();
-    ScaleDialog(m_window, DesktopScale(fl_display));
-    m_intro.label(hasPassword ? "Change the screen saver's password.\nLeave the new password empty to remove it."
-                              : "Set a password that ends the screen saver.");
-    m_intro.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    if (!hasPassword) m_old.deactivate();
-    m_ok.callback(OkClicked, this);
-    m_cancel.callback(CancelClicked, this);
-    m_window.callback(CancelClicked, this);
-}
-
-void ChangeDialog::OkClicked(Fl_Widget*, void* self) { static_cast<ChangeDialog*>(self)->Apply(); }
-void ChangeDialog::CancelClicked(Fl_Widget*, void* self) { static_cast<ChangeDialog*>(self)->m_window.hide(); }
-
-void ChangeDialog::ClearFields()
-{
-    m_old.value("");
-    m_new.value("");
-    m_confirm.value("");
-}
-
-void ChangeDialog::Apply()
-{
-    std::string oldPassword = TakeSecret(m_old), newPassword = TakeSecret(m_new), confirmation = TakeSecret(m_confirm);
-    PasswordChange result = PasswordChange::WrongPassword;
-    try {
-        result = ChangeSaverPassword(m_store, oldPassword, newPassword, confirmation);
-    } catch (const MvError& error) {
-        WipeSecret(oldPassword), WipeSecret(newPassword), WipeSecret(confirmation);
-        fl_alert("%s", error.what());
-        return;
-    }
-    WipeSecret(oldPassword), WipeSecret(newPassword), WipeSecret(confirmation);
-    fl_message_title("Mirvane password");
-    if (result == PasswordChange::Set || result == PasswordChange::Removed) {
-        fl_message("%s", PasswordChangeMessage(result));
-        m_window.hide();
-        return;
-    }
-    fl_alert("%s", PasswordChangeMessage(result));
-    ClearFields();
-    (m_old.active() ? m_old : m_new).take_focus();
-}
-
 // Over the middle of the parent window, or of the screen without one.
-void ChangeDialog::PlaceOver(unsigned long parent)
+void PlaceOver(Fl_Window& window, unsigned long parent)
 {
     int left = 0, top = 0;
     int width = DisplayWidth(fl_display, fl_screen), height = DisplayHeight(fl_display, fl_screen);
@@ -206,19 +186,18 @@ void ChangeDialog::PlaceOver(unsigned long parent)
         left = top = 0;
     }
     const int screenWidth = DisplayWidth(fl_display, fl_screen), screenHeight = DisplayHeight(fl_display, fl_screen);
-    const int x = std::clamp(left + (width - m_window.w()) / 2, 0, std::max(0, screenWidth - m_window.w()));
-    const int y = std::clamp(top + (height - m_window.h()) / 2, 0, std::max(0, screenHeight - m_window.h()));
-    m_window.position(x, y);
+    const int x = std::clamp(left + (width - window.w()) / 2, 0, std::max(0, screenWidth - window.w()));
+    const int y = std::clamp(top + (height - window.h()) / 2, 0, std::max(0, screenHeight - window.h()));
+    window.position(x, y);
 }
 
-void ChangeDialog::Run(unsigned long parent)
+void ShowNotice(const FormNotice& notice)
 {
-    PlaceOver(parent);
-    m_window.show();
-    if (parent) XSetTransientForHint(fl_display, fl_xid(&m_window), parent);
-    FocusWhenMapped(m_window);
-    (m_old.active() ? static_cast<Fl_Widget&>(m_old) : m_new).take_focus();
-    while (m_window.shown()) Fl::wait();
+    fl_message_title(notice.Title.c_str());
+    if (notice.Warning)
+        fl_alert("%s", notice.Text.c_str());
+    else
+        fl_message("%s", notice.Text.c_str());
 }
 
 } // namespace
@@ -226,9 +205,16 @@ void ChangeDialog::Run(unsigned long parent)
 int RunPasswordChangeDialog(PasswordStore& store, unsigned long parent)
 {
     fl_open_display();
-    fl_message_font(FL_HELVETICA, DesktopScale(fl_display).Px(FL_NORMAL_SIZE));   // the answer's box, at the same scale
-    ChangeDialog dialog(store, store.HasPassword());
-    dialog.Run(parent);
+    RegisterConfigFonts();
+    const DisplayScale scale = DesktopScale(fl_display);
+    fl_message_font(FL_HELVETICA, scale.Px(FL_NORMAL_SIZE));   // the answer's box, at the same scale
+    PasswordChangeForm form(store, ShowNotice);
+    FormWindow window(form, scale);
+    PlaceOver(window, parent);
+    window.show();
+    if (parent) XSetTransientForHint(fl_display, fl_xid(&window), parent);
+    FocusWhenMapped(window);
+    RunUntilDone(window, form);
     return 0;
 }
 

@@ -48,12 +48,6 @@ bool EqualInConstantTime(const std::string& a, const std::string& b)
 
 } // namespace
 
-void WipeSecret(std::string& secret)
-{
-    explicit_bzero(secret.data(), secret.size());
-    secret.clear();
-}
-
 PasswordFile::PasswordFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
 std::filesystem::path PasswordFile::DefaultPath() { return DefaultSettingsDirectory() / "password"; }

@@ -35,7 +35,4 @@ private:
     std::filesystem::path m_path;
 };
 
-// Overwrites a string that held a password before it is freed.
-void WipeSecret(std::string& secret);
-
 } // namespace mv::x11

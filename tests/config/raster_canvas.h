@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/canvas.h"
+#include "common/pixel_rules.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,28 +44,17 @@ public:
     }
     void LineTo(int x, int y) override
     {
-        const int dx = std::abs(x - m_x), dy = -std::abs(y - m_y);
-        const int sx = m_x < x ? 1 : -1, sy = m_y < y ? 1 : -1;
-        int error = dx + dy;
-        while (m_x != x || m_y != y) {
-            Plot(m_x, m_y, m_pen);
-            const int twice = 2 * error;
-            if (twice >= dy) {
-                error += dy;
-                m_x += sx;
-            }
-            if (twice <= dx) {
-                error += dx;
-                m_y += sy;
-            }
-        }
+        ForEachLinePixel(m_x, m_y, x, y, [this](int px, int py) { Plot(px, py, m_pen); });
+        m_x = x;
+        m_y = y;
     }
     void SetBrushColour(Colour colour) override { m_brush = colour; }
     void SetBrushClear(bool clear) override { m_brushClear = clear; }
     void FillRect(int left, int top, int right, int bottom) override
     {
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) Plot(x, y, m_brush);
+        const PixelSpan span = FillSpan(left, top, right, bottom, m_width, m_height);
+        for (int y = span.Top; y < span.Bottom; ++y)
+            for (int x = span.Left; x < span.Right; ++x) Plot(x, y, m_brush);
     }
     void SetFont(const FontSpec& font) override
     {
