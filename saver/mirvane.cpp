@@ -2,6 +2,7 @@
 //
 // Sections:
 //   run mode and command line
+//   information requests
 //   host window requests
 //   start-up
 #include "saver/mirvane.h"
@@ -60,6 +61,72 @@ RunModeKind RunModeOf(std::string_view first)
 uint32_t WindowIdOf(std::string_view text)
 {
     return static_cast<uint32_t>(StrToInt(text, HexPrefix::DollarOrZeroX));
+}
+
+// --- information requests ----------------------------------------------------
+
+InformationRequest InformationRequestOf(const std::vector<std::string>& args)
+{
+    if (args.empty()) return InformationRequest::Nothing;
+    if (args[0] == "--help" || args[0] == "-h") return InformationRequest::Usage;
+    if (args[0] == "--version") return InformationRequest::Version;
+    return InformationRequest::Nothing;
+}
+
+namespace {
+
+const char* const kUsage =
+    "usage: mirvane [/c | /s | /p ID | /a ID]\n"
+    "       mirvane -root [-preset N|NAME]\n"
+    "       mirvane -window-id ID [-preset N|NAME]\n"
+    "       mirvane --help | -h | --version\n"
+    "\n"
+    "Mirvane, a metaball screen saver.\n"
+    "\n"
+    "Modes (only the first letter of the first argument counts, in any case,\n"
+    "with /, - or nothing in front):\n"
+    "  (none), /c      the configuration window: the presets and the chosen one\n"
+    "  /s              the full-screen saver (also any first argument not listed here)\n"
+    "  /p ID           the preview inside the X window ID\n"
+    "  /a ID           set, change or remove the saver's password, over window ID (0: none)\n"
+    "\n"
+    "As a display mode of XScreenSaver or xsecurelock, until SIGTERM:\n"
+    "  -root           animate the window XSCREENSAVER_WINDOW names, else the root window\n"
+    "  -window-id ID   animate window ID\n"
+    "  -preset N|NAME  show preset N of the preset list or the preset NAME\n"
+    "                  (-1: one at random), not the stored choice\n"
+    "  --root, --window-id and --preset work too.\n"
+    "A window id is decimal, or hexadecimal behind 0x or $.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help      print this text and end\n"
+    "  --version       print the version and end\n"
+    "\n"
+    "Files:\n"
+    "  $XDG_CONFIG_HOME/mirvane/control.ini  the user presets and the chosen preset\n"
+    "                                        (~/.config/mirvane/ when XDG_CONFIG_HOME is not set)\n"
+    "  $XDG_CONFIG_HOME/mirvane/password     the saver's password, as a salted hash\n"
+    "  $XDG_RUNTIME_DIR/SimpleSaverSemaphore held while a full-screen saver runs\n"
+    "                                        (/tmp/mirvane-UID/ when XDG_RUNTIME_DIR is not set)\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY              the X display to show on\n"
+    "  XSCREENSAVER_WINDOW  the window -root draws into\n"
+    "  MIRVANE_SCALE        the scale of the windows (1 to 4, e.g. 1.5); else from Xft.dpi\n"
+    "  XDG_CONFIG_HOME, XDG_RUNTIME_DIR  where the files above live\n"
+    "\n"
+    "See mirvane(6).\n";
+
+} // namespace
+
+std::string InformationText(InformationRequest request)
+{
+    switch (request) {
+    case InformationRequest::Usage: return kUsage;
+    case InformationRequest::Version: return "mirvane " MV_VERSION "\n";
+    case InformationRequest::Nothing: break;
+    }
+    return {};
 }
 
 // --- host window requests ----------------------------------------------------
@@ -181,6 +248,9 @@ int HandOver(const CommandLine& line, StartupHost& host)
 int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host)
 {
     try {
+        // Answered before anything is opened, taken or grabbed.
+        if (const InformationRequest asked = InformationRequestOf(args); asked != InformationRequest::Nothing)
+            if (host.PrintInformation(InformationText(asked))) return 0;
         if (const auto request = ReadHostWindowRequest(args, windowVariable)) return RunHostWindowMode(*request, host);
         const CommandLine line = ReadCommandLine(args);
         RunMode = RunModeOf(line.First);

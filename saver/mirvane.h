@@ -8,6 +8,7 @@
 //
 // Sections:
 //   run mode and command line  - RunModeKind, RunMode, ReadCommandLine
+//   information requests       - --help, -h and --version
 //   host window requests       - the XScreenSaver conventions
 //   start-up                   - StartupHost, RunMirvane
 #pragma once
@@ -54,6 +55,21 @@ RunModeKind RunModeOf(std::string_view first);
 // "'text' is not a valid integer value".
 uint32_t WindowIdOf(std::string_view text);
 
+// --- information requests ----------------------------------------------------
+//
+// "--help", "-h" and "--version" as the first argument, exactly as written,
+// ask for text on the terminal. Every other first argument keeps its meaning
+// ("-H", "--HELP" and "-help" still start the saver, as any unknown switch
+// does).
+
+enum class InformationRequest : uint8_t { Nothing, Usage, Version };
+
+InformationRequest InformationRequestOf(const std::vector<std::string>& args);
+
+// The text printed for a request: the usage (modes, options, files and
+// environment of the Linux program) or "mirvane VERSION".
+std::string InformationText(InformationRequest request);
+
 // --- host window requests ----------------------------------------------------
 //
 // XScreenSaver starts its display modes with "-root" and names the window to
@@ -99,6 +115,11 @@ public:
 
     // A failure that ends the program, for the user to read (stderr).
     virtual void ReportError(const std::string& text) = 0;
+
+    // Prints the answer to --help or --version on the terminal; true when it
+    // was printed. A host without a terminal answers false, and the argument
+    // then keeps its usual meaning.
+    virtual bool PrintInformation(const std::string& /*text*/) { return false; }
 
     // The desktop's services: the settings file and the message box here.
     virtual DesktopServices& Services() = 0;

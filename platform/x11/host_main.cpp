@@ -30,6 +30,11 @@ public:
     bool InitialiseApplication() override;
     int ScreenBitsPerPixel() override { return DefaultDepth(fl_display, fl_screen); }
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
+    bool PrintInformation(const std::string& text) override
+    {
+        std::fputs(text.c_str(), stdout);
+        return true;
+    }
     DesktopServices& Services() override { return m_services; }
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;

@@ -68,6 +68,57 @@ TEST(CommandLine, WindowIdFollowsTheIntegerRules)
     }
 }
 
+TEST(CommandLine, OnlyTheExactInformationWordsAskForText)
+{
+    struct Case {
+        std::vector<std::string> args;
+        InformationRequest request;
+    };
+    const Case cases[] = {
+        {{"--help"}, InformationRequest::Usage},
+        {{"-h"}, InformationRequest::Usage},
+        {{"--version"}, InformationRequest::Version},
+        {{"--help", "/s"}, InformationRequest::Usage},
+        {{"--version", "--help"}, InformationRequest::Version},
+        // Everything else keeps its meaning: a mode switch or the saver.
+        {{}, InformationRequest::Nothing},
+        {{""}, InformationRequest::Nothing},
+        {{"-H"}, InformationRequest::Nothing},
+        {{"/h"}, InformationRequest::Nothing},
+        {{"h"}, InformationRequest::Nothing},
+        {{"--HELP"}, InformationRequest::Nothing},
+        {{"-help"}, InformationRequest::Nothing},
+        {{"--help=all"}, InformationRequest::Nothing},
+        {{"--Version"}, InformationRequest::Nothing},
+        {{"-version"}, InformationRequest::Nothing},
+        {{"-v"}, InformationRequest::Nothing},
+        {{"/s", "--help"}, InformationRequest::Nothing},
+        {{"-root", "--version"}, InformationRequest::Nothing},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(InformationRequestOf(c.args), c.request) << shown;
+    }
+    // The words that are no request still decide the mode as before.
+    EXPECT_EQ(RunModeOf(ReadCommandLine({"-H"}).First), ModeSaver);
+    EXPECT_EQ(RunModeOf(ReadCommandLine({"-help"}).First), ModeSaver);
+}
+
+TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
+{
+    const std::string usage = InformationText(InformationRequest::Usage);
+    for (const char* word : {"/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root",
+                             "--window-id", "--preset", "-h, --help", "--version", "control.ini", "password",
+                             "SimpleSaverSemaphore", "DISPLAY", "XSCREENSAVER_WINDOW", "MIRVANE_SCALE", "XDG_CONFIG_HOME",
+                             "XDG_RUNTIME_DIR"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    EXPECT_EQ(usage.back(), '\n');
+    const std::string version = InformationText(InformationRequest::Version);
+    EXPECT_TRUE(version.starts_with("mirvane ") && version.back() == '\n') << version;
+    EXPECT_GT(version.size(), std::string("mirvane \n").size());
+    EXPECT_EQ(InformationText(InformationRequest::Nothing), "");
+}
+
 TEST(HostWindowRequest, OwnSwitchesAreNotXScreenSaverRuns)
 {
     EXPECT_FALSE(ReadHostWindowRequest({"/s"}, nullptr));

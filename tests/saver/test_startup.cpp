@@ -24,12 +24,21 @@ public:
     std::string error;
     uint32_t window = 0;
     HostWindowRequest hostRequest;
+    bool hasTerminal = true;
+    std::string printed;
 
     MarkerResult TakeSaverMarker() override { return log("marker"), marker; }
     bool InitialiseApplication() override { return log("application"), displayOpens; }
     int ScreenBitsPerPixel() override { return log("colours"), bitsPerPixel; }
     void ShowMessage(const std::string& text) override { log("message"), message = text; }
     void ReportError(const std::string& text) override { log("error"), error = text; }
+    bool PrintInformation(const std::string& text) override
+    {
+        if (!hasTerminal) return false;
+        log("print");
+        printed += text;
+        return true;
+    }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override
     {
         log("settings");
@@ -68,6 +77,34 @@ TEST(Startup, EachModeRunsItsSteps)
         EXPECT_EQ(RunMode, c.mode);
         EXPECT_EQ(host.calls, c.calls) << (c.args.empty() ? "(none)" : c.args[0]);
     }
+}
+
+TEST(Startup, InformationIsPrintedBeforeAnythingElse)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* windowVariable;
+        InformationRequest request;
+    };
+    const Case cases[] = {
+        {{"--help"}, nullptr, InformationRequest::Usage},
+        {{"-h"}, nullptr, InformationRequest::Usage},
+        {{"--version"}, nullptr, InformationRequest::Version},
+        {{"-h"}, "0x400001", InformationRequest::Usage},   // even under XScreenSaver's variable
+    };
+    for (const Case& c : cases) {
+        FakeStartupHost host;
+        host.marker = StartupHost::MarkerResult::HeldElsewhere;
+        EXPECT_EQ(RunMirvane(c.args, c.windowVariable, host), 0) << c.args[0];
+        EXPECT_EQ(host.calls, Calls({"print"})) << c.args[0];   // no marker, display, settings or window
+        EXPECT_EQ(host.printed, InformationText(c.request)) << c.args[0];
+    }
+    // A host with no terminal to print to keeps the old meaning: the saver.
+    FakeStartupHost windowsLike;
+    windowsLike.hasTerminal = false;
+    RunMirvane({"--help"}, nullptr, windowsLike);
+    EXPECT_EQ(windowsLike.calls.back(), "saver");
+    EXPECT_EQ(RunMode, ModeSaver);
 }
 
 TEST(Startup, LoadsTheSettingsBeforeHandingOver)

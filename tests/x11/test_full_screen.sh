@@ -73,4 +73,28 @@ check "Alt, F10, Alt+X and other buttons do not end the saver" still_runs
 xdotool click 1
 check "a left click ends it" ends_within 2
 
+# --help, -h and --version answer on the terminal and end at once, before any
+# window, marker or grab; with the password on as well.
+printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$placeholder$x\n' > "$XDG_CONFIG_HOME/mirvane/password"
+chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
+while IFS='|' read -r word first_line; do
+  status=0; output=$(timeout 5 "$MIRVANE" "$word" 2> "$scratch/stderr.txt") || status=$?
+  check "mirvane $word ends at once with status 0 (status $status)" [ "$status" = 0 ]
+  check "mirvane $word prints '$first_line...'" [ "$(printf '%s\n' "$output" | head -1 | cut -c1-${#first_line})" = "$first_line" ]
+  check "mirvane $word says nothing on stderr" [ ! -s "$scratch/stderr.txt" ]
+done <<'WORDS'
+--help|usage: mirvane [/c | /s | /p ID | /a ID]
+-h|usage: mirvane [/c | /s | /p ID | /a ID]
+--version|mirvane 1.
+WORDS
+rm -f "$XDG_CONFIG_HOME/mirvane/password"
+# "-H" is no such word: like any other switch it starts the saver.
+xdotool mousemove 500 350
+"$MIRVANE" -H &
+saver=$!
+cleanup_pids+=("$saver")
+check "mirvane -H starts the saver" wait_until 5 has_window mainscreen
+xdotool key x
+check "which a key ends" ends_within 2
+
 finish
