@@ -104,7 +104,9 @@ void DecodePreset(const std::string& text, SceneSettings& s)
 std::optional<std::string> PresetNameProblem(const std::string& name)
 {
     if (name.find('|') != std::string::npos) return "A preset name cannot contain \"|\".";
-    if (name.find_first_of("\r\n") != std::string::npos) return "A preset name must fit on one line.";
+    // The file keeps a NUL byte no better than a line break: both are written
+    // as blanks.
+    if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return "A preset name must fit on one line.";
     if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
         return "A preset name cannot begin with a blank.";
     return std::nullopt;

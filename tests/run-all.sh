@@ -49,11 +49,7 @@ stage "fuzz smoke run"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMV_FUZZ=ON -DMV_SANITIZE=ON -DMV_BUILD_HOST=OFF -DMV_BUILD_TESTS=OFF -DMV_BUILD_TOOLS=OFF > /dev/null
 cmake --build build-fuzz -j$jobs
-for target in decode_preset settings_reader; do
-  scratch=$(mktemp -d)
-  ./build-fuzz/bin/fuzz_$target -runs=20000 -max_len=4096 "$scratch" fuzz/corpus/$target 2>&1 | tail -1
-  rm -rf "$scratch"
-done
+bash fuzz/smoke.sh build-fuzz
 
 if [ -x tests/win32/run-wine-tests.sh ]; then
   stage "Windows build and tests under Wine"

@@ -102,7 +102,8 @@ TEST_F(PresetPanel, CancellingTheDialogChangesNothing)
 TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
 {
     Open(2);
-    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank"};
+    // A NUL byte (a pasted name may hold one) is stored as a blank, like a line break.
+    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank", std::string("Nul\0byte", 8)};
     for (const std::string& name : refused) {
         host.Messages.clear();
         bool stayedOpen = false;
@@ -265,6 +266,7 @@ TEST_F(PresetPanel, CtrlVRefusesTextsThatDoNotDecodeAndNamesTheFileCannotKeep)
         {"", kNotAPresetTextMessage},
         {" Indented|" + digits, "A preset name cannot begin with a blank."},
         {"Two\nlines|" + digits, "A preset name must fit on one line."},
+        {std::string("Nul\0|", 5) + digits, "A preset name must fit on one line."},
     };
     for (const Case& c : cases) {
         host.Messages.clear();
