@@ -7,6 +7,7 @@
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/saver_marker.h"
+#include "platform/x11/window_identity.h"
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
 #include "saver/preview.h"
@@ -78,6 +79,7 @@ bool X11StartupHost::InitialiseApplication()
         return false;
     }
     fl_open_display(display);
+    UseMirvaneIdentity();
     XSetIOErrorHandler(EndOnLostServer);
     UsePlainTextOnFewColours();
     return true;

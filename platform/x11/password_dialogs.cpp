@@ -15,6 +15,7 @@
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/password_dialogs.h"
+#include "platform/x11/window_identity.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -155,7 +156,7 @@ bool AskForSaverPassword(PasswordStore& store)
     window.set_override();   // above the saver, which is override-redirect too
     window.set_modal();
     window.show();
-    XStoreName(fl_display, fl_xid(&window), "Mirvane password prompt");   // FLTK names only managed windows
+    MarkUnmanagedWindow(window, "Mirvane password prompt");
     FocusWhenMapped(window);
     RunUntilDone(window, prompt);
     return prompt.Verify(store);

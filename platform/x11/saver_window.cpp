@@ -15,6 +15,7 @@
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
+#include "platform/x11/window_identity.h"
 #include "saver/mv_main.h"
 
 #include <FL/Fl.H>
@@ -33,7 +34,7 @@ namespace {
 
 class SaverFlWindow : public Fl_Window {
 public:
-    SaverFlWindow() : Fl_Window(0, 0, 64, 64, "mainscreen")
+    SaverFlWindow() : Fl_Window(0, 0, 64, 64, "Mirvane")
     {
         end();
         border(0);
@@ -191,8 +192,7 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     const ScreenRect& placed = m_screen.Layout().Window;
     XMoveResizeWindow(fl_display, fl_xid(&m_window), placed.Left, placed.Top, static_cast<unsigned>(placed.Width),
                       static_cast<unsigned>(placed.Height));
-    // FLTK names only managed windows; tools and tests find this one by name.
-    XStoreName(fl_display, fl_xid(&m_window), m_window.label());
+    MarkUnmanagedWindow(m_window, m_window.label());
     SetCursorVisible(m_cursorVisible);
     WatchVisibility();
     m_grabAttempts = 0;

@@ -90,6 +90,7 @@ check "the binary is stripped" bash -c "file '$root/usr/bin/mirvane' | grep -q '
 check "the XScreenSaver link reaches the binary" [ "$(readlink -f "$root/usr/libexec/xscreensaver/mirvane")" = "$root/usr/bin/mirvane" ]
 check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applications/mirvane.desktop"
 check "the desktop entry opens the configuration window" grep -qx 'Exec=mirvane' "$root/usr/share/applications/mirvane.desktop"
+check "the desktop entry names the windows' class" grep -qx 'StartupWMClass=Mirvane' "$root/usr/share/applications/mirvane.desktop"
 check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo gives the project's licence" grep -qx '  <project_license>MIT</project_license>' "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"

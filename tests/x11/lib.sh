@@ -81,6 +81,21 @@ ends_with() {
 
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_named "$1")" ]; }
+# window_at WxH+X+Y: the shown top-level window at exactly that place and
+# size, as xwininfo gives it. The full-screen window is found by where it is,
+# whatever its title.
+window_at() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk -v g=" $1 " 'index($0, g) {print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$id"; return 0; }
+  done
+  return 1
+}
+has_window_at() { window_at "$1" > /dev/null; }
+# The window that covers the whole X screen: the full-screen saver.
+screen_geometry() { xdpyinfo | awk '/dimensions:/ {print $2 "+0+0"; exit}'; }
+full_screen_window() { window_at "$(screen_geometry)"; }
+has_full_screen_window() { full_screen_window > /dev/null; }
 
 # The colour of one pixel of an image file as "r,g,b" (0..255).
 pixel() {

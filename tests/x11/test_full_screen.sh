@@ -12,7 +12,7 @@ start_saver() { # start_saver X Y: the pointer's place at show time
   "$MIRVANE" /s &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 has_window mainscreen || { fail "the saver window did not appear"; return 1; }
+  wait_until 5 has_window_at 1000x700+0+0 || { fail "the saver window did not appear"; return 1; }
   sleep 0.4   # the first ticks
 }
 ends_within() { ends_with "$saver" "$1" 0; }
@@ -26,7 +26,7 @@ check "the tile is drawn, not black" [ "$(colours "$scratch/saver.png")" -gt 20 
 check "copies side by side are the same" [ "$(crop_difference "$scratch/saver.png" 144 144 0 0 144 0)" = 0 ]
 check "copies one above the other are the same" [ "$(crop_difference "$scratch/saver.png" 144 124 288 0 288 576)" = 0 ]
 check "the last column is a cut tile" [ "$(crop_difference "$scratch/saver.png" 136 124 0 0 864 576)" = 0 ]
-check "the window covers the screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 1000x700+0+0'"
+check "the window covers the screen" has_window_at 1000x700+0+0
 
 # A second saver ends at once and silently; the first one goes on.
 start=$(date +%s%N)
@@ -93,7 +93,7 @@ xdotool mousemove 500 350
 "$MIRVANE" -H &
 saver=$!
 cleanup_pids+=("$saver")
-check "mirvane -H starts the saver" wait_until 5 has_window mainscreen
+check "mirvane -H starts the saver" wait_until 5 has_window_at 1000x700+0+0
 xdotool key x
 check "which a key ends" ends_within 2
 

@@ -10,7 +10,7 @@ start_saver() {
   "$MIRVANE" /s &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 has_window mainscreen || { fail "the saver window did not appear"; return 1; }
+  wait_until 5 has_full_screen_window || { fail "the saver window did not appear"; return 1; }
   sleep 0.4   # the first ticks
 }
 stop_saver() {
@@ -43,7 +43,7 @@ xrandr --setmonitor right 800/211x600/159+1600+100 none 2>/dev/null || true
 check "RandR reports the two monitors" bash -c "xrandr --listmonitors | grep -q 'Monitors: 2'"
 
 start_saver
-check "the window covers the whole screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 2400x900+0+0'"
+check "the window covers the whole screen" has_window_at 2400x900+0+0
 check "the second monitor starts with a whole tile in its corner" shot_where two same 144 144 0 0 1600 100
 keep_shot "$scratch/two.png" monitors.png
 check "the primary is tiled from its corner to its edge" shot_where primary same 144 144 0 0 1296 720
@@ -77,7 +77,7 @@ stop_saver
 # Without RandR the screen is one monitor, tiled from its corner as before.
 start_xvfb :64 1000x700x24 -extension RANDR
 start_saver
-check "without RandR the window covers the screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 1000x700+0+0'"
+check "without RandR the window covers the screen" has_window_at 1000x700+0+0
 check "and the tile repeats from the screen's corner" shot_where plain same 144 144 0 0 720 432
 stop_saver
 

@@ -54,7 +54,7 @@ xdotool mousemove 500 400
 "$MIRVANE" /s &
 saver=$!
 cleanup_pids+=("$saver")
-wait_until 5 has_window mainscreen
+wait_until 5 has_full_screen_window
 sleep 0.3
 check "with the password on, no other program gets the pointer or the keyboard" \
   others_can_grab "pointer=no keyboard=no"
@@ -107,7 +107,7 @@ check "the password is switched off" grep -q 'ScreenSaveUsePassword=0' "$passwor
 "$MIRVANE" /s &
 saver=$!
 cleanup_pids+=("$saver")
-wait_until 5 has_window mainscreen
+wait_until 5 has_full_screen_window
 sleep 0.3
 check "without a password the saver leaves the pointer to others" others_can_grab "pointer=yes keyboard=no"
 xdotool key x

@@ -11,7 +11,7 @@ printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abcdefgh$abcdefgh\n' > 
 
 config_window() { xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1; }
 has_config() { [ -n "$(config_window)" ]; }
-saver_shown() { xwininfo -name mainscreen 2>/dev/null | grep -q 'IsViewable'; }
+saver_shown() { has_full_screen_window; }
 saver_hidden() { ! saver_shown; }
 # The Test button of the configuration window (202, 332, 106 x 22).
 press_test() { xdotool mousemove --window "$(config_window)" 255 343 click 1; }
@@ -23,7 +23,7 @@ wait_until 5 has_config || { fail "the configuration window did not appear"; fin
 
 press_test
 check "Test shows the saver" wait_until 3 saver_shown
-check "over the whole screen" bash -c "xwininfo -name mainscreen | grep -q 'geometry 1024x768+0+0'"
+check "over the whole screen" has_window_at 1024x768+0+0
 sleep 0.3
 import -window root "$scratch/test_run.png"
 keep_shot "$scratch/test_run.png" test_run.png
