@@ -169,7 +169,9 @@ std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::st
             request.WindowId = WindowIdOf(args[++i]);
         } else if (name == "-preset" && hasValue) {
             request.Preset = args[++i];
-        } else if (name == "-window-id" || name == "-preset") {
+        } else if (name == "-output" && hasValue) {
+            request.Output = args[++i];
+        } else if (name == "-window-id" || name == "-preset" || name == "-output") {
             throw MvError("Option " + args[i] + " needs a value");
         } else {
             throw MvError("Unknown option: " + args[i]);

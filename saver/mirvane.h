@@ -80,6 +80,10 @@ struct HostWindowRequest {
     bool UseRoot = false;            // the screen's root window
     uint32_t WindowId = 0;           // when not UseRoot
     std::optional<std::string> Preset;   // "-preset N|NAME", else the stored choice
+    // "-output NAME": on Wayland, the one output to draw on (else every one,
+    // or the one a locker names in SWAYLOCK_PLUGIN_OUTPUT_NAME). The X11
+    // host draws into its window whatever this says.
+    std::optional<std::string> Output;
 };
 
 // Recognises the XScreenSaver form of the command line. Nothing when the

@@ -8,6 +8,9 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config ccache
   libfltk1.3-dev libx11-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
+  # the Wayland host: the client library, xkbcommon, wayland-scanner and the
+  # protocol descriptions (the wlroots ones ship in the Rust bindings' source)
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
   # the default build also builds the test suite
   libgtest-dev googletest
   # the lettering the windows use
@@ -18,6 +21,8 @@ test_packages=(
   clang libbenchmark-dev
   # display tests and screenshots
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick
+  # the Wayland display tests: a headless compositor, its idle daemon, shots and keys
+  sway swayidle grim wtype
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build

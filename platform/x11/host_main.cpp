@@ -8,6 +8,7 @@
 #include "platform/x11/password_file.h"
 #include "platform/x11/saver_marker.h"
 #include "platform/x11/window_identity.h"
+#include "platform/wayland/startup.h"
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
 #include "saver/preview.h"
@@ -125,6 +126,10 @@ int X11StartupHost::RunInHostWindow(const HostWindowRequest& request)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The full-screen saver and the daemon's run go to the Wayland host in a
+    // Wayland session whose compositor can show them; everything else, and
+    // those where it cannot, to X11.
+    if (const auto waylandExit = mv::wayland::RunIfWaylandHost(args, std::getenv("XSCREENSAVER_WINDOW"))) return *waylandExit;
     mv::x11::X11StartupHost host;
     return mv::RunMirvane(args, std::getenv("XSCREENSAVER_WINDOW"), host);
 }

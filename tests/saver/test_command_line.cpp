@@ -159,8 +159,24 @@ TEST(HostWindowRequest, WindowIdAndPreset)
     EXPECT_EQ(request->Preset, "-1");
 }
 
+TEST(HostWindowRequest, OutputNamesOneOutput)
+{
+    auto request = ReadHostWindowRequest({"-root", "-output", "HDMI-A-1", "-preset", "Lava"}, nullptr);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->UseRoot);
+    EXPECT_EQ(request->Output, "HDMI-A-1");
+    EXPECT_EQ(request->Preset, "Lava");
+    request = ReadHostWindowRequest({"--root", "--output", "DP-2"}, nullptr);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Output, "DP-2");
+    request = ReadHostWindowRequest({"-root"}, nullptr);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Output, std::nullopt);
+}
+
 TEST(HostWindowRequest, MalformedCommandLinesAreErrors)
 {
+    EXPECT_THROW(ReadHostWindowRequest({"-root", "-output"}, nullptr), MvError);
     EXPECT_THROW(ReadHostWindowRequest({"-root", "-fps"}, nullptr), MvError);
     EXPECT_THROW(ReadHostWindowRequest({"-window-id"}, nullptr), MvError);
     EXPECT_THROW(ReadHostWindowRequest({"-window-id", "abc"}, nullptr), MvError);

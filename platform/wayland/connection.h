@@ -1,0 +1,111 @@
+// The connection to the Wayland compositor: the globals the saver uses, the
+// outputs with their names, places, scales and power, and the loop that
+// waits for events.
+//
+// A lost compositor ends the program at once with a message and status 1,
+// as a lost X server does: nothing can be drawn or asked any more.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_output;
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct zwlr_output_power_manager_v1;
+struct zwlr_output_power_v1;
+
+namespace mv::wayland {
+
+struct Output {
+    uint32_t GlobalName = 0;
+    wl_output* Proxy = nullptr;
+    zxdg_output_v1* Xdg = nullptr;
+    zwlr_output_power_v1* Power = nullptr;
+    std::string Name;           // "HEADLESS-1", "DP-2": from xdg-output
+    int32_t LogicalX = 0;       // where it lies in the desktop, logical pixels
+    int32_t LogicalY = 0;
+    int32_t Scale = 1;
+    bool PowerOn = true;
+    bool Announced = false;     // the listener heard of it
+    bool OutputDone = false;    // wl_output's first description is complete
+    bool XdgDone = false;       // xdg-output's too (or there is none)
+};
+
+// What the host hears of outputs. Each is told once the output is fully
+// described (name, place and scale known).
+class OutputListener {
+public:
+    virtual ~OutputListener() = default;
+    virtual void OutputAdded(Output& output) = 0;
+    virtual void OutputRemoved(Output& output) = 0;
+    virtual void OutputChanged(Output& output) = 0;   // scale, place or power
+};
+
+class Connection {
+public:
+    // Connects with wl_display_connect(NULL), so that a socket handed over in
+    // WAYLAND_SOCKET is used, and learns the globals. Null when no compositor
+    // answers.
+    static std::unique_ptr<Connection> Open();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool OffersLayerShell() const { return m_layerShell != nullptr; }
+
+    wl_display* Display() const { return m_display; }
+    wl_compositor* Compositor() const { return m_compositor; }
+    wl_shm* Shm() const { return m_shm; }
+    wl_seat* Seat() const { return m_seat; }
+    zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
+
+    // The listener hears of the outputs known so far at once, and of later
+    // ones as they come and go.
+    void SetOutputListener(OutputListener* listener);
+    const std::vector<std::unique_ptr<Output>>& Outputs() const { return m_outputs; }
+    Output* OutputOf(wl_output* proxy) const;
+
+    // Sends what is queued, waits at most timeoutMs (-1: no limit) for
+    // events and handles them. A signal ends the wait early.
+    void Dispatch(int timeoutMs);
+    // Waits until the compositor has handled every request sent so far.
+    void Roundtrip();
+
+    // The registry's events, called by libwayland.
+    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+    static void GlobalRemove(void* data, wl_registry* registry, uint32_t name);
+
+private:
+    Connection() = default;
+    void AddOutput(uint32_t name, uint32_t version);
+    void DescribeOutput(Output& output);
+    void OutputMaybeComplete(Output& output);
+    void NotifyChanged(Output& output);
+    void DestroyOutput(Output& output);
+    [[noreturn]] void EndOnLostCompositor();
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    wl_compositor* m_compositor = nullptr;
+    wl_shm* m_shm = nullptr;
+    wl_seat* m_seat = nullptr;
+    zwlr_layer_shell_v1* m_layerShell = nullptr;
+    zxdg_output_manager_v1* m_xdgOutputs = nullptr;
+    zwlr_output_power_manager_v1* m_powerManager = nullptr;
+    std::vector<std::unique_ptr<Output>> m_outputs;
+    OutputListener* m_listener = nullptr;
+
+    friend struct OutputEvents;
+};
+
+} // namespace mv::wayland

@@ -1,0 +1,85 @@
+// The desktop's services for the Wayland host (see services.h).
+#include "platform/wayland/services.h"
+
+#include "platform/posix/settings_directory.h"
+#include "presets/ini_file.h"
+#include "presets/mv_util.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+namespace mv::wayland {
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<ProfileFile> WaylandServices::OpenSettingsFile()
+{
+    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+}
+
+void WaylandServices::ShowMessage(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+        if (c != '\r') line += c == '\n' ? ' ' : c;
+    std::fprintf(stderr, "mirvane: %s\n", line.c_str());
+}
+
+int WaylandServices::StartTimer(int intervalMs, std::function<void()> tick)
+{
+    const int id = m_timers.Add(std::move(tick));
+    FrameClock clock(intervalMs);
+    const int64_t now = NowMs();
+    clock.Start(now);
+    const int64_t first = clock.Advance(now);
+    m_deadlines.insert_or_assign(id, std::make_pair(clock, first));
+    return id;
+}
+
+void WaylandServices::StopTimer(int timer)
+{
+    if (m_timers.Remove(timer)) m_deadlines.erase(timer);
+}
+
+int WaylandServices::TimeoutMs(int64_t now) const
+{
+    int64_t soonest = INT64_MAX;
+    for (const auto& [id, schedule] : m_deadlines) soonest = std::min(soonest, schedule.second);
+    if (soonest == INT64_MAX) return -1;
+    return static_cast<int>(std::clamp<int64_t>(soonest - now, 0, INT_MAX));
+}
+
+void WaylandServices::RunDueTimers(int64_t now)
+{
+    std::vector<int> due;
+    for (const auto& [id, schedule] : m_deadlines)
+        if (schedule.second <= now) due.push_back(id);
+    for (int id : due) {
+        // A tick may stop its own timer or others.
+        if (!m_deadlines.contains(id)) continue;
+        if (!m_timers.Fire(id)) {
+            m_deadlines.erase(id);
+            continue;
+        }
+        auto found = m_deadlines.find(id);
+        if (found != m_deadlines.end()) found->second.second = found->second.first.Advance(NowMs());
+    }
+}
+
+void WaylandServices::Run(const std::function<bool()>& stop)
+{
+    m_quit = false;
+    while (!m_quit && !(stop && stop())) {
+        m_connection.Dispatch(TimeoutMs(NowMs()));
+        if (m_quit || (stop && stop())) break;
+        RunDueTimers(NowMs());
+    }
+}
+
+} // namespace mv::wayland

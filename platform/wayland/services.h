@@ -1,0 +1,44 @@
+// The desktop's services for the Wayland host, and its event loop: the
+// settings file in the user's settings folder, messages on stderr (the saver
+// has no window to show a box in), timers on absolute deadlines run between
+// the compositor's events.
+#pragma once
+
+#include "platform/wayland/connection.h"
+#include "presets/desktop_services.h"
+#include "saver/preview.h"
+
+#include <map>
+
+namespace mv::wayland {
+
+int64_t NowMs();
+
+class WaylandServices : public DesktopServices {
+public:
+    explicit WaylandServices(Connection& connection) : m_connection(connection) {}
+
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    void ShowMessage(const std::string& text) override;
+    void OpenWebPage(const std::string&) override {}
+    int StartTimer(int intervalMs, std::function<void()> tick) override;
+    void StopTimer(int timer) override;
+    void CopyToClipboard(const std::string&) override {}
+    void RequestClipboardText(std::function<void(const std::string&)>) override {}
+
+    // Handles events and runs timers until Quit, or until stop returns true
+    // (checked after every wake-up; a signal wakes the loop).
+    void Run(const std::function<bool()>& stop = nullptr);
+    void Quit() { m_quit = true; }
+
+private:
+    int TimeoutMs(int64_t now) const;
+    void RunDueTimers(int64_t now);
+
+    Connection& m_connection;
+    TimerTable m_timers;
+    std::map<int, std::pair<FrameClock, int64_t>> m_deadlines;   // clock and next deadline
+    bool m_quit = false;
+};
+
+} // namespace mv::wayland

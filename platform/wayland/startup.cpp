@@ -1,0 +1,249 @@
+// The Wayland host: the start-up host, the full-screen saver on overlay
+// surfaces and the background run (see startup.h).
+//
+// Sections:
+//   the full-screen saver
+//   the background run
+//   the start-up host
+//   the entry
+#include "platform/wayland/startup.h"
+
+#include "common/mv_error.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/output_surfaces.h"
+#include "platform/wayland/seat_input.h"
+#include "platform/wayland/services.h"
+#include "platform/x11/password_file.h"
+#include "platform/x11/saver_marker.h"
+#include "saver/host_choice.h"
+#include "saver/mirvane.h"
+#include "saver/mv_main.h"
+#include "saver/preview.h"
+#include "saver/surface_rules.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace mv::wayland {
+
+namespace {
+
+// Wayland buffers of XRGB8888 are 32-bit words of red, green and blue from
+// the high byte down: the engine's word pixels as they come.
+void UseBufferPixels()
+{
+    if (!Engine().Frame.HasWordPixels()) Engine().Frame.UseWordPixels(PixelFormat {});
+}
+
+// --- the full-screen saver ---------------------------------------------------------
+
+class WaylandSaver : public SaverWindowHost, public PasswordService {
+public:
+    WaylandSaver(Connection& connection, WaylandServices& services)
+        : m_services(services),
+          m_surfaces(connection, SurfaceLayer::Overlay, std::nullopt),
+          m_input(connection, [this](const wl_surface* surface) { return m_surfaces.OriginOf(surface); },
+                  [this](const InputEvent& event) { Input(event); }),
+          m_screen(*this, *this, services)
+    {
+    }
+
+    int Run()
+    {
+        UseBufferPixels();
+        m_surfaces.Changed = [this] { UpdateSight(); };
+        m_surfaces.Start();
+        m_screen.FormShow();
+        m_services.Run();
+        m_screen.FormHide();
+        return 0;
+    }
+
+    // SaverWindowHost
+    DesktopMonitors DesktopToCover() override { return m_surfaces.Desktop(); }
+    // Each output has a surface of its own, placed by the compositor.
+    void PlaceWindow(int32_t, int32_t, int32_t, int32_t) override {}
+    // Wayland does not tell where the pointer stands: the first position it
+    // reports becomes the start (PointerAnchor).
+    CursorPoint CursorPosition() override { return {}; }
+    void SetInputWatch(bool installed) override { m_watching = installed; }
+    // The overlay surfaces take the keyboard for as long as they are shown;
+    // Wayland lets no client take the pointer.
+    void SetInputLock(bool) override {}
+    // The cursor is hidden over the surfaces whenever the pointer enters.
+    void SetCursorVisible(bool) override {}
+    // Each output is tiled from its own corner, in device pixels.
+    void DrawTiled(const FrameImage& frame, const std::vector<TileArea>&) override { m_surfaces.Draw(frame); }
+    void CloseWindow() override { m_services.Quit(); }
+    DisplayPowerReading ReadDisplayPower() override
+    {
+        return {true, true, AnyOutputLit(m_surfaces.States()) ? DisplayPowerLevel::On : DisplayPowerLevel::Off};
+    }
+
+    // PasswordService
+    bool IsPasswordOn() override { return x11::PasswordFile(x11::PasswordFile::DefaultPath()).IsOn(); }
+    bool VerifyPassword() override { return true; }
+
+private:
+    void Input(const InputEvent& event)
+    {
+        InputEvent input = event;
+        if (input.Kind == InputKind::PointerMove) input = m_anchor.Moved({event.X, event.Y}, StartCursorPos);
+        if (!m_watching) return;
+        if (input.Kind == InputKind::LeftClick)
+            m_screen.FormClick();
+        else
+            m_screen.MessageFilter(input);
+    }
+
+    // Outputs switched off draw nothing; with every one off, nothing is
+    // rendered at all until one comes back.
+    void UpdateSight() { m_screen.View().SetDisplayDark(!AnyOutputLit(m_surfaces.States())); }
+
+    WaylandServices& m_services;
+    OutputSurfaces m_surfaces;
+    SeatInput m_input;
+    MainScreen m_screen;
+    PointerAnchor m_anchor;
+    bool m_watching = false;
+};
+
+// --- the background run ------------------------------------------------------------
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void RequestStop(int) { g_stopRequested = 1; }
+
+// Without SA_RESTART, so that a signal ends the wait for events at once.
+void StopOnTerminationSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The daemon's run drives the same loop as XScreenSaver's window: the
+// outputs together are "the window", viewable while any surface exists,
+// dark while every output is off, covered while no output has shown the
+// last frame yet.
+class BackgroundCanvas : public HostWindowCanvas {
+public:
+    BackgroundCanvas(Connection& connection, std::optional<std::string> wantedOutput)
+        : m_connection(connection), m_surfaces(connection, SurfaceLayer::Background, std::move(wantedOutput))
+    {
+        m_surfaces.Start();
+    }
+
+    size_t Surfaces() const { return m_surfaces.Count(); }
+
+    std::optional<HostWindowInfo> QueryWindow() override
+    {
+        const std::vector<OutputFrameState> states = m_surfaces.States();
+        HostWindowInfo info;
+        info.Viewable = !states.empty();
+        info.Width = info.Height = 1;   // each surface is tiled at its own size
+        info.DisplayDark = !AnyOutputLit(states);
+        info.FullyCovered = std::none_of(states.begin(), states.end(), TakesFrame);
+        return info;
+    }
+    void WaitForWindowChange(int timeoutMs) override
+    {
+        if (!StopRequested()) m_connection.Dispatch(timeoutMs);
+    }
+    void FillBlack(int32_t, int32_t) override {}
+    void DrawTiled(const FrameImage& frame, int32_t, int32_t) override { m_surfaces.Draw(frame); }
+    int64_t NowMs() override { return wayland::NowMs(); }
+    void SleepUntil(int64_t deadlineMs) override
+    {
+        for (int64_t now = NowMs(); now < deadlineMs && !StopRequested(); now = NowMs())
+            m_connection.Dispatch(static_cast<int>(deadlineMs - now));
+    }
+    bool StopRequested() override { return g_stopRequested != 0; }
+
+private:
+    Connection& m_connection;
+    OutputSurfaces m_surfaces;
+};
+
+// --- the start-up host -------------------------------------------------------------
+
+class WaylandStartupHost : public StartupHost {
+public:
+    explicit WaylandStartupHost(Connection& connection) : m_connection(connection), m_services(connection) {}
+
+    MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
+    bool InitialiseApplication() override { return true; }   // connected before the host was chosen
+    int ScreenBitsPerPixel() override { return 32; }         // wl_shm buffers of 32-bit pixels
+    void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
+    DesktopServices& Services() override { return m_services; }
+    // The X11 host runs these modes (host_choice.h); reaching them here is a
+    // fault of the host choice, reported rather than run.
+    int ChangePassword(const std::function<uint32_t()>&) override { return NotHere(); }
+    int RunConfiguration() override { return NotHere(); }
+    int RunPreview(uint32_t) override { return NotHere(); }
+
+    int RunSaver() override
+    {
+        WaylandSaver saver(m_connection, m_services);
+        return saver.Run();
+    }
+
+    int RunInHostWindow(const HostWindowRequest& request) override
+    {
+        StopOnTerminationSignals();
+        UseBufferPixels();
+        const auto wanted = WantedOutput(request.Output, std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME"));
+        BackgroundCanvas canvas(m_connection, wanted);
+        if (wanted && canvas.Surfaces() == 0) throw MvError("There is no output '" + *wanted + "'");
+        AnimateHostWindow(canvas, Presets(), Engine());
+        return 0;
+    }
+
+private:
+    int NotHere()
+    {
+        ReportError("this mode has no Wayland host");
+        return 1;
+    }
+
+    Connection& m_connection;
+    WaylandServices m_services;
+};
+
+// --- the entry ----------------------------------------------------------------------
+
+WaylandProbe Probe(const Connection* connection)
+{
+    if (!connection) return WaylandProbe::NoConnection;
+    if (!connection->OffersLayerShell() || !connection->Compositor() || !connection->Shm()) return WaylandProbe::NoLayerShell;
+    return WaylandProbe::Ready;
+}
+
+} // namespace
+
+std::optional<int> RunIfWaylandHost(const std::vector<std::string>& args, const char* windowVariable)
+{
+    const DisplayEnvironment environment = ReadDisplayEnvironment([](const char* name) { return std::getenv(name); });
+    const bool modeFits = WaylandRunsMode(args, windowVariable);
+    std::unique_ptr<Connection> connection;
+    HostDecision decision;
+    try {
+        if (ShouldProbeWayland(modeFits, environment)) connection = Connection::Open();
+        const WaylandProbe probe = ShouldProbeWayland(modeFits, environment) ? Probe(connection.get()) : WaylandProbe::NotTried;
+        decision = DecideHost(modeFits, environment, probe);
+    } catch (const MvError& error) {
+        decision = {std::nullopt, error.what()};
+    }
+    if (!decision.Host) {
+        std::fprintf(stderr, "mirvane: %s\n", decision.Error.c_str());
+        return 1;
+    }
+    if (*decision.Host == DisplayHost::X11) return std::nullopt;
+    WaylandStartupHost host(*connection);
+    return RunMirvane(args, windowVariable, host);
+}
+
+} // namespace mv::wayland

@@ -1,0 +1,61 @@
+// Which display host runs the process: X11 (also through XWayland) or the
+// Wayland host with its layer-shell surfaces.
+//
+// Only the full-screen saver (/s) and the daemon's background run (-root
+// without a window to draw in) have a Wayland host; the preview, the
+// configuration window and the password dialog are X11 windows, which a
+// Wayland session shows through XWayland. The environment variable
+// MIRVANE_HOST=x11 or MIRVANE_HOST=wayland forces a host for /s and -root.
+//
+// The decision is made in two steps, so that it can be tested without a
+// compositor: whether to connect to Wayland at all, then, from what the
+// connection found, which host runs or which message ends the program.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+enum class DisplayHost { X11, Wayland };
+
+// What the environment says about the session.
+struct DisplayEnvironment {
+    bool WaylandSession = false;   // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
+    bool X11Display = false;       // DISPLAY is set
+    std::string WaylandName;       // WAYLAND_DISPLAY, for messages
+    std::string Forced;            // MIRVANE_HOST as given
+};
+
+// Reads the variables through lookup (getenv, or a table in tests).
+DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const char*)>& lookup);
+
+// Whether the command line asks for a mode that the Wayland host runs: the
+// full-screen saver, or -root without XSCREENSAVER_WINDOW (a daemon's window
+// is an X11 window). A malformed command line counts as no: the X11 host
+// reports it as before.
+bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable);
+
+// What connecting to the compositor found.
+enum class WaylandProbe {
+    NotTried,
+    NoConnection,    // no compositor answered
+    NoLayerShell,    // connected, but the compositor offers no wlr-layer-shell
+    Ready,
+};
+
+struct HostDecision {
+    std::optional<DisplayHost> Host;   // nothing: end with Error
+    std::string Error;
+};
+
+// Whether to connect to the compositor before deciding. Raises MvError for
+// a MIRVANE_HOST that names no host.
+bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment);
+
+// The host that runs, or the message that says what is missing.
+HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, WaylandProbe probe);
+
+} // namespace mv

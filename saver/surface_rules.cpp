@@ -1,0 +1,93 @@
+// Rules for a host with one surface per output (see surface_rules.h).
+#include "saver/surface_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mv {
+
+// --- outputs ------------------------------------------------------------------
+
+std::optional<std::string> WantedOutput(const std::optional<std::string>& option, const char* variable)
+{
+    if (option) return option;
+    if (variable && *variable) return std::string(variable);
+    return std::nullopt;
+}
+
+bool OutputChosen(const std::string& name, const std::optional<std::string>& wanted)
+{
+    return !wanted || name == *wanted;
+}
+
+// 16384 device pixels is more than any output has, and keeps a buffer's
+// size (edge x edge x 4 bytes) within 32 bits.
+constexpr int32_t kMaxBufferEdge = 16384;
+
+int32_t BufferEdge(int32_t logical, int32_t scale)
+{
+    const int64_t edge = int64_t(std::max(logical, 0)) * std::max(scale, 1);
+    return static_cast<int32_t>(std::min<int64_t>(edge, kMaxBufferEdge));
+}
+
+// --- frames -----------------------------------------------------------------------
+
+bool TakesFrame(const OutputFrameState& output)
+{
+    return output.Configured && output.PowerOn && !output.FramePending;
+}
+
+bool AnyOutputLit(const std::vector<OutputFrameState>& outputs)
+{
+    return std::any_of(outputs.begin(), outputs.end(),
+                       [](const OutputFrameState& output) { return output.Configured && output.PowerOn; });
+}
+
+// --- filling ----------------------------------------------------------------------
+
+// The first band of rows (one tile high) is built copy by copy; every later
+// row repeats the row one tile above it, so each row costs one copy.
+void TileIntoPixels(const FrameImage& frame, uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
+{
+    const int32_t tileWidth = frame.Width();
+    const int32_t tileHeight = frame.Height();
+    if (width <= 0 || height <= 0 || tileWidth <= 0 || tileHeight <= 0 || !frame.HasWordPixels()) return;
+    const int32_t band = std::min(height, tileHeight);
+    for (int32_t y = 0; y < band; ++y) {
+        uint8_t* row = pixels + int64_t(y) * stride;
+        const uint8_t* source = frame.Row(y);
+        for (int32_t x = 0; x < width; x += tileWidth)
+            std::memcpy(row + int64_t(x) * 4, source, size_t(std::min(tileWidth, width - x)) * 4);
+    }
+    for (int32_t y = band; y < height; ++y)
+        std::memcpy(pixels + int64_t(y) * stride, pixels + int64_t(y - tileHeight) * stride, size_t(width) * 4);
+}
+
+// --- input ------------------------------------------------------------------------
+
+namespace keysym {
+constexpr uint32_t kF10 = 0xffc7;
+constexpr uint32_t kMetaL = 0xffe7;
+constexpr uint32_t kMetaR = 0xffe8;
+constexpr uint32_t kAltL = 0xffe9;
+constexpr uint32_t kAltR = 0xffea;
+} // namespace keysym
+
+bool IsSystemKeySym(uint32_t symbol, bool altHeld)
+{
+    if (symbol == keysym::kAltL || symbol == keysym::kAltR || symbol == keysym::kMetaL || symbol == keysym::kMetaR)
+        return true;
+    return symbol == keysym::kF10 || altHeld;
+}
+
+InputEvent PointerAnchor::Moved(CursorPoint position, CursorPoint& start)
+{
+    if (!m_anchored) {
+        m_anchored = true;
+        start = position;
+        return {};
+    }
+    return {InputKind::PointerMove, position.X, position.Y};
+}
+
+} // namespace mv

@@ -1,0 +1,171 @@
+# Helpers for the display tests of the Wayland host. Sourced by each test
+# script, which gets MIRVANE, the virtual pointer helper and the hand-over
+# helper as its first three arguments.
+#
+# Each script runs its own headless sway. Sway refuses to run as root, so a
+# script started as root (as CI runs) makes a user of its own, runs itself
+# again as that user, and removes the user afterwards.
+set -euo pipefail
+
+MIRVANE=$1
+POINTER=$2
+HANDOVER=$3
+
+if [ "$(id -u)" = 0 ]; then
+  test_user=mvwl$$
+  useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$test_user"
+  shots=$(mktemp -d)
+  chown "$test_user" "$shots"
+  remove_test_user() {
+    local pid
+    for pid in $(pgrep -u "$test_user" || true); do kill "$pid" 2>/dev/null || true; done
+    sleep 0.3
+    for pid in $(pgrep -u "$test_user" || true); do kill -KILL "$pid" 2>/dev/null || true; done
+    userdel "$test_user" 2>/dev/null || true
+    if [ -n "${MV_SHOTS:-}" ]; then mkdir -p "$MV_SHOTS"; cp "$shots"/*.png "$MV_SHOTS"/ 2>/dev/null || true; fi
+    rm -rf "$shots"
+  }
+  trap remove_test_user EXIT
+  status=0
+  runuser -u "$test_user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MV_TIME_SCALE="${MV_TIME_SCALE:-1}" \
+    MV_SHOTS="$shots" ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-}" bash "$0" "$@" || status=$?
+  exit $status
+fi
+
+scratch=$(mktemp -d)
+cleanup_pids=()
+cleanup() {
+  local i
+  for ((i = ${#cleanup_pids[@]} - 1; i >= 0; i--)); do kill "${cleanup_pids[i]}" 2>/dev/null || true; sleep 0.05; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Private settings and runtime folders: no test sees the user's presets,
+# password or running saver.
+export HOME=$scratch
+export XDG_CONFIG_HOME=$scratch/config
+export XDG_RUNTIME_DIR=$scratch/run
+mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY
+
+within_ms() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+  echo "all checks passed"
+}
+
+wait_until() { # wait_until SECONDS COMMAND...
+  local tenths=$(($1 * 10 * ${MV_TIME_SCALE:-1})); shift
+  for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# ends_with PID SECONDS STATUS: the process ended within SECONDS with STATUS.
+ends_with() {
+  wait_until "$2" gone "$1" || return 1
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" = "$3" ]
+}
+stays_alive() { sleep "$2"; alive "$1"; }
+
+# Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless
+# told: small outputs keep the shots quick) and uses it.
+start_sway() {
+  cat > "$scratch/sway.conf" <<CONF
+swaybg_command -
+xwayland disable
+output HEADLESS-1 mode ${1:-640x480} position 0 0
+CONF
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$scratch/sway.conf" > "$scratch/sway.log" 2>&1 &
+  sway_pid=$!
+  cleanup_pids+=("$sway_pid")
+  local socket
+  for _ in $(seq 100); do
+    socket=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -1 || true)
+    [ -n "$socket" ] && swaymsg -s "$socket" -t get_version > /dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ -n "$socket" ] || { echo "sway did not start"; cat "$scratch/sway.log"; exit 1; }
+  export SWAYSOCK=$socket
+  WAYLAND_DISPLAY=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] | head -1)
+  export WAYLAND_DISPLAY
+}
+stop_sway() {
+  kill "$sway_pid" 2>/dev/null || true
+  wait "$sway_pid" 2>/dev/null || true
+}
+# Adds an output of WxH at scale S, right of the first one; it is named
+# HEADLESS-2, -3, ... in the order they are made.
+add_output() { # add_output NAME W H SCALE X
+  swaymsg create_output > /dev/null
+  swaymsg output "$1" mode "$2x$3" scale "$4" position "$5" 0 > /dev/null
+}
+
+# Chooses the preset that the saver shows.
+choose_preset() { printf '[Mirvane]\npreset=%s\n' "$1" > "$XDG_CONFIG_HOME/mirvane/control.ini"; }
+
+# Screenshots of one output, in its device pixels.
+# (PPM: grim writes it many times faster than PNG.)
+shot() { grim -t ppm -o "$1" "$scratch/$2.ppm"; }
+keep_shot() { if [ -n "${MV_SHOTS:-}" ]; then convert "$scratch/$1.ppm" "$MV_SHOTS/$2"; fi; }
+# Pixels that differ between two same-sized crops of one image.
+crop_difference() { # FILE W H X1 Y1 X2 Y2
+  convert "$1" -crop "$2x$3+$4+$5" +repage "$scratch/a.ppm"
+  convert "$1" -crop "$2x$3+$6+$7" +repage "$scratch/b.ppm"
+  compare -metric AE "$scratch/a.ppm" "$scratch/b.ppm" null: 2>&1 || true
+}
+# Pixels that differ between two images of one size.
+image_difference() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+colours() { convert "$1" -format '%k' info:; }
+image_size() { identify -format '%wx%h' "$1"; }
+
+# An output tiled from its own top-left corner with the tile of edge T:
+# the corner tile repeats to its right and below (a few shots, since a shot
+# may fall between two frames of the output).
+tiled_now() { # tiled_now OUTPUT T: one shot
+  shot "$1" tiled
+  [ "$(colours "$scratch/tiled.ppm")" -gt 2 ] &&
+    [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 "$2" 0)" = 0 ] &&
+    [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 0 "$2")" = 0 ]
+}
+tiled_from_corner() { # tiled_from_corner OUTPUT T: a few shots
+  local i
+  for i in 1 2 3; do tiled_now "$1" "$2" && return 0; sleep 0.1; done
+  return 1
+}
+# The output's picture changes: the scene moves.
+moving() { # moving OUTPUT
+  shot "$1" before; sleep 0.3; shot "$1" after
+  [ "$(image_difference "$scratch/before.ppm" "$scratch/after.ppm")" != 0 ]
+}
+# The output shows nothing of Mirvane: one colour only (sway's background).
+plain() { shot "$1" plain; [ "$(colours "$scratch/plain.ppm")" = 1 ]; }
+
+# CPU time (user + system) of a process in clock ticks, from /proc.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The output at desktop X shows the same tile in its top-left corner as the
+# output at 0: one shot of the whole desktop, a few tries to find one taken
+# while both outputs showed the same frame.
+same_corner() { # same_corner X T
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    grim -t ppm "$scratch/desktop.ppm"
+    [ "$(crop_difference "$scratch/desktop.ppm" "$2" "$2" 0 0 "$1" 0)" = 0 ] && return 0
+  done
+  return 1
+}
