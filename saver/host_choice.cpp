@@ -54,7 +54,7 @@ bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVar
     } catch (const std::exception&) {
         return false;
     }
-    return RunModeOf(ReadCommandLine(args).First) == ModeSaver;
+    return false;
 }
 
 bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment)

@@ -42,12 +42,10 @@ struct ModeCase {
     bool wayland;
 };
 
-TEST(HostChoice, OnlyTheSaverAndTheRootRunFitTheWaylandHost)
+TEST(HostChoice, OnlyTheRootRunFitsTheWaylandHost)
 {
     const ModeCase cases[] = {
-        {{"/s"}, nullptr, true},
-        {{"-S"}, nullptr, true},
-        {{"x"}, nullptr, true},               // any other first argument is the saver
+        {{"/s"}, nullptr, false},
         {{"-root"}, nullptr, true},
         {{"--root", "-preset", "Lava"}, nullptr, true},
         {{"-root", "-output", "DP-1"}, nullptr, true},
