@@ -3,8 +3,11 @@
 
 #include "platform/x11/display_power.h"
 
+#include <X11/Xlib-xcb.h>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 
@@ -33,38 +36,96 @@ void X11HostWindowCanvas::StopOnTerminationSignals()
 }
 
 X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window, FrameImage* frame)
-    : m_display(display), m_window(window), m_frame(frame)
+    : m_display(display), m_window(window), m_frame(frame), m_connection(XGetXCBConnection(display))
 {
 }
 
 X11HostWindowCanvas::~X11HostWindowCanvas()
 {
+    ForgetLook();
     if (m_frame) m_frame->UseBgrBytes();
 }
 
+// Each frame ends with a look at the window (see DrawTiled), so the loop's
+// question at the start of the next frame is answered from that look, unless
+// the window reported a change meanwhile or the loop waited. A change the
+// window does not report (an ancestor unmapped) is seen at the end of the
+// next frame, which drawing into a hidden window harms not.
 std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
 {
     TakeEvents();
-    XWindowAttributes attributes {};
-    if (!XGetWindowAttributes(m_display, m_window, &attributes)) return std::nullopt;
+    if (m_look) CollectLook();
+    if (!m_known) ReadWindow();
+    if (!m_known->Exists) return std::nullopt;
     if (!m_watching) {
         // Map, unmap, resize and destroy wake WaitForWindowChange.
         XSelectInput(m_display, m_window, StructureNotifyMask | VisibilityChangeMask);
         m_watching = true;
     }
-    return HostWindowInfo {attributes.map_state == IsViewable, attributes.width, attributes.height, m_fullyCovered,
-                           DisplayDark()};
+    return HostWindowInfo {m_known->Viewable, m_known->Width, m_known->Height, m_fullyCovered, DisplayDark()};
 }
 
-// Only the window's visibility is kept; the other events just wake the loop.
+// A look that waits for its answer: a round trip of its own.
+void X11HostWindowCanvas::ReadWindow()
+{
+    ForgetLook();
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(m_display, m_window, &attributes))
+        m_known = WindowState {};
+    else
+        m_known = WindowState {true, attributes.map_state == IsViewable, attributes.width, attributes.height};
+}
+
+// A look whose answer is collected later: the requests go out with the
+// frame's, and the server answers them in the same wake-up.
+void X11HostWindowCanvas::SendLook()
+{
+    ForgetLook();
+    m_look = PendingLook {xcb_get_window_attributes(m_connection, m_window), xcb_get_geometry(m_connection, m_window)};
+}
+
+// Takes the answers (each with its error, if the window is gone, so that no
+// error reaches the event queue).
+void X11HostWindowCanvas::CollectLook()
+{
+    xcb_generic_error_t* attributesError = nullptr;
+    xcb_generic_error_t* geometryError = nullptr;
+    auto* attributes = xcb_get_window_attributes_reply(m_connection, m_look->Attributes, &attributesError);
+    auto* geometry = xcb_get_geometry_reply(m_connection, m_look->Geometry, &geometryError);
+    if (attributes && geometry)
+        m_known = WindowState {true, attributes->map_state == XCB_MAP_STATE_VIEWABLE, geometry->width, geometry->height};
+    else
+        m_known = WindowState {};
+    std::free(attributes);
+    std::free(geometry);
+    std::free(attributesError);
+    std::free(geometryError);
+    m_look.reset();
+}
+
+// A look sent before a change of the window may miss it: its answers are
+// dropped unread.
+void X11HostWindowCanvas::ForgetLook()
+{
+    if (!m_look) return;
+    xcb_discard_reply(m_connection, m_look->Attributes.sequence);
+    xcb_discard_reply(m_connection, m_look->Geometry.sequence);
+    m_look.reset();
+}
+
+// Only the window's visibility is kept; any event about the window makes
+// the next question ask the server again.
 void X11HostWindowCanvas::TakeEvents()
 {
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
-        if (event.type == VisibilityNotify && event.xvisibility.window == m_window)
+        if (event.xany.window != m_window) continue;
+        ForgetLook();
+        m_known.reset();
+        if (event.type == VisibilityNotify)
             m_fullyCovered = event.xvisibility.state == VisibilityFullyObscured;
-        else if (event.type == UnmapNotify && event.xunmap.window == m_window)
+        else if (event.type == UnmapNotify)
             m_fullyCovered = false;   // a mapped window reports its visibility anew
     }
 }
@@ -82,6 +143,8 @@ bool X11HostWindowCanvas::DisplayDark()
 
 void X11HostWindowCanvas::WaitForWindowChange(int timeoutMs)
 {
+    ForgetLook();
+    m_known.reset();   // whatever wakes the wait, the next question asks the server
     XFlush(m_display);
     if (XPending(m_display) > 0 || g_stopRequested) return;
     pollfd connection {ConnectionNumber(m_display), POLLIN, 0};
@@ -110,7 +173,10 @@ void X11HostWindowCanvas::DrawTiled(const FrameImage& frame, int32_t width, int3
     if (!EnsurePainter()) return;
     m_painter->Upload(frame);
     m_painter->DrawTiled(width, height);
-    XFlush(m_display);
+    // The look for the next frame travels with this frame's requests: the
+    // server wakes once per frame, as for the fill alone.
+    SendLook();
+    m_painter->SendFrame();
 }
 
 int64_t X11HostWindowCanvas::NowMs()

@@ -6,6 +6,7 @@
 #include "saver/preview.h"
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <memory>
 
@@ -31,14 +32,38 @@ public:
     static void StopOnTerminationSignals();
 
 private:
+    // What the server said of the window at the last look: its map state and
+    // size, or that it names no window.
+    struct WindowState {
+        bool Exists = false;
+        bool Viewable = false;
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+
+    // The two requests that look at the window, sent with a frame and
+    // answered by the next question.
+    struct PendingLook {
+        xcb_get_window_attributes_cookie_t Attributes;
+        xcb_get_geometry_cookie_t Geometry;
+    };
+
     bool EnsurePainter();
     void TakeEvents();
+    void ReadWindow();
+    void SendLook();
+    void CollectLook();
+    void ForgetLook();
     bool DisplayDark();
 
     Display* m_display;
     Window m_window;
     FrameImage* m_frame;
     bool m_watching = false;
+    xcb_connection_t* m_connection;
+    // m_window as last read, while nothing has said it changed since.
+    std::optional<WindowState> m_known;
+    std::optional<PendingLook> m_look;
     bool m_fullyCovered = false;
     bool m_displayDark = false;
     int64_t m_nextPowerReadingMs = 0;

@@ -171,7 +171,7 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
     }
     m_painter->Upload(frame);
     m_painter->DrawAreas(areas);
-    XFlush(fl_display);
+    m_painter->SendFrame();
 }
 
 bool X11SaverWindow::VerifyPassword()

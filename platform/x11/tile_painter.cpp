@@ -7,11 +7,13 @@
 //   drawing         - tiling the pixmap over the target
 #include "platform/x11/tile_painter.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace mv::x11 {
@@ -57,7 +59,7 @@ int NoteRefusal(Display*, XErrorEvent*)
 } // namespace
 
 TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int depth, UploadPath path)
-    : m_display(display), m_target(target), m_visual(visual), m_depth(depth)
+    : m_display(display), m_target(target), m_visual(visual), m_depth(depth), m_connection(XGetXCBConnection(display))
 {
     m_screenFormat = PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
                                   static_cast<uint32_t>(visual->blue_mask)};
@@ -129,6 +131,7 @@ bool TilePainter::AttachSharedMemory()
 void TilePainter::DetachSharedMemory()
 {
     if (!m_sharedImage) return;
+    AwaitSharedPut();
     XShmDetach(m_display, &m_segment);
     XSync(m_display, False);   // the server lets go before the memory goes
     shmdt(m_segment.shmaddr);
@@ -177,12 +180,24 @@ void TilePainter::ConvertRows(const FrameImage& frame, XImage* image) const
     }
 }
 
-// The server reads the segment while it carries out the put; the segment is
-// written again only once an earlier put is known done. By the next frame it
-// long is, so the round trip that makes sure costs no waiting.
+// The server reads the segment while it carries out the put. The answer
+// asked for by SendFrame comes once the put is done; by the next frame it
+// has long arrived, so collecting it costs neither a wait nor a wake-up of
+// the server. A put that no SendFrame followed is waited for here.
+void TilePainter::AwaitSharedPut()
+{
+    if (m_sharedPutDone) {
+        std::free(xcb_get_input_focus_reply(m_connection, *m_sharedPutDone, nullptr));
+        m_sharedPutDone.reset();
+    } else if (m_sharedPutUnconfirmed) {
+        XSync(m_display, False);
+    }
+    m_sharedPutUnconfirmed = false;
+}
+
 void TilePainter::UploadShared(const FrameImage& frame)
 {
-    if (m_serverMayBeReading) XSync(m_display, False);
+    AwaitSharedPut();
     if (SendsAsItIs(frame)) {
         for (int y = 0; y < frame.Height(); ++y)
             std::memcpy(m_sharedImage->data + size_t(y) * m_sharedImage->bytes_per_line, frame.Row(y),
@@ -192,7 +207,7 @@ void TilePainter::UploadShared(const FrameImage& frame)
     }
     XShmPutImage(m_display, m_pixmap, m_copyGc, m_sharedImage, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
                  static_cast<unsigned>(frame.Height()), False);
-    m_serverMayBeReading = true;
+    m_sharedPutUnconfirmed = true;
 }
 
 // Xlib copies the rows into its request before XPutImage returns, so a frame
@@ -243,6 +258,16 @@ void TilePainter::DrawAreas(const std::vector<TileArea>& areas)
                        static_cast<unsigned>(clip.Height));
     }
     XSetTSOrigin(m_display, m_tileGc, 0, 0);
+}
+
+// XCB takes Xlib's buffered requests before it sends its own, so the check
+// follows the frame's drawing; one flush then sends them together (XFlush
+// alone would leave the check behind when Xlib's buffer is empty).
+void TilePainter::SendFrame()
+{
+    if (m_sharedPutUnconfirmed && !m_sharedPutDone) m_sharedPutDone = xcb_get_input_focus(m_connection);
+    XFlush(m_display);
+    xcb_flush(m_connection);
 }
 
 void TilePainter::FillBlack(int width, int height)

@@ -2,7 +2,12 @@
 // once per frame, into a pixmap, and the server copies it side by side.
 //
 // The tile goes through shared memory (MIT-SHM) where the server offers it
-// and can reach the segment, and through the connection otherwise. Frames in
+// and can reach the segment, and through the connection otherwise. The
+// segment is written again only once the server has read it. A frame that
+// ends with SendFrame carries a request whose answer says so, collected at
+// the next upload: the server wakes once per frame, and the program does not
+// wait for it (a round trip of its own before each upload cost the server a
+// second wake-up, a large part of a small window's frame). Frames in
 // the screen's own 32-bit pixels (WordFormat) are sent as they are; any other
 // frame is converted on the way.
 #pragma once
@@ -12,6 +17,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
@@ -46,10 +52,15 @@ public:
     // Fills each area with copies of the tile from the area's own origin.
     void DrawAreas(const std::vector<TileArea>& areas);
     void FillBlack(int width, int height);
+    // Ends a frame: asks the server to confirm the frame's put from the
+    // segment and sends everything buffered, Xlib's requests and those made
+    // on the display's XCB connection alike.
+    void SendFrame();
     bool HasTile() const { return m_tileWidth > 0; }
 
 private:
     bool AttachSharedMemory();
+    void AwaitSharedPut();
     void DetachSharedMemory();
     void EnsurePixmap(int width, int height);
     bool SendsAsItIs(const FrameImage& frame) const;
@@ -70,7 +81,11 @@ private:
     std::vector<char> m_pixels;       // its rows, sized once for the largest tile
     XImage* m_sharedImage = nullptr;  // the shared-memory path's image
     XShmSegmentInfo m_segment {};
-    bool m_serverMayBeReading = false;   // an upload from the segment is not yet known done
+    xcb_connection_t* m_connection;   // the display's own, for answers collected later
+    bool m_sharedPutUnconfirmed = false;   // the server may still be reading the segment
+    // Asked after the last put from the segment; its answer shows the
+    // server done with the segment.
+    std::optional<xcb_get_input_focus_cookie_t> m_sharedPutDone;
     int m_tileWidth = 0;
     int m_tileHeight = 0;
 };

@@ -40,14 +40,15 @@ finish() {
   echo "all checks passed"
 }
 
-# Starts a private Xvfb with screen $2 (WxHxD) and uses it; further arguments
-# go to Xvfb. The server picks a free display number itself (-displayfd), so
+# Starts a private Xvfb with screen $2 (WxHxD) and uses it (its process id in
+# xvfb_pid); further arguments go to Xvfb. The server picks a free display number itself (-displayfd), so
 # test runs side by side never meet; $1 is kept as a name for the reader only.
 start_xvfb() {
   local fifo=$scratch/displayfd number
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 "$2" -noreset -nolisten tcp "${@:3}" 3> "$fifo" > /dev/null 2>&1 &
-  cleanup_pids+=($!)
+  xvfb_pid=$!
+  cleanup_pids+=("$xvfb_pid")
   if ! read -r -t 10 number < "$fifo"; then echo "Xvfb for $1 did not start"; exit 1; fi
   rm -f "$fifo"
   export DISPLAY=:$number

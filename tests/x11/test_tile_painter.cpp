@@ -123,6 +123,35 @@ TEST_P(TilePainterOnServer, ConvertsWordsOfAnotherLayout)
     ExpectTiledFrame(bytes->Frame, "red and blue swapped");
 }
 
+// The shared segment is written again only once the server has read it. A
+// frame ended with SendFrame carries the request whose answer says so, and
+// the next upload takes that answer without a round trip of its own (which
+// would wake the server a second time per frame). After a mere flush the
+// upload must still wait, or it could overwrite a tile the server has not
+// read yet.
+TEST_P(TilePainterOnServer, LearnsThatThePutIsDoneWithoutARoundTripOfItsOwn)
+{
+    TilePainter painter(m_display, m_target, m_visual, m_depth, GetParam());
+    auto scene = Scene(64, ShadeSoft);
+    auto upload = [&] {
+        RenderFrame(*scene);
+        const unsigned long answeredBefore = LastKnownRequestProcessed(m_display);
+        painter.Upload(scene->Frame);
+        return LastKnownRequestProcessed(m_display) != answeredBefore;
+    };
+    upload();
+    for (int frame = 0; frame < 3; ++frame) {
+        painter.DrawTiled(kWidth, kHeight);
+        painter.SendFrame();
+        EXPECT_FALSE(upload()) << "frame " << frame << ": the upload after SendFrame waited for a round trip";
+    }
+    painter.DrawTiled(kWidth, kHeight);
+    XFlush(m_display);
+    EXPECT_EQ(upload(), painter.UsesSharedMemory()) << "after a mere flush only the shared segment needs the wait";
+    painter.DrawTiled(kWidth, kHeight);
+    ExpectTiledFrame(scene->Frame, "the last of the frames");
+}
+
 INSTANTIATE_TEST_SUITE_P(UploadPaths, TilePainterOnServer,
                          ::testing::Values(UploadPath::SharedMemoryWhereOffered, UploadPath::Plain),
                          [](const ::testing::TestParamInfo<UploadPath>& path) {

@@ -42,6 +42,45 @@ host_command destroy
 check "a destroyed window ends the run with status 0" ends_with "$hack" 2 0
 stop_host_window
 
+# What a frame costs the X server beyond the drawing itself: each frame's
+# requests and the questions for the next one reach it together, so it goes
+# to sleep once per frame (a round trip of its own before each upload or each
+# look at the window woke it again for almost nothing). The server's sleeps
+# are its voluntary context switches; the frames are counted by the
+# benchmark's preloaded counter, as are the round trips Xlib waits for.
+counter_source=$(dirname "$0")/../../bench/upload_counter.c
+if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2> "$scratch/cc.log"; then
+  start_host_window 640 480
+  head -c 24 /dev/zero > "$scratch/counts"
+  # A sanitizer build wants its runtime first among the loaded libraries.
+  LD_PRELOAD=$scratch/upload_counter.so MV_UPLOAD_COUNTER=$scratch/counts \
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+    "$MIRVANE" -window-id "$host_id" -preset Lava &
+  hack=$!
+  cleanup_pids+=("$hack")
+  counts() { od -An -t u8 "$scratch/counts" | xargs; }
+  server_sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$xvfb_pid/status"; }
+  # Counting starts after the first frames: the start asks the server many
+  # things once.
+  drawing() { read -r uploads _ <<< "$(counts)"; [ "$uploads" -ge 2 ]; }
+  check "the counted run draws" wait_until 10 drawing
+  read -r uploads_before trips_before _ <<< "$(counts)"
+  sleeps_before=$(server_sleeps)
+  sleep 2
+  read -r uploads_after trips_after _ <<< "$(counts)"
+  sleeps=$(($(server_sleeps) - sleeps_before))
+  frames=$((uploads_after - uploads_before)) trips=$((trips_after - trips_before))
+  echo "   $frames frames: the server slept $sleeps times, Xlib waited for $trips round trips"
+  check "frames were drawn while counting" [ "$frames" -ge 5 ]
+  check "the server wakes about once a frame ($sleeps sleeps)" [ "$sleeps" -le $((frames * 3 / 2)) ]
+  check "no frame waits for a round trip ($trips)" [ "$trips" -le 2 ]
+  kill -TERM "$hack"
+  check "the counted run ends on SIGTERM" ends_with "$hack" 2 0
+  stop_host_window
+else
+  echo "skipped: counting round trips needs a C compiler: $(cat "$scratch/cc.log")"
+fi
+
 "$MIRVANE" -root -fps 2> "$scratch/bad.err" &
 bad=$!
 check "an unknown option ends with status 1" ends_with "$bad" 3 1
