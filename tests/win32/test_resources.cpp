@@ -46,12 +46,20 @@ TEST_F(ScreenSaverResources, StringOneNamesTheSaverForTheDisplaySettings)
     EXPECT_STREQ(name, "Mirvane");
 }
 
-TEST_F(ScreenSaverResources, CarriesAnIconWithSeveralSizes)
+TEST_F(ScreenSaverResources, CarriesAnIconOfEverySizeWindowsAsksFor)
 {
-    const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1));   // RT_GROUP_ICON 1
+    // RT_GROUP_ICON 1: a six-byte header, then 14 bytes per image whose
+    // first byte is its width (0 for 256).
+    const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1));
     ASSERT_GE(group.size(), 6u);
-    const int images = static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8;
-    EXPECT_GE(images, 4);
+    const size_t images = static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8;
+    ASSERT_EQ(group.size(), 6 + 14 * images);
+    std::vector<int> widths;
+    for (size_t i = 0; i < images; ++i) {
+        const int width = static_cast<unsigned char>(group[6 + 14 * i]);
+        widths.push_back(width == 0 ? 256 : width);
+    }
+    EXPECT_EQ(widths, (std::vector<int> {16, 20, 24, 32, 40, 48, 64, 96, 256}));
 }
 
 TEST_F(ScreenSaverResources, ManifestDeclaresDpiAwareness)
