@@ -58,11 +58,62 @@ check_scr() {   # check_scr FILE OBJDUMP FORMAT
         return 1
     fi
 }
+# Functions a Windows release added, by the version (major.minor) that has
+# them first: the ones this program or its runtime might import. A file may
+# import one only when it declares that version or a later one.
+newer_functions=(
+  6.0:GetTickCount64 6.0:SHGetKnownFolderPath 6.0:RegisterPowerSettingNotification
+  6.0:UnregisterPowerSettingNotification 6.0:InitializeConditionVariable 6.0:SleepConditionVariableCS
+  6.0:SleepConditionVariableSRW 6.0:WakeConditionVariable 6.0:WakeAllConditionVariable 6.0:InitializeSRWLock
+  6.0:AcquireSRWLockExclusive 6.0:AcquireSRWLockShared 6.0:InitOnceExecuteOnce 6.0:CreateSymbolicLinkW
+  6.0:GetFinalPathNameByHandleW 6.0:GetFileInformationByHandleEx 6.0:SetFileInformationByHandle
+  6.0:CompareStringEx 6.0:LCMapStringEx 6.0:GetLocaleInfoEx 6.0:GetUserDefaultLocaleName 6.0:QueryFullProcessImageNameW
+  6.1:TryAcquireSRWLockExclusive 6.1:TryAcquireSRWLockShared 6.1:RegisterTouchWindow
+  6.2:GetSystemTimePreciseAsFileTime 6.2:CreateFile2 6.2:WaitOnAddress 6.2:WakeByAddressSingle 6.2:WakeByAddressAll
+  6.2:GetCurrentThreadStackLimits 6.2:SetDefaultDllDirectories
+  6.3:GetDpiForMonitor 6.3:SetProcessDpiAwareness
+  10.0:GetDpiForWindow 10.0:GetDpiForSystem 10.0:SetProcessDpiAwarenessContext 10.0:SetThreadDpiAwarenessContext
+  10.0:AdjustWindowRectExForDpi 10.0:GetSystemMetricsForDpi 10.0:SystemParametersInfoForDpi
+  10.0:EnableNonClientDpiScaling 10.0:SetThreadDescription
+)
+version_number() { awk -F. '{ printf "%d\n", $1 * 100 + $2 }' <<< "$1"; }   # 6.0 -> 600
+
+# A release file: no symbols or debugging sections, of a modest size, and
+# declaring (as its subsystem and its system version alike) a Windows that
+# has every function it imports.
+check_release_scr() {   # check_release_scr FILE OBJDUMP
+    local file=$1 objdump=$2 headers size subsystem os entry version name too_new=""
+    [ -f "$file" ] || { echo "missing: $file"; return 1; }
+    headers=$("$objdump" -p "$file")
+    size=$(stat -c %s "$file")
+    subsystem=$(awk '/^MajorSubsystemVersion/ { a = $2 } /^MinorSubsystemVersion/ { b = $2 } END { print a "." b }' <<< "$headers")
+    os=$(awk '/^MajorOSystemVersion/ { a = $2 } /^MinorOSystemVersion/ { b = $2 } END { print a "." b }' <<< "$headers")
+    echo "$file: $size bytes, subsystem $subsystem, system $os"
+    if "$objdump" -h "$file" | grep -q ' \.debug_'; then
+        echo "$file has debugging sections: $("$objdump" -h "$file" | grep -o '\.debug_[a-z_]*' | tr '\n' ' ')"
+        return 1
+    fi
+    "$objdump" -f "$file" | grep -q HAS_SYMS && { echo "$file has a symbol table"; return 1; }
+    [ "$size" -le $((2304 * 1024)) ] || { echo "$file is larger than 2.25 MB"; return 1; }
+    [ "$subsystem" = "$os" ] || { echo "$file declares subsystem $subsystem but system $os"; return 1; }
+    for entry in "${newer_functions[@]}"; do
+        version=${entry%%:*}
+        name=${entry#*:}
+        [ "$(version_number "$version")" -gt "$(version_number "$subsystem")" ] || continue
+        sed -n '/DLL Name:/,$p' <<< "$headers" | grep -qE "^\s+[0-9a-f]+\s+[0-9]+\s+$name\$" && too_new+=" $name ($version)"
+    done
+    [ -z "$too_new" ] || { echo "$file declares Windows $subsystem but imports$too_new"; return 1; }
+}
+
 stage "inspecting both files"
 check_scr build-win64/bin/mirvane.scr x86_64-w64-mingw32-objdump pei-x86-64
 record "64-bit file: PE32+ x86-64, static" $?
 check_scr build-win32/bin/mirvane.scr i686-w64-mingw32-objdump pei-i386
 record "32-bit file: PE32 i386, static" $?
+check_release_scr build-win64/bin/mirvane.scr x86_64-w64-mingw32-objdump
+record "64-bit file: stripped, imports its version" $?
+check_release_scr build-win32/bin/mirvane.scr i686-w64-mingw32-objdump
+record "32-bit file: stripped, imports its version" $?
 
 # --- Wine and the display ------------------------------------------------------
 
