@@ -128,6 +128,13 @@ function showMessage(text) {
   box.hidden = !text;
 }
 
+// A pasted text's problem goes beside the paste field, where the visitor
+// is looking, not to the top of the page.
+function showPasteProblem(text) {
+  document.getElementById('paste-problem').textContent = text;
+  document.getElementById('paste').setAttribute('aria-invalid', String(Boolean(text)));
+}
+
 // --- still frames --------------------------------------------------------------
 
 async function sha256Hex(bytes) {
@@ -205,7 +212,7 @@ class Page {
       const caption = document.createElement('span');
       caption.textContent = name;
       button.append(canvas, caption);
-      button.addEventListener('click', () => this.load(text, {focusEditor: true}));
+      button.addEventListener('click', () => this.load(text, {showEditor: true}));
       item.append(button);
       list.append(item);
       this.cards.push({view, canvas});
@@ -240,15 +247,19 @@ class Page {
     document.getElementById('copy').addEventListener('click', () => this.copyPresetText());
     document.getElementById('paste-form').addEventListener('submit', (event) => {
       event.preventDefault();
-      this.load(document.getElementById('paste').value.trim());
+      this.load(document.getElementById('paste').value.trim(), {pasted: true});
     });
-    // A paste outside the text fields loads the pasted preset text.
+    // A paste outside the text fields loads the pasted preset text and shows
+    // the editor; a text that does not decode lands in the paste field with
+    // the reason beside it.
     document.addEventListener('paste', (event) => {
       if (event.target.closest && event.target.closest('input, textarea')) return;
       const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
       if (!text) return;
       event.preventDefault();
-      this.load(text.trim());
+      if (this.load(text.trim(), {pasted: true, showEditor: true})) return;
+      document.getElementById('paste').value = text.trim();
+      document.getElementById('paste-form').scrollIntoView({block: 'nearest'});
     });
   }
 
@@ -260,15 +271,26 @@ class Page {
 
   // Loads a preset text into the editor; one that does not decode shows the
   // program's message and changes nothing else.
+  // A pasted text's problem is shown beside the paste field, any other at the
+  // top of the page.
   load(text, options = {}) {
     const problem = this.engine.start(this.editorView, text, randomSeed());
-    showMessage(problem);
+    showMessage(options.pasted ? '' : problem);
+    showPasteProblem(options.pasted ? problem : '');
     if (problem) return false;
     document.getElementById('name').value = this.engine.presetName(this.editorView);
     this.showSettings();
     this.drawPreview();
-    if (options.focusEditor) document.getElementById('editor-title').scrollIntoView({block: 'nearest'});
+    if (options.showEditor) this.showEditor();
     return true;
+  }
+
+  // Scrolls the whole editor, preview and preset text included, into view;
+  // in a window too low for all of it, its top.
+  showEditor() {
+    const editor = document.getElementById('editor');
+    const fits = editor.getBoundingClientRect().height <= window.innerHeight;
+    editor.scrollIntoView({block: fits ? 'nearest' : 'start'});
   }
 
   // The controls from the engine's settings. While the user types, the field

@@ -1,18 +1,22 @@
 // The web page in a real browser: still frames against mirvane-render, the
 // gallery, the editor's paste and copy paths, the message for broken texts,
-// keyboard reach and reduced motion.
+// keyboard reach, reduced motion, the icon, the source link and the
+// download section of a site built with downloads.
 //
-//   node tests/web/browser_test.mjs SITE_FOLDER MIRVANE_RENDER SHOT_FOLDER
+//   node tests/web/browser_test.mjs SITE_FOLDER MIRVANE_RENDER SHOT_FOLDER DOWNLOADS_SITE DOWNLOADS_FOLDER
+//
+// DOWNLOADS_SITE is the same page built with --with-downloads DOWNLOADS_FOLDER.
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {gunzipSync} from 'node:zlib';
 import {Browser, serveFolder, sleep} from './cdp.mjs';
 
-const [site, renderTool, shots] = process.argv.slice(2);
-if (!site || !renderTool || !shots) {
-  console.error('usage: browser_test.mjs SITE_FOLDER MIRVANE_RENDER SHOT_FOLDER');
+const [site, renderTool, shots, downloadsSite, downloadsFolder] = process.argv.slice(2);
+if (!site || !renderTool || !shots || !downloadsSite || !downloadsFolder) {
+  console.error('usage: browser_test.mjs SITE_FOLDER MIRVANE_RENDER SHOT_FOLDER DOWNLOADS_SITE DOWNLOADS_FOLDER');
   process.exit(2);
 }
 mkdirSync(shots, {recursive: true});
@@ -115,6 +119,13 @@ async function testGallery(page, url) {
   check(shot.length > 20000, `gallery screenshot is only ${shot.length} bytes`);
 }
 
+// Whether the whole editor (preview, settings, preset text and paste field)
+// lies inside the window.
+const EDITOR_IN_VIEW = `(() => {
+  const box = document.getElementById('editor').getBoundingClientRect();
+  return box.top >= -1 && box.bottom <= innerHeight + 1;   // a pixel for rounding of fractional positions
+})()`;
+
 async function editorState(page) {
   return page.eval(`({
     name: document.getElementById('name').value,
@@ -124,6 +135,7 @@ async function editorState(page) {
     levelsDisabled: document.getElementById('levels').disabled,
     swatches: Array.from(document.querySelectorAll('.swatch')).filter((s) => !s.hidden).length,
     message: document.getElementById('message').hidden ? '' : document.getElementById('message').textContent,
+    pasteProblem: document.getElementById('paste-problem').textContent,
     link: decodeURIComponent(document.getElementById('link').getAttribute('href')),
   })`);
 }
@@ -147,18 +159,33 @@ async function testEditor(page, url) {
   check(state.levelsDisabled && state.swatches === 9, 'Goo: colour count disabled, nine swatches');
   check(state.link === '#preset=' + mine.trim(), `link carries the text: ${state.link}`);
 
+  // A pasted text that does not decode: the reason beside the paste field,
+  // nothing at the top of the page, the editor unchanged.
   for (const [broken, message] of [['Broken|0x016048200', "'x' is not a valid integer value"], ['Ends|', "'' is not a valid integer value"], ['no bar', NOT_A_PRESET]]) {
     await pasteIntoField(page, broken);
     const after = await editorState(page);
-    check(after.message === message, `"${broken}" shows "${after.message}", expected "${message}"`);
+    check(after.pasteProblem === message && after.message === '', `"${broken}" shows "${after.pasteProblem}" beside the field and "${after.message}" on top, expected "${message}" beside it`);
     check(after.text === state.text && after.name === state.name && after.tile === state.tile, `"${broken}" changed the editor`);
   }
+  const placement = await page.eval(`(() => {
+    const field = document.getElementById('paste').getBoundingClientRect();
+    const problem = document.getElementById('paste-problem').getBoundingClientRect();
+    const text = problem.left + parseFloat(getComputedStyle(document.getElementById('paste-problem')).paddingLeft);
+    return {gap: problem.top - field.bottom, left: text - field.left, shown: problem.top >= 0 && problem.bottom <= innerHeight,
+      invalid: document.getElementById('paste').getAttribute('aria-invalid')};
+  })()`);
+  check(placement.gap >= 0 && placement.gap < 24 && Math.abs(placement.left) < 8 && placement.shown && placement.invalid === 'true',
+    `the paste problem is not right under the paste field, in view: ${JSON.stringify(placement)}`);
+  writeFileSync(join(shots, 'paste-problem.png'), await page.screenshot({viewport: true}));
 
-  // A paste outside the text fields loads the clipboard's text.
+  // A paste outside the text fields loads the clipboard's text; a good text
+  // clears the paste field's problem.
+  await page.eval('window.scrollTo(0, 0)');
   await page.eval(`(() => { document.activeElement.blur(); const d = new DataTransfer(); d.setData('text/plain', ${JSON.stringify(BUILT_IN['Zebra'] + '\r\n')});
     document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: d, bubbles: true, cancelable: true})); })()`);
   state = await editorState(page);
-  check(state.name === 'Zebra' && state.text === BUILT_IN['Zebra'] && state.message === '', `page paste: ${JSON.stringify(state)}`);
+  check(state.name === 'Zebra' && state.text === BUILT_IN['Zebra'] && state.message === '' && state.pasteProblem === '', `page paste: ${JSON.stringify(state)}`);
+  check(await page.eval(EDITOR_IN_VIEW), 'a preset pasted on the page does not bring the editor into view');
   check(!state.levelsDisabled && state.swatches === 9, `Flat with 8 levels shows nine swatches: ${state.swatches}`);
 
   // Editing: the tile size typed, Flat's colour count, the name; the text follows.
@@ -178,10 +205,16 @@ async function testEditor(page, url) {
   check(problem === 'A preset name cannot contain "|".', `name with a bar: "${problem}"`);
   check((await editorState(page)).text === '' && (await page.eval('document.getElementById("copy").disabled')), 'a name with a bar still gives a text to copy');
 
-  // Opening a gallery card; then a broken #preset= in the address changes nothing.
+  // Opening a gallery card brings the whole editor into view; then a broken
+  // #preset= in the address changes nothing.
+  await page.eval('window.scrollTo(0, 0)');
+  check(!(await page.eval(EDITOR_IN_VIEW)), 'the window is so tall that the editor is in view at the top of the page');
   await page.eval('document.querySelectorAll("#cards .card")[7].click()');
   state = await editorState(page);
   check(state.text === BUILT_IN['Lava'], `card 7 opens Lava: ${state.text}`);
+  check(await page.eval(EDITOR_IN_VIEW), `choosing a card leaves part of the editor out of view: ${
+    JSON.stringify(await page.eval('(({top, bottom}) => ({top, bottom, height: innerHeight}))(document.getElementById("editor").getBoundingClientRect())'))}`);
+  writeFileSync(join(shots, 'card-chosen.png'), await page.screenshot({viewport: true}));
   await page.eval(`location.hash = '#preset=' + encodeURIComponent('Lava2|1$')`);
   await page.waitFor('!document.getElementById("message").hidden');
   const after = await editorState(page);
@@ -216,6 +249,105 @@ async function testKeyboardAndLabels(page, url) {
   check(name === 'Grafik', `Enter on the fifth card opens ${name}`);
 }
 
+// In a window too low for the whole editor, a card brings its top, with the
+// preview, to the top of the window.
+async function testLowWindow(page, url) {
+  await page.send('Emulation.setDeviceMetricsOverride', {width: 1280, height: 560, deviceScaleFactor: 1, mobile: false});
+  try {
+    await page.goto(`${url}index.html`);
+    await page.waitFor('document.body.dataset.ready === "true"');
+    await page.eval('document.querySelectorAll("#cards .card")[2].click()');
+    const boxes = await page.eval(`(() => {
+      const editor = document.getElementById('editor').getBoundingClientRect();
+      const preview = document.getElementById('preview').getBoundingClientRect();
+      return {editorTop: editor.top, previewTop: preview.top, previewBottom: preview.bottom, height: innerHeight};
+    })()`);
+    check(Math.abs(boxes.editorTop) <= 1 && boxes.previewTop >= 0 && boxes.previewTop < boxes.height / 4,
+      `a low window does not show the editor's top and preview: ${JSON.stringify(boxes)}`);
+  } finally {
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 1280, height: 1024, deviceScaleFactor: 1, mobile: false});
+  }
+}
+
+// The page's icon and the source archive the footer links to.
+async function testIconAndSource(page, url) {
+  await page.goto(`${url}index.html`);
+  await page.waitFor('document.body.dataset.ready === "true"');
+  const icon = await page.eval(`(async () => {
+    const link = document.querySelector('link[rel=icon]');
+    if (!link) return null;
+    const image = new Image();
+    image.src = link.href;
+    await image.decode();
+    return {width: image.naturalWidth, height: image.naturalHeight, type: link.type};
+  })()`);
+  check(icon && icon.width === 32 && icon.height === 32 && icon.type === 'image/png', `the page's icon: ${JSON.stringify(icon)}`);
+  const source = await page.eval(`(async () => {
+    const link = document.getElementById('source');
+    const response = await fetch(link.href);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return {status: response.status, text: link.textContent, visible: link.getBoundingClientRect().height > 0, magic: bytes[0] * 256 + bytes[1]};
+  })()`);
+  check(source.status === 200 && source.magic === 0x1f8b && source.visible && /source/i.test(source.text), `the source link: ${JSON.stringify(source)}`);
+  // The archive holds the sources under one folder: what a visitor builds from.
+  const tar = gunzipSync(readFileSync(join(site, 'mirvane-source.tar.gz')));
+  const names = [];
+  for (let at = 0; at + 512 <= tar.length && tar[at] !== 0; ) {
+    const name = tar.subarray(at, at + 100).toString('latin1').replace(/\0.*$/s, '');
+    const size = parseInt(tar.subarray(at + 124, at + 136).toString('latin1').trim() || '0', 8);
+    names.push(name);
+    at += 512 + Math.ceil(size / 512) * 512;
+  }
+  for (const wanted of ['mirvane/README.md', 'mirvane/LICENSE', 'mirvane/engine/engine.cpp', 'mirvane/web/page.js']) {
+    check(names.includes(wanted), `the source archive lacks ${wanted}`);
+  }
+  // A plain build offers no downloads, even after a build that had some.
+  check(!(await page.eval('Boolean(document.getElementById("downloads"))')), 'a site built without downloads shows a download section');
+  check(!existsSync(join(site, 'downloads')), 'a site built without downloads has a downloads folder');
+}
+
+// The same page built with --with-downloads: each offered file listed with
+// what it is, its size and SHA-256, and served as it is; other files left out.
+async function testDownloads(page, url) {
+  await page.goto(`${url}index.html`);
+  await page.waitFor('document.body.dataset.ready === "true"');
+  const items = await page.eval(`(async () => {
+    const section = document.getElementById('downloads');
+    if (!section) return null;
+    const list = [];
+    for (const item of section.querySelectorAll('li')) {
+      const link = item.querySelector('a');
+      const bytes = await (await fetch(link.href)).arrayBuffer();
+      const digest = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)), (b) => b.toString(16).padStart(2, '0')).join('');
+      list.push({name: link.textContent, download: link.hasAttribute('download'), text: item.textContent.replace(/\\s+/g, ' '), digest, length: bytes.byteLength});
+    }
+    return {title: section.querySelector('h2').textContent, visible: section.getBoundingClientRect().height > 0, list};
+  })()`);
+  check(items !== null, 'the site built with downloads has no download section');
+  if (!items) return;
+  check(items.title === 'Download' && items.visible, `download section: ${JSON.stringify(items)}`);
+  const offered = readdirSync(downloadsFolder).filter((name) => /^[A-Za-z0-9][A-Za-z0-9._+-]*\.(deb|scr|msi)$/.test(name)).sort();
+  const expected = {
+    'mirvane_1.3_amd64.deb': /Debian package for Linux \(amd64\)/,
+    'mirvane-x64.scr': /Screen saver for 64-bit Windows/,
+    'mirvane-x86.scr': /Screen saver for 32-bit Windows/,
+    'mirvane-1.3-x64.msi': /Installer for 64-bit Windows/,
+  };
+  check(JSON.stringify(offered) === JSON.stringify(Object.keys(expected).sort()), `the fixture folder offers ${offered}`);
+  check(JSON.stringify(items.list.map((i) => i.name).sort()) === JSON.stringify(offered), `listed: ${items.list.map((i) => i.name)}`);
+  for (const item of items.list) {
+    const bytes = readFileSync(join(downloadsFolder, item.name));
+    const digest = createHash('sha256').update(bytes).digest('hex');
+    check(item.digest === digest && item.length === bytes.length, `${item.name} is not served as it is`);
+    check(item.text.includes(digest), `${item.name}: the page does not show its SHA-256`);
+    check(expected[item.name] && expected[item.name].test(item.text), `${item.name} is described as "${item.text}"`);
+    check(item.download, `${item.name}: the link is not a download`);
+  }
+  check(/\b\d+ (kB|bytes)\b/.test(items.list.map((i) => i.text).join(' ')), 'no file size shown');
+  await page.eval('document.getElementById("downloads").scrollIntoView()');
+  writeFileSync(join(shots, 'downloads.png'), await page.screenshot({viewport: true}));
+}
+
 async function testReducedMotion(page, url) {
   await page.send('Emulation.setEmulatedMedia', {features: [{name: 'prefers-reduced-motion', value: 'reduce'}]});
   await page.goto(`${url}index.html`);
@@ -235,15 +367,17 @@ async function testReducedMotion(page, url) {
 }
 
 const server = await serveFolder(site);
+const downloadsServer = await serveFolder(downloadsSite);
 const browser = await Browser.launch();
 try {
   const page = await browser.newPage();
   await page.send('Emulation.setDeviceMetricsOverride', {width: 1280, height: 1024, deviceScaleFactor: 1, mobile: false});
-  for (const [name, test] of [['still frames', testStillFrames], ['gallery', testGallery], ['editor', testEditor],
-    ['keyboard and labels', testKeyboardAndLabels], ['reduced motion', testReducedMotion]]) {
+  for (const [name, test, where] of [['still frames', testStillFrames, server], ['gallery', testGallery, server], ['editor', testEditor, server],
+    ['low window', testLowWindow, server], ['icon and source', testIconAndSource, server], ['downloads', testDownloads, downloadsServer],
+    ['keyboard and labels', testKeyboardAndLabels, server], ['reduced motion', testReducedMotion, server]]) {
     const before = failures;
     try {
-      await test(page, server.url);
+      await test(page, where.url);
     } catch (error) {
       check(false, `${name}: ${error.message}`);
     }
@@ -253,6 +387,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  downloadsServer.close();
 }
 if (failures) {
   console.log(`${failures} browser checks failed`);

@@ -173,8 +173,9 @@ export class Page {
     await this.send('Input.insertText', {text});
   }
 
-  async screenshot() {
-    const {data} = await this.send('Page.captureScreenshot', {format: 'png', captureBeyondViewport: true});
+  // The whole page, or with {viewport: true} what the window shows.
+  async screenshot(options = {}) {
+    const {data} = await this.send('Page.captureScreenshot', {format: 'png', captureBeyondViewport: !options.viewport});
     return Buffer.from(data, 'base64');
   }
 }
