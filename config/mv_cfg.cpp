@@ -10,6 +10,8 @@
 
 #include "common/mv_error.h"
 #include "common/zed_code.h"
+#include "presets/setting_fields.h"
+#include "saver/mv_main.h"
 
 #include <algorithm>
 
@@ -136,14 +138,17 @@ private:
 
 namespace {
 
-void SetUpSpinEdit(form::SpinEdit& spin, int left, int top, int32_t minimum, int32_t maximum, int32_t increment, int32_t value)
+void SetUpSpinEdit(form::SpinEdit& spin, int top, const NumberField& field)
 {
-    spin.SetBounds(left, top, 48, 23);
-    spin.MinValue = minimum;
-    spin.MaxValue = maximum;
-    spin.Increment = increment;
-    spin.SetValue(value);
+    spin.SetBounds(72, top, 48, 23);
+    spin.MinValue = field.Minimum;
+    spin.MaxValue = field.Maximum;
+    spin.Increment = field.Increment;
+    spin.SetValue(field.Initial);
 }
+
+// A spin edit's range, right of it.
+void DrawHint(const NumberField& field, Canvas& canvas) { DrawShadowedText(field.Hint, 128, field.HintTop, 0, 8, canvas); }
 
 } // namespace
 
@@ -157,11 +162,11 @@ Tconfigscreen::Tconfigscreen(ConfigHost& host, DesktopServices& services, Engine
 
 void Tconfigscreen::CreateControls()
 {
-    SetUpSpinEdit(SpinEdit4, 72, 48, 40, 320, 8, 160);
-    SetUpSpinEdit(SpinEdit1, 72, 96, 4, 128, 1, 4);
-    SetUpSpinEdit(SpinEdit2, 72, 124, 16, 128, 8, 16);
+    SetUpSpinEdit(SpinEdit4, 48, kImageSizeField);
+    SetUpSpinEdit(SpinEdit1, 96, kBlobCountField);
+    SetUpSpinEdit(SpinEdit2, 124, kBlobRadiusField);
     Label1.SetBounds(16, 149, 160, 10);
-    SetUpSpinEdit(SpinEdit3, 72, 184, 1, 8, 1, 1);
+    SetUpSpinEdit(SpinEdit3, 184, kColourLevelsField);
 
     // Where the swatches were designed; UpdateColourPanels places them.
     constexpr int designLefts[kSwatchCount] = {48, 64, 72, 80, 96, 112, 128, 144, 160};
@@ -252,7 +257,7 @@ void Tconfigscreen::SetObserver(form::FormObserver* observer)
 void Tconfigscreen::FormCreate()
 {
     Caption = kConfigCaption;
-    // Text is drawn smoothed by the host itself; no desktop setting changes.
+    m_services.SwitchOnFontSmoothing();
 }
 
 // --- events ---------------------------------------------------------------
@@ -312,10 +317,7 @@ void Tconfigscreen::DecodeForWindow(const std::string& text)
         decoded = Settings();
         DecodePreset(std::string(BuiltInPresets[0]), decoded);
     }
-    decoded.ImageSize = Clamp(decoded.ImageSize, 40, 320);
-    decoded.BlobCount = Clamp(decoded.BlobCount, 4, 128);
-    decoded.BlobRadius = Clamp(decoded.BlobRadius, 16, 128);
-    decoded.ColourLevels = Clamp(decoded.ColourLevels, 1, 8);
+    for (const NumberField* field : kNumberFields) decoded.*field->Member = field->Limit(decoded.*field->Member);
     Settings() = decoded;
 }
 
@@ -393,19 +395,19 @@ void Tconfigscreen::FormPaint(Canvas& canvas)
     DrawRaisedText("Image:", 100, 28, 1, 12, canvas);
     style(false, false);
     DrawShadowedText("Size:", 64, 52, 2, 8, canvas);
-    DrawShadowedText("(40-320)", 128, 52, 0, 8, canvas);
+    DrawHint(kImageSizeField, canvas);
     style(true, false);
     DrawRaisedText("Elements:", 100, 76, 1, 12, canvas);
     style(false, false);
     DrawShadowedText("Number:", 64, 100, 2, 8, canvas);
     DrawShadowedText("Size:", 64, 128, 2, 8, canvas);
-    DrawShadowedText("(8-128)", 128, 100, 0, 8, canvas);
-    DrawShadowedText("(16-128)", 128, 128, 0, 8, canvas);
+    DrawHint(kBlobCountField, canvas);
+    DrawHint(kBlobRadiusField, canvas);
     style(true, false);
     DrawRaisedText("Colours:", 100, 160, 1, 12, canvas);
     style(false, false);
     DrawShadowedText("Number:", 64, 188, 2, 8, canvas);
-    DrawShadowedText("(1-8)", 128, 188, 0, 8, canvas);
+    DrawHint(kColourLevelsField, canvas);
     DrawShadowedText("Pick:", 16, 216, 0, 8, canvas);
     DrawShadowedText("Presets:", 16, 256, 0, 8, canvas);
 }
@@ -462,7 +464,7 @@ void Tconfigscreen::UpdateColourPanels()
 {
     for (int i = 0; i < kSwatchCount; ++i)
         Swatches[size_t(i)].SetColor({Settings().PaletteRed[size_t(i)], Settings().PaletteGreen[size_t(i)], Settings().PaletteBlue[size_t(i)]});
-    Settings().ColourLevels = Clamp(SpinEdit3.Value(), 1, 8);
+    Settings().ColourLevels = kColourLevelsField.Limit(SpinEdit3.Value());
     const int width = 142 / (Settings().ColourLevels + 1);
     // A swatch that goes away is hidden before its neighbours widen over it;
     // a new one appears only after the others have narrowed.
@@ -485,13 +487,13 @@ void Tconfigscreen::UpdateCalculationsLabel()
 
 void Tconfigscreen::SpinEdit1Change()
 {
-    Settings().BlobCount = Clamp(SpinEdit1.Value(), 4, 128);
+    Settings().BlobCount = kBlobCountField.Limit(SpinEdit1.Value());
     UpdateCalculationsLabel();
 }
 
 void Tconfigscreen::SpinEdit2Change()
 {
-    Settings().BlobRadius = Clamp(SpinEdit2.Value(), 16, 128);
+    Settings().BlobRadius = kBlobRadiusField.Limit(SpinEdit2.Value());
     BuildTables(m_engine, Settings().BlobRadius);
     UpdateCalculationsLabel();
 }
@@ -504,7 +506,7 @@ void Tconfigscreen::SpinEdit3Change()
 
 void Tconfigscreen::SpinEdit4Change()
 {
-    const int size = Clamp(SpinEdit4.Value(), 40, 320);
+    const int size = kImageSizeField.Limit(SpinEdit4.Value());
     Settings().ImageSize = size;
     m_engine.Frame.Resize(size);
     // Wipe what a larger preview and its frame left to the right and below
@@ -522,7 +524,7 @@ void Tconfigscreen::SpinEdit4Change()
 
 void Tconfigscreen::SpinEdit4Exit()
 {
-    Settings().ImageSize = Clamp(SpinEdit4.Value(), 40, 320);
+    Settings().ImageSize = kImageSizeField.Limit(SpinEdit4.Value());
     SpinEdit4.SetValue(Settings().ImageSize);
 }
 
@@ -551,7 +553,7 @@ void Tconfigscreen::RadioButton1Click()
     } else {
         Settings().ShadeMode = RadioButton2.Checked() ? ShadeSoft : ShadeGoo;
         SpinEdit3.SetEnabled(false);
-        SpinEdit3.SetValue(8);
+        SpinEdit3.SetValue(kColourLevelsField.Maximum);
     }
     UpdateColourPanels();
     BuildTables(m_engine, Settings().BlobRadius);
@@ -589,6 +591,7 @@ void Tconfigscreen::Label6Click()
 {
     SaveSettings();
     Timer1.SetEnabled(false);
+    TestRun = true;
     m_host.ShowTestSaver();
 }
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace mv {
@@ -52,11 +53,37 @@ uint32_t PlaceChannel(uint8_t value, uint32_t mask)
     return (scaled << std::countr_zero(mask)) & mask;
 }
 
+uint8_t TakeChannel(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
+    return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
 } // namespace
 
 uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue)
 {
     return PlaceChannel(red, format.RedMask) | PlaceChannel(green, format.GreenMask) | PlaceChannel(blue, format.BlueMask);
+}
+
+void UnpackPixel(const PixelFormat& format, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue)
+{
+    red = TakeChannel(pixel, format.RedMask);
+    green = TakeChannel(pixel, format.GreenMask);
+    blue = TakeChannel(pixel, format.BlueMask);
+}
+
+void UnpackPixel(const FrameImage& frame, const uint8_t* row, int x, uint8_t& red, uint8_t& green, uint8_t& blue)
+{
+    if (!frame.HasWordPixels()) {
+        blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
+        return;
+    }
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+    UnpackPixel(frame.WordFormat(), pixel, red, green, blue);
 }
 
 EngineState& Engine()

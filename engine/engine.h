@@ -88,6 +88,9 @@ struct PixelFormat {
 
 // The 32-bit pixel of colour (red, green, blue) in format.
 uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue);
+// PackPixel undone: each channel of pixel back to 8 bits. A short channel
+// comes back with its low bits clear; a channel the format lacks reads 0.
+void UnpackPixel(const PixelFormat& format, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue);
 
 // The frame: rows top-down, each pixel blue, green, red, rows padded to a
 // multiple of four bytes like a device-independent bitmap, so a host can hand
@@ -121,6 +124,9 @@ private:
     PixelFormat m_format;
     alignas(16) std::array<uint8_t, kMaxStride * kMaxImageSize> m_pixels {};
 };
+
+// The colour of pixel x of one of frame's rows, whatever the frame's layout.
+void UnpackPixel(const FrameImage& frame, const uint8_t* row, int x, uint8_t& red, uint8_t& green, uint8_t& blue);
 
 struct EngineState {
     SceneSettings Settings;

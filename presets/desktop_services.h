@@ -33,6 +33,10 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Opens address in the user's web browser; failures pass unnoticed.
     virtual void OpenWebPage(const std::string& address) = 0;
+    // Switches the desktop's smoothing of screen fonts on for good, as the
+    // configuration window asks when it is made. A desktop without such a
+    // setting does nothing; a failure passes unnoticed.
+    virtual void SwitchOnFontSmoothing() = 0;
 
     // Calls tick every intervalMs from the program's event loop until
     // StopTimer. Returns a nonzero id. tick may stop its own timer.

@@ -9,6 +9,7 @@
 #include "common/int_text.h"
 #include "common/mv_error.h"
 #include "common/zed_code.h"
+#include "presets/setting_fields.h"
 
 #include <algorithm>
 #include <map>
@@ -75,10 +76,7 @@ std::string EncodePreset(const std::string& name, const SceneSettings& s)
 {
     std::string text = name + "|";
     text += std::to_string(s.ShadeMode);
-    text += std::to_string(s.ColourLevels);
-    text += PadNumber(s.BlobCount, 3, '0');
-    text += PadNumber(s.BlobRadius, 3, '0');
-    text += PadNumber(s.ImageSize, 3, '0');
+    for (const NumberField* field : kNumberFields) text += PadNumber(s.*field->Member, field->TextWidth, '0');
     AppendChannel(text, s.PaletteRed);
     AppendChannel(text, s.PaletteGreen);
     AppendChannel(text, s.PaletteBlue);
@@ -91,14 +89,12 @@ void DecodePreset(const std::string& text, SceneSettings& s)
     if (bar == std::string::npos) return;
     s.PresetName = text.substr(0, bar);
     const std::string_view digits = std::string_view(text).substr(bar + 1);
-    s.ShadeMode = static_cast<uint8_t>(ConvertSlice(digits, 1, 1));
-    s.ColourLevels = ConvertSlice(digits, 2, 1);
-    s.BlobCount = ConvertSlice(digits, 3, 3);
-    s.BlobRadius = ConvertSlice(digits, 6, 3);
-    s.ImageSize = ConvertSlice(digits, 9, 3);
-    DecodeChannel(digits, 12, s.PaletteRed);
-    DecodeChannel(digits, 39, s.PaletteGreen);
-    DecodeChannel(digits, 66, s.PaletteBlue);
+    s.ShadeMode = static_cast<uint8_t>(ConvertSlice(digits, kStyleTextFirst, 1));
+    for (const NumberField* field : kNumberFields)
+        s.*field->Member = ConvertSlice(digits, field->TextFirst, field->TextWidth);
+    DecodeChannel(digits, kRedTextFirst, s.PaletteRed);
+    DecodeChannel(digits, kGreenTextFirst, s.PaletteGreen);
+    DecodeChannel(digits, kBlueTextFirst, s.PaletteBlue);
 }
 
 std::optional<std::string> PresetNameProblem(const std::string& name)

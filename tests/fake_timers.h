@@ -35,6 +35,10 @@ public:
         if (Clipboard) received(*Clipboard);
     }
 
+    // How often the desktop's font smoothing was switched on.
+    int FontSmoothingSwitches = 0;
+    void SwitchOnFontSmoothing() override { ++FontSmoothingSwitches; }
+
     // The interval of the one running timer, or 0 when none runs.
     int RunningInterval() const { return Timers.size() == 1 ? Timers.begin()->second.IntervalMs : 0; }
 

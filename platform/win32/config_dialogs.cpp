@@ -23,7 +23,6 @@ bool Win32ConfigHost::ExecuteColourDialog(Colour& colour)
 
 void Win32ConfigHost::ShowTestSaver()
 {
-    TestRun = true;
     m_saver.Show();
 }
 

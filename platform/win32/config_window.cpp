@@ -59,7 +59,6 @@ bool Win32ConfigHost::Build()
     RegisterClasses();
     m_form.FormCreate();
     if (!CreateConfigWindow()) return false;
-    SwitchOnFontSmoothing();
     if (!m_saver.Create(m_instance, m_window)) return false;
     CreateSaveDialog();
     m_form.SetObserver(this);

@@ -1,6 +1,7 @@
 #include "platform/win32/desktop_services.h"
 
 #include "platform/win32/settings_location.h"
+#include "platform/win32/system_services.h"
 
 #include <shellapi.h>
 
@@ -74,6 +75,8 @@ void Win32DesktopServices::OpenWebPage(const std::string& address)
 {
     ShellExecuteA(m_owner, nullptr, address.c_str(), "", ".", SW_SHOWNORMAL);
 }
+
+void Win32DesktopServices::SwitchOnFontSmoothing() { win32::SwitchOnFontSmoothing(); }
 
 bool Win32DesktopServices::EnsureTimerWindow()
 {

@@ -24,6 +24,7 @@ public:
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
+    void SwitchOnFontSmoothing() override;
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
     void CopyToClipboard(const std::string& text) override;

@@ -20,23 +20,12 @@ BITMAPINFO TopDownWords(int edge)
     return info;
 }
 
-uint8_t Channel(uint32_t word, uint32_t mask)
-{
-    if (mask == 0) return 0;
-    const int bits = std::popcount(mask);
-    const uint32_t value = (word & mask) >> std::countr_zero(mask);
-    return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-}
-
 // Pixel x of a frame row in the DIB's format, whatever the frame's layout.
 uint32_t DibPixel(const FrameImage& frame, const uint8_t* row, int x)
 {
-    if (!frame.HasWordPixels()) return PackPixel(FrameBlitter::kDibFormat, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    uint32_t word;
-    std::memcpy(&word, row + 4 * x, sizeof word);
-    const PixelFormat& format = frame.WordFormat();
-    return PackPixel(FrameBlitter::kDibFormat, Channel(word, format.RedMask), Channel(word, format.GreenMask),
-                     Channel(word, format.BlueMask));
+    uint8_t red, green, blue;
+    UnpackPixel(frame, row, x, red, green, blue);
+    return PackPixel(FrameBlitter::kDibFormat, red, green, blue);
 }
 
 // The start of the copy that covers position from on an axis where copies of

@@ -24,6 +24,9 @@ public:
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
+    // X has no desktop-wide switch for smoothing fonts: FLTK's Xft text is
+    // smoothed by the font configuration.
+    void SwitchOnFontSmoothing() override {}
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
     void CopyToClipboard(const std::string& text) override;

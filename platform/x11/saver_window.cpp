@@ -325,7 +325,6 @@ X11SaverWindow& MainScreenWindow(DesktopServices& services)
 
 void ShowTestSaver(DesktopServices& services, std::function<void()> onHidden)
 {
-    TestRun = true;
     MainScreenWindow(services).Show(std::move(onHidden));
 }
 

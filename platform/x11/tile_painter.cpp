@@ -27,25 +27,6 @@ bool NativeByteOrder(const XImage* image)
     return image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
 }
 
-// The colour of pixel x of a frame row, whatever the frame's layout.
-void ColourAt(const FrameImage& frame, const uint8_t* row, int x, uint8_t& red, uint8_t& green, uint8_t& blue)
-{
-    if (!frame.HasWordPixels()) {
-        blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
-        return;
-    }
-    uint32_t word;
-    std::memcpy(&word, row + 4 * x, sizeof word);
-    auto channel = [word](uint32_t mask) -> uint8_t {
-        if (mask == 0) return 0;
-        const int bits = std::popcount(mask);
-        const uint32_t value = (word & mask) >> std::countr_zero(mask);
-        return static_cast<uint8_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-    };
-    const PixelFormat& format = frame.WordFormat();
-    red = channel(format.RedMask), green = channel(format.GreenMask), blue = channel(format.BlueMask);
-}
-
 // Set while the segment is offered to the server: a server that cannot reach
 // it (another machine, another user's namespace) answers with an error.
 bool g_attachRefused = false;
@@ -170,7 +151,7 @@ void TilePainter::ConvertRows(const FrameImage& frame, XImage* image) const
         auto* row = reinterpret_cast<uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
         for (int x = 0; x < frame.Width(); ++x) {
             uint8_t red, green, blue;
-            ColourAt(frame, source, x, red, green, blue);
+            UnpackPixel(frame, source, x, red, green, blue);
             const uint32_t pixel = PackPixel(m_screenFormat, red, green, blue);
             if (words)
                 row[x] = pixel;

@@ -5,6 +5,7 @@
 
 #include "config/mv_cfg.h"
 #include "config/scaled_canvas.h"
+#include "saver/mv_main.h"
 #include "tests/config/raster_canvas.h"
 #include "tests/fake_timers.h"
 
@@ -81,7 +82,14 @@ public:
     bool ExecuteColourDialog(Colour& colour) override { return ColourDialog(colour); }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void OpenWebPage(const std::string& address) override { OpenedPages.push_back(address); }
-    void ShowTestSaver() override { ++TestSaverShows; }
+    // The saver is told it runs as a test before it shows.
+    bool TestRunWhenShown = false;
+    void ShowTestSaver() override
+    {
+        ++TestSaverShows;
+        TestRunWhenShown = TestRun;
+        TestRun = false;   // as the saver leaves it when the test run ends
+    }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override { return std::make_unique<MemoryProfile>(Settings); }
     WindowPlacement ConfigWindowPlacement() override { return Placement; }
     int DialogOuterHeight(int clientHeight) override

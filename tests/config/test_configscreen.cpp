@@ -2,6 +2,8 @@
 // live preview; Test, OK and Cancel.
 #include "tests/config/window_fixture.h"
 
+#include "presets/setting_fields.h"
+
 #include <set>
 
 namespace mv::test {
@@ -13,6 +15,7 @@ TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
 {
     Open(0);   // "Cow": Flat, 1 colour, 16 blobs of radius 48, tile 200
     EXPECT_EQ(form->Caption, "Mirvane v1.3");
+    EXPECT_EQ(host.FontSmoothingSwitches, 1);   // once, when the window is made
     EXPECT_EQ(form->Label1.Caption(), "36864 calculations per frame");
     EXPECT_EQ(form->SpinEdit1.Text(), "16");
     EXPECT_EQ(form->SpinEdit2.Text(), "48");
@@ -342,6 +345,44 @@ TEST_F(ConfigScreen, AnIconifiedWindowStopsThePreviewUntilItComesBack)
     EXPECT_FALSE(form->Timer1.Enabled());
 }
 
+// Each number's control, change handler and preset text take one range.
+TEST_F(ConfigScreen, EachNumberControlLimitsItsSettingToItsFieldsRange)
+{
+    const std::pair<form::SpinEdit Tconfigscreen::*, const NumberField*> numbers[] = {
+        {&Tconfigscreen::SpinEdit4, &kImageSizeField},
+        {&Tconfigscreen::SpinEdit1, &kBlobCountField},
+        {&Tconfigscreen::SpinEdit2, &kBlobRadiusField},
+        {&Tconfigscreen::SpinEdit3, &kColourLevelsField},
+    };
+    for (const auto& [member, field] : numbers) {
+        Open(0);   // Flat: the colour count can be edited
+        form::SpinEdit& spin = (*form).*member;
+        spin.UserSetText(std::to_string(field->Maximum + 50));
+        EXPECT_EQ(Settings().*field->Member, field->Maximum) << spin.Name();
+        spin.UserSetText(std::to_string(field->Minimum - 1));
+        EXPECT_EQ(Settings().*field->Member, field->Minimum) << spin.Name();
+        spin.UserStep(1);   // from the typed number, by the field's step
+        EXPECT_EQ(spin.Text(), std::to_string(field->Minimum - 1 + field->Increment)) << spin.Name();
+        spin.UserSetText(std::to_string(field->Maximum));
+        spin.UserStep(1);
+        EXPECT_EQ(spin.Text(), std::to_string(field->Maximum)) << spin.Name();
+        spin.UserStep(-1);
+        EXPECT_EQ(spin.Text(), std::to_string(field->Maximum - field->Increment)) << spin.Name();
+        EXPECT_EQ(Settings().*field->Member, field->Maximum - field->Increment) << spin.Name();
+
+        // A stored preset beyond the range opens limited to it; the preset
+        // text holds the value at the field's place.
+        SceneSettings wide = Settings();
+        wide.*field->Member = field->Maximum + 1;
+        const std::string text = EncodePreset("Wide", wide);
+        EXPECT_EQ(text.substr(5 + size_t(field->TextFirst) - 1, size_t(field->TextWidth)),
+                  PadNumber(field->Maximum + 1, field->TextWidth, '0'));
+        StoreUserPresets({text});
+        Open(18);
+        EXPECT_EQ(Settings().*field->Member, field->Maximum);
+    }
+}
+
 TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
 {
     StoreUserPresets({UserPreset("Mine", 20, 40)});
@@ -352,8 +393,10 @@ TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
     EXPECT_EQ(host.Closes, 1);
     EXPECT_TRUE(host.Settings.Values.empty());
 
+    ASSERT_FALSE(TestRun);
     form->UserEvent([&] { form->Button1.UserClick(); });   // Test
     EXPECT_EQ(host.TestSaverShows, 1);
+    EXPECT_TRUE(host.TestRunWhenShown);
     EXPECT_EQ(host.Settings.Values["preset"], "3");
     EXPECT_EQ(host.Settings.Values["preset_num"], "1");
     EXPECT_EQ(host.Settings.Values["preset_0"], UserPreset("Mine", 20, 40));
@@ -376,6 +419,7 @@ TEST_F(ConfigScreen, AFailedSaveIsShownAndNothingElseHappens)
     }
     EXPECT_EQ(host.Messages, (std::vector<std::string> {"Unable to write to control.ini", "Unable to write to control.ini"}));
     EXPECT_EQ(host.TestSaverShows, 0);
+    EXPECT_FALSE(TestRun);   // no test run without its saver
     EXPECT_EQ(host.Closes, 0);
     EXPECT_EQ(form->ListBox1.Count(), 19);
     EXPECT_EQ(presets.Count(), 19);

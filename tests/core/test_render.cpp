@@ -469,6 +469,48 @@ TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
     EXPECT_EQ(PackPixel({0x3FF00000, 0x000FFC00, 0x000003FF}, 0xFF, 0, 1), (0x3FCu << 20) | 4u);
 }
 
+// UnpackPixel gives back what PackPixel took, to the bits the format keeps,
+// and reads a frame in either layout the same.
+TEST(RenderFrame, UnpackPixelUndoesPackPixelInEveryLayout)
+{
+    struct Case {
+        PixelFormat Format;
+        uint8_t KeptMask[3];   // the bits of red, green and blue that survive
+    };
+    const Case cases[] = {
+        {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFF, 0xFF, 0xFF}},
+        {{0x0000FF, 0x00FF00, 0xFF0000}, {0xFF, 0xFF, 0xFF}},
+        {{0xF800, 0x07E0, 0x001F}, {0xF8, 0xFC, 0xF8}},
+        {{0x3FF00000, 0x000FFC00, 0x000003FF}, {0xFF, 0xFF, 0xFF}},
+        {{0xFF0000, 0, 0x0000FF}, {0xFF, 0x00, 0xFF}},   // no green at all
+    };
+    const uint8_t colours[][3] = {{0, 0, 0}, {255, 255, 255}, {0x12, 0x9C, 0xE7}, {1, 128, 254}};
+    for (const Case& c : cases)
+        for (const auto& colour : colours) {
+            uint8_t red = 7, green = 7, blue = 7;
+            UnpackPixel(c.Format, PackPixel(c.Format, colour[0], colour[1], colour[2]), red, green, blue);
+            EXPECT_EQ(red, colour[0] & c.KeptMask[0]) << std::hex << c.Format.RedMask;
+            EXPECT_EQ(green, colour[1] & c.KeptMask[1]) << std::hex << c.Format.RedMask;
+            EXPECT_EQ(blue, colour[2] & c.KeptMask[2]) << std::hex << c.Format.RedMask;
+        }
+
+    auto bytes = SceneWith(Settings(ShadeGoo, 8, 20, 30, 40), 5);
+    auto words = SceneWith(bytes->Settings, 5);
+    words->Frame.UseWordPixels({0x0000FF, 0x00FF00, 0xFF0000});
+    RenderFrame(*bytes);
+    RenderFrame(*words);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t fromBytes[3], fromWords[3];
+            UnpackPixel(bytes->Frame, bytes->Frame.Row(y), x, fromBytes[0], fromBytes[1], fromBytes[2]);
+            UnpackPixel(words->Frame, words->Frame.Row(y), x, fromWords[0], fromWords[1], fromWords[2]);
+            const uint8_t* bgr = bytes->Frame.Row(y) + 3 * x;
+            ASSERT_EQ(fromBytes[0], bgr[2]) << x << "," << y;
+            ASSERT_EQ(fromBytes[2], bgr[0]) << x << "," << y;
+            ASSERT_TRUE(std::equal(fromBytes, fromBytes + 3, fromWords)) << x << "," << y;
+        }
+}
+
 // Going back to three-byte pixels gives the standard frame again.
 TEST(RenderFrame, SwitchingBackToBytesRestoresTheStandardFrame)
 {

@@ -256,11 +256,15 @@ TEST(PasswordLibraries, AMissingSystemLibraryLetsTheSaverEnd)
     EXPECT_TRUE(passwords.VerifyPassword());
 }
 
-TEST(DesktopSettings, FontSmoothingIsSwitchedOn)
+// The configuration window asks the desktop's services when it is made.
+TEST(DesktopSettings, FontSmoothingIsSwitchedOnThroughTheServices)
 {
     SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, 0);
-    SwitchOnFontSmoothing();
-    BOOL smoothing = FALSE;
+    BOOL smoothing = TRUE;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
+    ASSERT_FALSE(smoothing);
+    Win32DesktopServices services;
+    services.SwitchOnFontSmoothing();
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
     EXPECT_TRUE(smoothing);
 }
