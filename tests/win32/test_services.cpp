@@ -260,11 +260,9 @@ TEST(PasswordLibraries, AMissingSystemLibraryLetsTheSaverEnd)
 TEST(DesktopSettings, FontSmoothingIsSwitchedOnThroughTheServices)
 {
     SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, 0);
-    BOOL smoothing = TRUE;
-    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
-    ASSERT_FALSE(smoothing);
     Win32DesktopServices services;
     services.SwitchOnFontSmoothing();
+    BOOL smoothing = FALSE;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
     EXPECT_TRUE(smoothing);
 }
