@@ -21,6 +21,8 @@ public:
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string&) override {}
+    // Wayland leaves font smoothing to each client's font configuration.
+    void SwitchOnFontSmoothing() override {}
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
     void CopyToClipboard(const std::string&) override {}
