@@ -49,12 +49,13 @@ DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const 
 
 bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable)
 {
+    if (InformationRequestOf(args) != InformationRequest::Nothing) return false;   // --help needs no display
     try {
         if (const auto request = ReadHostWindowRequest(args, windowVariable)) return request->UseRoot;
     } catch (const std::exception&) {
         return false;
     }
-    return false;
+    return RunModeOf(ReadCommandLine(args).First) == ModeSaver;
 }
 
 bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment)

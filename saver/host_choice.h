@@ -1,11 +1,11 @@
 // Which display host runs the process: X11 (also through XWayland) or the
 // Wayland host with its layer-shell surfaces.
 //
-// Only the daemon's background run (-root without a window to draw in) has a
-// Wayland host; the full-screen saver, the preview, the
+// Only the full-screen saver (/s) and the daemon's background run (-root
+// without a window to draw in) have a Wayland host; the preview, the
 // configuration window and the password dialog are X11 windows, which a
 // Wayland session shows through XWayland. The environment variable
-// MIRVANE_HOST=x11 or MIRVANE_HOST=wayland forces a host for -root.
+// MIRVANE_HOST=x11 or MIRVANE_HOST=wayland forces a host for /s and -root.
 //
 // The decision is made in two steps, so that it can be tested without a
 // compositor: whether to connect to Wayland at all, then, from what the
@@ -32,8 +32,9 @@ struct DisplayEnvironment {
 // Reads the variables through lookup (getenv, or a table in tests).
 DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const char*)>& lookup);
 
-// Whether the command line asks for a mode that the Wayland host runs:
-// -root without XSCREENSAVER_WINDOW (a daemon's window is an X11 window). A malformed command line counts as no: the X11 host
+// Whether the command line asks for a mode that the Wayland host runs: the
+// full-screen saver, or -root without XSCREENSAVER_WINDOW (a daemon's window
+// is an X11 window). A malformed command line counts as no: the X11 host
 // reports it as before.
 bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable);
 

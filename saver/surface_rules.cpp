@@ -66,6 +66,13 @@ void TileIntoPixels(const FrameImage& frame, uint8_t* pixels, int32_t width, int
 // --- input ------------------------------------------------------------------------
 
 namespace keysym {
+constexpr uint32_t kBackSpace = 0xff08;
+constexpr uint32_t kTab = 0xff09;
+constexpr uint32_t kReturn = 0xff0d;
+constexpr uint32_t kEscape = 0xff1b;
+constexpr uint32_t kKeypadEnter = 0xff8d;
+constexpr uint32_t kLeftTab = 0xfe20;   // Shift+Tab in most layouts
+constexpr uint32_t kSpace = 0x0020;
 constexpr uint32_t kF10 = 0xffc7;
 constexpr uint32_t kMetaL = 0xffe7;
 constexpr uint32_t kMetaR = 0xffe8;
@@ -88,6 +95,35 @@ InputEvent PointerAnchor::Moved(CursorPoint position, CursorPoint& start)
         return {};
     }
     return {InputKind::PointerMove, position.X, position.Y};
+}
+
+} // namespace mv
+
+namespace mv {
+
+// The same keys as the X11 dialogs take: the editing and moving keys first,
+// then nothing with Ctrl or Alt, then Space and typed text.
+std::optional<PromptKey> PromptKeyOf(uint32_t symbol, std::string_view text, KeyModifiers held)
+{
+    switch (symbol) {
+    case keysym::kBackSpace:
+        return PromptKey {FormKey::Backspace, {}};
+    case keysym::kReturn:
+    case keysym::kKeypadEnter:
+        return PromptKey {FormKey::Enter, {}};
+    case keysym::kEscape:
+        return PromptKey {FormKey::Escape, {}};
+    case keysym::kTab:
+        return PromptKey {held.Shift ? FormKey::BackTab : FormKey::Tab, {}};
+    case keysym::kLeftTab:
+        return PromptKey {FormKey::BackTab, {}};
+    default:
+        break;
+    }
+    if (held.Control || held.Alt) return std::nullopt;
+    if (symbol == keysym::kSpace) return PromptKey {FormKey::Space, {}};
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f) return std::nullopt;
+    return PromptKey {FormKey::Text, std::string(text)};
 }
 
 } // namespace mv

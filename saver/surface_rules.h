@@ -10,11 +10,12 @@
 //   outputs      - OutputChosen, WantedOutput, BufferEdge
 //   frames       - OutputFrameState, TakesFrame, AnyOutputLit
 //   filling      - TileIntoPixels
-//   input        - IsSystemKeySym, PointerAnchor
+//   input        - IsSystemKeySym, PointerAnchor, PromptKeyOf
 #pragma once
 
 #include "engine/engine.h"
 #include "saver/mv_main.h"
+#include "saver/password_prompt.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,5 +85,19 @@ public:
 private:
     bool m_anchored = false;
 };
+
+// A key press as the password prompt takes it, by its keysym, the text it
+// types and the modifiers held; nothing for a key the prompt has no use for
+// (a shortcut with Ctrl or Alt, a key that types nothing).
+struct PromptKey {
+    FormKey Key = FormKey::Text;
+    std::string Text;   // for FormKey::Text
+};
+struct KeyModifiers {
+    bool Shift = false;
+    bool Control = false;
+    bool Alt = false;
+};
+std::optional<PromptKey> PromptKeyOf(uint32_t keysym, std::string_view text, KeyModifiers held);
 
 } // namespace mv

@@ -8,9 +8,10 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config ccache
   libfltk1.3-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
-  # the Wayland host: the client library, xkbcommon, wayland-scanner and the
-  # protocol descriptions (the wlroots ones ship in the Rust bindings' source)
-  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev librust-wayland-protocols-dev
+  # the Wayland host: the client library, xkbcommon, cairo (the password
+  # prompt), wayland-scanner and the protocol descriptions (the wlroots ones
+  # ship in the Rust bindings' source)
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libcairo2-dev librust-wayland-protocols-dev
   # the default build also builds the test suite
   libgtest-dev googletest
   # the lettering the windows use

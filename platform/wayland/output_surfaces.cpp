@@ -170,6 +170,8 @@ void OutputSurfaces::Draw(const FrameImage& frame)
         Buffer* buffer = FreeBuffer(surface);
         if (!buffer) continue;
         TileIntoPixels(frame, buffer->Pixels, buffer->Width, buffer->Height, buffer->Width * 4);
+        if (Decorate && owned == m_surfaces.front())
+            Decorate(buffer->Pixels, buffer->Width, buffer->Height, buffer->Width * 4, surface.Shows->Scale);
         wl_surface_set_buffer_scale(surface.Proxy, surface.Shows->Scale);
         wl_surface_attach(surface.Proxy, buffer->Proxy, 0, 0);
         wl_surface_damage_buffer(surface.Proxy, 0, 0, buffer->Width, buffer->Height);

@@ -49,6 +49,9 @@ public:
 
     // Called after an output came, went, or changed its power or scale.
     std::function<void()> Changed;
+    // Paints over the first output's frame before it is shown (the password
+    // prompt): its buffer's pixels, size in device pixels, stride and scale.
+    std::function<void(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale)> Decorate;
 
     // OutputListener
     void OutputAdded(Output& output) override;

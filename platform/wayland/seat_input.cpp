@@ -142,13 +142,16 @@ void SeatInput::Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, 
         // Evdev codes are 8 below the X key codes that the keymap uses.
         const xkb_keycode_t code = key + 8;
         press.Symbol = xkb_state_key_get_one_sym(self->m_state, code);
-        press.AltHeld = xkb_state_mod_name_is_active(self->m_state, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+        auto held = [self](const char* modifier) {
+            return xkb_state_mod_name_is_active(self->m_state, modifier, XKB_STATE_MODS_EFFECTIVE) > 0;
+        };
+        press.Held = {held(XKB_MOD_NAME_SHIFT), held(XKB_MOD_NAME_CTRL), held(XKB_MOD_NAME_ALT)};
         char text[64] = {};
         xkb_state_key_get_utf8(self->m_state, code, text, sizeof text);
         press.Text = text;
     }
     if (self->OnKey) self->OnKey(press);
-    const bool system = IsSystemKeySym(press.Symbol, press.AltHeld);
+    const bool system = IsSystemKeySym(press.Symbol, press.Held.Alt);
     self->m_onInput({system ? InputKind::SystemKey : InputKind::KeyDown});
 }
 

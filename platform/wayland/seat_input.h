@@ -7,6 +7,7 @@
 
 #include "platform/wayland/connection.h"
 #include "saver/mv_main.h"
+#include "saver/surface_rules.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ namespace mv::wayland {
 struct KeyPress {
     uint32_t Symbol = 0;
     std::string Text;
-    bool AltHeld = false;
+    KeyModifiers Held;
 };
 
 class SeatInput {

@@ -9,6 +9,7 @@
 #include "saver/preview.h"
 
 #include <map>
+#include <vector>
 
 namespace mv::wayland {
 
@@ -32,6 +33,9 @@ public:
     // (checked after every wake-up; a signal wakes the loop).
     void Run(const std::function<bool()>& stop = nullptr);
     void Quit() { m_quit = true; }
+    // Runs task from the loop once the events at hand are handled, outside
+    // any protocol event (a task may run the loop again, as a prompt does).
+    void Post(std::function<void()> task) { m_posted.push_back(std::move(task)); }
 
 private:
     int TimeoutMs(int64_t now) const;
@@ -40,6 +44,7 @@ private:
     Connection& m_connection;
     TimerTable m_timers;
     std::map<int, std::pair<FrameClock, int64_t>> m_deadlines;   // clock and next deadline
+    std::vector<std::function<void()>> m_posted;
     bool m_quit = false;
 };
 

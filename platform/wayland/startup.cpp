@@ -9,6 +9,8 @@
 #include "platform/wayland/startup.h"
 
 #include "common/mv_error.h"
+#include "config/scaled_canvas.h"
+#include "platform/wayland/cairo_canvas.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/output_surfaces.h"
 #include "platform/wayland/seat_input.h"
@@ -18,6 +20,7 @@
 #include "saver/host_choice.h"
 #include "saver/mirvane.h"
 #include "saver/mv_main.h"
+#include "saver/password_prompt.h"
 #include "saver/preview.h"
 #include "saver/surface_rules.h"
 
@@ -47,6 +50,7 @@ public:
                   [this](const InputEvent& event) { Input(event); }),
           m_screen(*this, *this, services)
     {
+        m_input.OnKey = [this](const KeyPress& press) { PromptKey(press); };
     }
 
     int Run()
@@ -83,19 +87,30 @@ public:
 
     // PasswordService
     bool IsPasswordOn() override { return x11::PasswordFile(x11::PasswordFile::DefaultPath()).IsOn(); }
-    bool VerifyPassword() override { return true; }
+    bool VerifyPassword() override;
 
 private:
+    // Input is handled from the loop, not inside the protocol's event: the
+    // password check runs the loop again while it waits for the answer.
+    // Input that comes while the prompt is open is the prompt's alone.
     void Input(const InputEvent& event)
     {
+        if (m_prompt) return;
         InputEvent input = event;
         if (input.Kind == InputKind::PointerMove) input = m_anchor.Moved({event.X, event.Y}, StartCursorPos);
+        if (input.Kind == InputKind::Other) return;
+        m_services.Post([this, input] { HandleInput(input); });
+    }
+    void HandleInput(const InputEvent& input)
+    {
         if (!m_watching) return;
         if (input.Kind == InputKind::LeftClick)
             m_screen.FormClick();
         else
             m_screen.MessageFilter(input);
     }
+    void PromptKey(const KeyPress& press);
+    void PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale);
 
     // Outputs switched off draw nothing; with every one off, nothing is
     // rendered at all until one comes back.
@@ -106,8 +121,43 @@ private:
     SeatInput m_input;
     MainScreen m_screen;
     PointerAnchor m_anchor;
+    SaverPasswordPrompt* m_prompt = nullptr;   // while the password is asked for
     bool m_watching = false;
 };
+
+// The prompt is painted over the first output's frames, in its middle, at
+// the output's scale; the saver goes on animating behind it. It takes the
+// keyboard, which the overlay holds: Enter answers, Escape gives up.
+bool WaylandSaver::VerifyPassword()
+{
+    SaverPasswordPrompt prompt;
+    m_prompt = &prompt;
+    m_surfaces.Decorate = [this](uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale) {
+        PaintPrompt(pixels, width, height, stride, scale);
+    };
+    m_services.Run([&prompt] { return prompt.Done(); });
+    m_surfaces.Decorate = nullptr;
+    m_prompt = nullptr;
+    x11::PasswordFile store(x11::PasswordFile::DefaultPath());
+    return prompt.Verify(store);
+}
+
+void WaylandSaver::PromptKey(const KeyPress& press)
+{
+    if (!m_prompt) return;
+    if (const auto key = PromptKeyOf(press.Symbol, press.Text, press.Held)) m_prompt->UserKey(key->Key, key->Text);
+}
+
+void WaylandSaver::PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale)
+{
+    if (!m_prompt) return;
+    const DisplayScale display(kDesignDpi * std::max(scale, 1));
+    const int32_t left = (width - display.Px(m_prompt->ClientWidth)) / 2;
+    const int32_t top = (height - display.Px(m_prompt->ClientHeight)) / 2;
+    CairoCanvas device(pixels, width, height, stride, left, top);
+    ScaledCanvas canvas(device, display);
+    m_prompt->Paint(canvas);
+}
 
 // --- the background run ------------------------------------------------------------
 

@@ -42,10 +42,12 @@ struct ModeCase {
     bool wayland;
 };
 
-TEST(HostChoice, OnlyTheRootRunFitsTheWaylandHost)
+TEST(HostChoice, OnlyTheSaverAndTheRootRunFitTheWaylandHost)
 {
     const ModeCase cases[] = {
-        {{"/s"}, nullptr, false},
+        {{"/s"}, nullptr, true},
+        {{"-S"}, nullptr, true},
+        {{"x"}, nullptr, true},               // any other first argument is the saver
         {{"-root"}, nullptr, true},
         {{"--root", "-preset", "Lava"}, nullptr, true},
         {{"-root", "-output", "DP-1"}, nullptr, true},
@@ -57,6 +59,9 @@ TEST(HostChoice, OnlyTheRootRunFitsTheWaylandHost)
         {{"/c"}, nullptr, false},
         {{}, nullptr, false},
         {{"/a", "0"}, nullptr, false},
+        {{"--help"}, nullptr, false},         // answered without any display
+        {{"--version"}, nullptr, false},
+        {{"-H"}, nullptr, true},              // not the help switch: the saver
     };
     for (const ModeCase& c : cases)
         EXPECT_EQ(WaylandRunsMode(c.args, c.windowVariable), c.wayland) << (c.args.empty() ? "(none)" : c.args[0]);

@@ -154,5 +154,42 @@ TEST(SurfaceRules, FirstPointerPositionIsTheStart)
     }
 }
 
+TEST(SurfaceRules, PromptTakesTheKeysTheX11DialogsTake)
+{
+    struct Case {
+        const char* what;
+        uint32_t keysym;
+        const char* text;
+        KeyModifiers held;
+        std::optional<FormKey> key;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a letter", 0x61, "a", {}, FormKey::Text, "a"},
+        {"a shifted letter", 0x41, "A", {true, false, false}, FormKey::Text, "A"},
+        {"a letter beyond ASCII", 0xe9, "\xc3\xa9", {}, FormKey::Text, "\xc3\xa9"},
+        {"Return", 0xff0d, "\r", {}, FormKey::Enter, ""},
+        {"keypad Enter", 0xff8d, "\r", {}, FormKey::Enter, ""},
+        {"Escape", 0xff1b, "\x1b", {}, FormKey::Escape, ""},
+        {"BackSpace", 0xff08, "\b", {}, FormKey::Backspace, ""},
+        {"Tab", 0xff09, "\t", {}, FormKey::Tab, ""},
+        {"Shift+Tab", 0xff09, "\t", {true, false, false}, FormKey::BackTab, ""},
+        {"ISO_Left_Tab", 0xfe20, "", {true, false, false}, FormKey::BackTab, ""},
+        {"Space", 0x20, " ", {}, FormKey::Space, ""},
+        {"Ctrl+a", 0x61, "\x01", {false, true, false}, std::nullopt, ""},
+        {"Alt+a", 0x61, "a", {false, false, true}, std::nullopt, ""},
+        {"Shift alone", 0xffe1, "", {true, false, false}, std::nullopt, ""},
+        {"Delete", 0xffff, "\x7f", {}, std::nullopt, ""},
+        {"F1", 0xffbe, "", {}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const auto key = PromptKeyOf(c.keysym, c.text, c.held);
+        ASSERT_EQ(key.has_value(), c.key.has_value()) << c.what;
+        if (!key) continue;
+        EXPECT_EQ(key->Key, *c.key) << c.what;
+        EXPECT_EQ(key->Text, c.typed) << c.what;
+    }
+}
+
 } // namespace
 } // namespace mv
