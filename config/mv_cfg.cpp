@@ -358,15 +358,20 @@ void Tconfigscreen::FormShow()
     Timer1.SetEnabled(true);
 }
 
-// The preview keeps the tile's own size in device pixels at any display
-// scale, so its frame is drawn around it there, as wide as one scaled pixel.
+int PreviewExtent(DisplayScale scale, int tileSize)
+{
+    return scale.Px(tileSize);
+}
+
+// The frame goes round the preview's scaled square, as wide as one scaled
+// pixel.
 void Tconfigscreen::DrawPreviewFrame(Canvas& canvas)
 {
     const DisplayScale scale = canvas.Scale();
-    const int size = Settings().ImageSize;
+    const int extent = PreviewExtent(scale, Settings().ImageSize);
     const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop), line = scale.Px(1);
     for (int i = 1; i <= line; ++i)
-        DrawBevelFrame(left - i, top - i, left + size - 1 + i, top + size - 1 + i, false, canvas.Device());
+        DrawBevelFrame(left - i, top - i, left + extent - 1 + i, top + extent - 1 + i, false, canvas.Device());
 }
 
 void Tconfigscreen::FormPaint(Canvas& canvas)
@@ -509,16 +514,16 @@ void Tconfigscreen::SpinEdit4Change()
     const int size = kImageSizeField.Limit(SpinEdit4.Value());
     Settings().ImageSize = size;
     m_engine.Frame.Resize(size);
-    // Wipe what a larger preview and its frame left to the right and below
-    // (in device pixels, where the preview keeps its size).
+    // Wipe what a larger preview and its frame left to the right and below.
     Canvas& canvas = m_host.WindowCanvas();
     const DisplayScale scale = canvas.Scale();
+    const int extent = PreviewExtent(scale, size);
     const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop), line = scale.Px(1);
     const int right = scale.Px(kPreviewAreaRight), bottom = scale.Px(kPreviewAreaBottom);
     Canvas& device = canvas.Device();
     device.SetBrushColour(canvas.System().BtnFace);
-    device.FillRect(left + size, top - line, right, bottom);
-    device.FillRect(left - line, top + size, right, bottom);
+    device.FillRect(left + extent, top - line, right, bottom);
+    device.FillRect(left - line, top + extent, right, bottom);
     DrawPreviewFrame(canvas);
 }
 
@@ -573,7 +578,17 @@ void Tconfigscreen::Timer1Timer()
     RenderFrame(m_engine);
     const FrameImage& frame = m_engine.Frame;
     const int size = std::min({Settings().ImageSize, frame.Width(), frame.Height()});
-    m_host.WindowCanvas().CopyBgrPixels(kPreviewLeft, kPreviewTop, size, size, frame.Row(0), frame.Stride());
+    if (size <= 0) return;
+    // Copies of the tile side by side over the preview's square, the last
+    // column and row cut, as the saver fills a screen.
+    Canvas& canvas = m_host.WindowCanvas();
+    const DisplayScale scale = canvas.Scale();
+    const int extent = PreviewExtent(scale, size);
+    const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop);
+    for (int y = 0; y < extent; y += size)
+        for (int x = 0; x < extent; x += size)
+            canvas.Device().CopyBgrPixels(left + x, top + y, std::min(size, extent - x), std::min(size, extent - y),
+                                          frame.Row(0), frame.Stride());
 }
 
 void Tconfigscreen::WindowShown(bool shown)

@@ -46,6 +46,12 @@ constexpr int kPreviewTop = 5;
 // leaves of the area is wiped up to here.
 constexpr int kPreviewAreaRight = 522;
 constexpr int kPreviewAreaBottom = 326;
+
+// The preview's square, in device pixels, for a tile of tileSize: the place
+// the tile takes in the layout, scaled. The tile itself keeps its own device
+// pixels at any scale (it is never stretched), so above 100 % it is repeated
+// side by side over the square, as the full-screen saver fills a screen.
+int PreviewExtent(DisplayScale scale, int tileSize);
 constexpr int kSwatchCount = 9;
 constexpr int kFirstUserPreset = BuiltInPresetCount;
 extern const char* const kConfigCaption;   // "Mirvane v1.3"

@@ -4,14 +4,14 @@
 #include "platform/x11/config_window_host.h"
 #include "platform/x11/saver_window.h"
 
-#include <FL/Fl_Color_Chooser.H>
+#include "platform/x11/scaled_dialogs.h"
 
 namespace mv::x11 {
 
 bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
 {
     uchar red = colour.Red, green = colour.Green, blue = colour.Blue;
-    if (!fl_color_chooser("Colour", red, green, blue, 1)) return false;
+    if (!ChooseColour("Colour", red, green, blue, m_scale)) return false;
     colour = {red, green, blue};
     return true;
 }

@@ -87,6 +87,7 @@ void X11ConfigHost::Build()
             Place(*browser, *list, m_scale);
             browser->format_char(0);   // names are shown as typed
             browser->has_scrollbar(Fl_Browser_::VERTICAL);
+            browser->scrollbar_size(m_scale.Px(Fl::scrollbar_size()));
             browser->textfont(FaceFor(list->Font));
             browser->textsize(PixelsForPoints(list->Font.SizePoints, m_scale.Dpi()));
             browser->when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);   // a click on the selected entry counts too

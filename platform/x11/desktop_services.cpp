@@ -1,4 +1,6 @@
 #include "platform/x11/desktop_services.h"
+#include "platform/x11/desktop_scale.h"
+#include "platform/x11/scaled_dialogs.h"
 
 #include "presets/ini_file.h"
 #include "platform/posix/settings_directory.h"
@@ -7,7 +9,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
-#include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include <chrono>
 #include <spawn.h>
@@ -84,8 +86,7 @@ void X11DesktopServices::ShowMessage(const std::string& text)
     std::string lines;
     for (char c : text)
         if (c != '\r') lines += c;
-    fl_message_title("Mirvane");
-    fl_message("%s", lines.c_str());
+    ShowMessageBox("Mirvane", lines, DesktopScale(fl_display));
 }
 
 void X11DesktopServices::OpenWebPage(const std::string& address)

@@ -15,11 +15,11 @@
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/password_dialogs.h"
+#include "platform/x11/scaled_dialogs.h"
 #include "platform/x11/window_identity.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/fl_ask.H>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -194,11 +194,7 @@ void PlaceOver(Fl_Window& window, unsigned long parent)
 
 void ShowNotice(const FormNotice& notice)
 {
-    fl_message_title(notice.Title.c_str());
-    if (notice.Warning)
-        fl_alert("%s", notice.Text.c_str());
-    else
-        fl_message("%s", notice.Text.c_str());
+    ShowMessageBox(notice.Title.c_str(), notice.Text, DesktopScale(fl_display));
 }
 
 } // namespace
@@ -208,7 +204,6 @@ int RunPasswordChangeDialog(PasswordStore& store, unsigned long parent)
     fl_open_display();
     RegisterConfigFonts();
     const DisplayScale scale = DesktopScale(fl_display);
-    fl_message_font(FL_HELVETICA, scale.Px(FL_NORMAL_SIZE));   // the answer's box, at the same scale
     PasswordChangeForm form(store, ShowNotice);
     FormWindow window(form, scale);
     PlaceOver(window, parent);

@@ -2,6 +2,7 @@
 // desktop's scale comes from, and the layout painted at 150 and 200 %.
 #include "common/display_scale.h"
 #include "common/zed_code.h"
+#include "config/message_box.h"
 #include "config/mv_cfg.h"
 #include "config/scaled_canvas.h"
 #include "tests/config/fake_host.h"
@@ -207,39 +208,78 @@ TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
     }
 }
 
-// The tile keeps its size in device pixels; its frame hugs it, as wide as
-// one scaled pixel, and the settings column's frame is as wide.
-TEST_F(ScaledWindow, ThePreviewKeepsItsDevicePixelsInsideAFrameOfScaledLines)
+// The preview's square is the tile's place in the layout, scaled; the tile
+// keeps its own device pixels and is repeated over the square, the last
+// column and row cut, as the saver fills a screen. Its frame goes round the
+// square, as wide as one scaled pixel, and the settings column's frame is as
+// wide.
+TEST_F(ScaledWindow, ThePreviewFillsItsScaledSquareWithTheTileInDevicePixels)
 {
-    const DisplayScale scale(192);
-    Open(scale);
-    form->SpinEdit4.SetValue(40);
+    const struct {
+        int dpi, tile;
+        int left, top, extent;   // the square, in device pixels
+    } cases[] = {
+        {96, 40, 201, 5, 40},      // one copy, as always at 100 %
+        {96, 320, 201, 5, 320},
+        {144, 100, 302, 8, 150},   // a whole copy and a cut half
+        {192, 40, 402, 10, 80},    // two by two
+        {192, 192, 402, 10, 384},
+        {192, 320, 402, 10, 640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi, tile " << c.tile);
+        const DisplayScale scale(c.dpi);
+        Open(scale);
+        EXPECT_EQ(PreviewExtent(scale, c.tile), c.extent);
+        form->SpinEdit4.SetValue(c.tile);
+        form->SpinEdit4Change();
+        test::RasterCanvas& window = host.Window;
+        window.Fill(kUntouched);
+        form->Timer1.Tick();
+        const FrameImage& frame = engine->Frame;
+        ASSERT_EQ(frame.Width(), c.tile);
+        for (int y = 0; y < c.extent; ++y)
+            for (int x = 0; x < c.extent; ++x) {
+                const uint8_t* pixel = frame.Row(y % c.tile) + 3 * (x % c.tile);
+                ASSERT_EQ(window.At(c.left + x, c.top + y), (Colour {pixel[2], pixel[1], pixel[0]})) << x << ", " << y;
+            }
+        // Nothing beside or below the square.
+        EXPECT_EQ(window.At(c.left + c.extent, c.top), kUntouched);
+        EXPECT_EQ(window.At(c.left, c.top + c.extent), kUntouched);
+        EXPECT_EQ(window.At(c.left - 1, c.top), kUntouched);
+
+        window.Fill(kUntouched);
+        form->FormPaint(host.WindowCanvas());
+        const int line = scale.Px(1), middle = c.extent / 2, right = c.left + c.extent - 1, bottom = c.top + c.extent - 1;
+        for (int d = 1; d <= line; ++d) {
+            EXPECT_EQ(window.At(c.left - d, c.top + middle), kSystem.BtnShadow) << d;
+            EXPECT_EQ(window.At(right + d, c.top + middle), kSystem.BtnHighlight) << d;
+            EXPECT_EQ(window.At(c.left + middle, c.top - d), kSystem.BtnShadow) << d;
+            EXPECT_EQ(window.At(c.left + middle, bottom + d), kSystem.BtnHighlight) << d;
+        }
+        EXPECT_EQ(window.At(c.left, c.top), kUntouched);
+        EXPECT_EQ(window.At(right, bottom), kUntouched);
+        EXPECT_EQ(window.At(right + line + 1, c.top + middle), kUntouched);
+    }
+    // DrawBevelFrame(4, 4, 195, 355) at 200 %: its top row is device rows 8 and 9.
+    const DisplayScale doubled(192);
+    Open(doubled);
     test::RasterCanvas& window = host.Window;
     window.Fill(kUntouched);
     form->FormPaint(host.WindowCanvas());
-    // The image from (402, 10) to (441, 49); the frame two pixels round it.
-    for (int d : {1, 2}) {
-        EXPECT_EQ(window.At(402 - d, 30), kSystem.BtnShadow) << d;
-        EXPECT_EQ(window.At(441 + d, 30), kSystem.BtnHighlight) << d;
-        EXPECT_EQ(window.At(420, 10 - d), kSystem.BtnShadow) << d;
-        EXPECT_EQ(window.At(420, 49 + d), kSystem.BtnHighlight) << d;
-    }
-    EXPECT_EQ(window.At(402, 10), kUntouched);
-    EXPECT_EQ(window.At(441, 49), kUntouched);
-    EXPECT_EQ(window.At(444, 30), kUntouched);
-    // DrawBevelFrame(4, 4, 195, 355): its top row is device rows 8 and 9.
     EXPECT_EQ(window.At(100, 8), kSystem.BtnShadow);
     EXPECT_EQ(window.At(100, 9), kSystem.BtnShadow);
     EXPECT_EQ(window.At(100, 10), kUntouched);
 
-    // A smaller tile wipes the rest of the area, in device pixels.
+    // A smaller tile wipes the rest of the area, in device pixels: the square
+    // of a 100 tile ends at 402 + 200.
     window.Fill(kUntouched);
     form->SpinEdit4.UserSetText("320");
     form->SpinEdit4.UserSetText("100");
-    EXPECT_EQ(window.At(402 + 100 + 2, 30), kSystem.BtnFace);
+    EXPECT_EQ(window.At(402 + 200 + 2, 30), kSystem.BtnFace);
     EXPECT_EQ(window.At(1043, 651), kSystem.BtnFace);
     EXPECT_EQ(window.At(1044, 651), kUntouched);
-    EXPECT_EQ(window.At(402 + 99, 30), kUntouched);   // the tile itself is left for the next tick
+    EXPECT_EQ(window.At(402 + 199, 30), kUntouched);   // the square itself is left for the next tick
 }
 
 // The "Save as..." dialog lies over the preset group at any scale: 8 layout
@@ -254,6 +294,45 @@ TEST_F(ScaledWindow, TheSaveAsDialogIsPlacedByScaledDistances)
     ASSERT_EQ(host.DialogPlaces.size(), 1u);
     EXPECT_EQ(host.DialogPlaces[0].first, 300 + 12);
     EXPECT_EQ(host.DialogPlaces[0].second, 200 + 36 + 525 - (120 + host.DialogFrameHeight));
+}
+
+// --- the message box ---------------------------------------------------------------
+
+TEST(MessageBox, TextAboveTheButtonWithinTheMargins)
+{
+    const struct {
+        int textWidth, textHeight;
+        MessageBoxLayout layout;
+    } cases[] = {
+        // A short line gets the narrowest box.
+        {120, 17, {232, 91, {16, 16, 200, 17}, {128, 49, 88, 26}}},
+        {200, 17, {232, 91, {16, 16, 200, 17}, {128, 49, 88, 26}}},
+        // A long one and two lines widen and heighten it.
+        {301, 34, {333, 108, {16, 16, 301, 34}, {229, 66, 88, 26}}},
+        // Nothing to say, or a measure gone wrong, still leaves a box to close.
+        {0, 0, {232, 74, {16, 16, 200, 0}, {128, 32, 88, 26}}},
+        {-5, -5, {232, 74, {16, 16, 200, 0}, {128, 32, 88, 26}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.textWidth << " x " << c.textHeight);
+        EXPECT_EQ(LayOutMessageBox(c.textWidth, c.textHeight), c.layout);
+    }
+}
+
+// Text measured at the scaled font is turned back into design pixels rounded
+// up, so that the box, scaled again, is never narrower than the text.
+TEST(MessageBox, DeviceLengthsBecomeDesignLengthsThatHoldThem)
+{
+    const struct {
+        int dpi, device, design;
+    } cases[] = {
+        {96, 301, 301}, {144, 300, 200}, {144, 301, 201}, {192, 402, 201}, {192, 403, 202}, {192, 0, 0}, {192, -3, 0},
+    };
+    for (const auto& c : cases) {
+        const DisplayScale scale(c.dpi);
+        EXPECT_EQ(DesignLengthFor(c.device, scale), c.design) << c.dpi << " dpi, " << c.device;
+        EXPECT_GE(scale.Px(DesignLengthFor(c.device, scale)), c.device) << c.dpi << " dpi, " << c.device;
+    }
 }
 
 } // namespace
