@@ -110,7 +110,8 @@ TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
     for (const char* word : {"/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root",
                              "--window-id", "--preset", "-h, --help", "--version", "control.ini", "password",
                              "SimpleSaverSemaphore", "DISPLAY", "XSCREENSAVER_WINDOW", "MIRVANE_SCALE", "XDG_CONFIG_HOME",
-                             "XDG_RUNTIME_DIR"})
+                             "XDG_RUNTIME_DIR", "-output NAME", "--output", "WAYLAND_DISPLAY", "MIRVANE_HOST",
+                             "SWAYLOCK_PLUGIN_OUTPUT_NAME"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     const std::string version = InformationText(InformationRequest::Version);
