@@ -47,8 +47,21 @@ void WaylandServices::StopTimer(int timer)
     if (m_timers.Remove(timer)) m_deadlines.erase(timer);
 }
 
+void WaylandServices::HoldTimers(bool held)
+{
+    if (held == m_held) return;
+    m_held = held;
+    if (held) return;
+    const int64_t now = NowMs();
+    for (auto& [id, schedule] : m_deadlines) {
+        schedule.first.Start(now);
+        schedule.second = schedule.first.Advance(now);
+    }
+}
+
 int WaylandServices::TimeoutMs(int64_t now) const
 {
+    if (m_held) return -1;
     int64_t soonest = INT64_MAX;
     for (const auto& [id, schedule] : m_deadlines) soonest = std::min(soonest, schedule.second);
     if (soonest == INT64_MAX) return -1;
@@ -57,6 +70,7 @@ int WaylandServices::TimeoutMs(int64_t now) const
 
 void WaylandServices::RunDueTimers(int64_t now)
 {
+    if (m_held) return;
     std::vector<int> due;
     for (const auto& [id, schedule] : m_deadlines)
         if (schedule.second <= now) due.push_back(id);

@@ -33,6 +33,10 @@ public:
     // (checked after every wake-up; a signal wakes the loop).
     void Run(const std::function<bool()>& stop = nullptr);
     void Quit() { m_quit = true; }
+    // While held, no timer wakes the loop: a saver with nothing to show
+    // sleeps until the compositor has news. Released, each timer's next tick
+    // is one interval from then.
+    void HoldTimers(bool held);
     // Runs task from the loop once the events at hand are handled, outside
     // any protocol event (a task may run the loop again, as a prompt does).
     void Post(std::function<void()> task) { m_posted.push_back(std::move(task)); }
@@ -46,6 +50,7 @@ private:
     std::map<int, std::pair<FrameClock, int64_t>> m_deadlines;   // clock and next deadline
     std::vector<std::function<void()>> m_posted;
     bool m_quit = false;
+    bool m_held = false;
 };
 
 } // namespace mv::wayland

@@ -59,6 +59,7 @@ public:
         m_surfaces.Changed = [this] { UpdateSight(); };
         m_surfaces.Start();
         m_screen.FormShow();
+        UpdateSight();
         m_services.Run();
         m_screen.FormHide();
         return 0;
@@ -112,9 +113,15 @@ private:
     void PromptKey(const KeyPress& press);
     void PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale);
 
-    // Outputs switched off draw nothing; with every one off, nothing is
-    // rendered at all until one comes back.
-    void UpdateSight() { m_screen.View().SetDisplayDark(!AnyOutputLit(m_surfaces.States())); }
+    // Outputs switched off draw nothing; with every one off (or none there),
+    // nothing is rendered and the frame timer does not even wake the loop
+    // until one comes back.
+    void UpdateSight()
+    {
+        const bool dark = !AnyOutputLit(m_surfaces.States());
+        m_screen.View().SetDisplayDark(dark);
+        m_services.HoldTimers(dark);
+    }
 
     WaylandServices& m_services;
     OutputSurfaces m_surfaces;

@@ -83,14 +83,15 @@ ends_with() {
 stays_alive() { sleep "$2"; alive "$1"; }
 
 # Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless
-# told: small outputs keep the shots quick) and uses it.
+# told: small outputs keep the shots quick) and uses it; SWAY_OUTPUTS=0
+# starts it without any.
 start_sway() {
   cat > "$scratch/sway.conf" <<CONF
 swaybg_command -
 xwayland disable
 output HEADLESS-1 mode ${1:-640x480} position 0 0
 CONF
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${SWAY_OUTPUTS:-1} \
     sway -c "$scratch/sway.conf" > "$scratch/sway.log" 2>&1 &
   sway_pid=$!
   cleanup_pids+=("$sway_pid")
