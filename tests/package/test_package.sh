@@ -59,7 +59,8 @@ check "package name and version" [ "$(field Package) $(field Version) $(field Ar
 depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the libraries' packages with their lowest versions.
-for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation'; do
+for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation' \
+               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= '; do
   check "depends on ${library%% (*}" grep -qF "$library" <<< "$depends"
 done
 
@@ -203,6 +204,38 @@ if check "xsecurelock starts a mirvane on each of two monitors" wait_until 10 mi
   check "ending xsecurelock ends both" wait_until 5 mirvane_count_is 0
 fi
 if [ -s "$scratch/xsecurelock.log" ]; then sed 's/^/  xsecurelock: /' "$scratch/xsecurelock.log"; fi
+
+# --- Wayland: the installed saver under headless sway ------------------------------
+
+runtime=$(mktemp -d)
+chown "$user:" "$runtime"
+chmod 700 "$runtime"
+printf 'swaybg_command -\nxwayland disable\noutput HEADLESS-1 mode 640x480\n' > "$runtime/sway.conf"
+as_wayland_user() {
+  runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
+    WAYLAND_DISPLAY="${wayland_display:-}" "$@"
+}
+as_wayland_user env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  sway -c "$runtime/sway.conf" > "$scratch/sway.log" 2>&1 &
+wayland_socket() { ls "$runtime"/wayland-[0-9] > /dev/null 2>&1; }
+if check "headless sway starts as the user" wait_until 10 wayland_socket; then
+  wayland_display=$(cd "$runtime" && ls wayland-[0-9] | head -1)
+  sleep 0.5
+  as_wayland_user mirvane /s > "$scratch/wayland-saver.log" 2>&1 &
+  if check "mirvane /s starts under sway" wait_until 5 mirvane_count_is 1; then
+    sleep 1
+    as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png"
+    keep_shot "$runtime/saver.png" package_wayland.png
+    check "its overlay shows the stored preset's tile side by side" tile_copies_match "$runtime/saver.png" 0
+    check "in many colours" [ "$(colours "$runtime/saver.png")" -gt 20 ]
+    as_wayland_user wtype -s 400 x
+    check "a key ends it" wait_until 5 mirvane_count_is 0
+  fi
+  sed 's/^/  mirvane: /' "$scratch/wayland-saver.log"
+fi
+for pid in $(pgrep -u "$user" -x sway || true); do kill "$pid" 2>/dev/null || true; done
+sleep 0.3
+rm -rf "$runtime"
 
 # --- purged -----------------------------------------------------------------------
 
