@@ -7,6 +7,10 @@
 //   input: classifying X events
 //   grabs
 //   entry points
+// The portable rules come before any X header, whose macros (None, Bool)
+// would clash with their names.
+#include "saver/surface_rules.h"
+
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/saver_window.h"
 
@@ -230,12 +234,11 @@ void X11SaverWindow::CallOnHidden(void* self)
 
 // --- input: classifying X events ----------------------------------------------
 
+// The rule the Wayland host follows too, on the key's unshifted symbol.
 bool IsSystemKey(const XKeyEvent& key)
 {
     const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
-    if (symbol == XK_Alt_L || symbol == XK_Alt_R || symbol == XK_Meta_L || symbol == XK_Meta_R) return true;
-    if (symbol == XK_F10) return true;
-    return (key.state & Mod1Mask) != 0;
+    return IsSystemKeySym(static_cast<uint32_t>(symbol), (key.state & Mod1Mask) != 0);
 }
 
 InputEvent X11SaverWindow::Classify(const XEvent& event) const
