@@ -26,8 +26,8 @@ test_packages=(
   sway swayidle grim wtype
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
-  # the Windows build
-  mingw-w64 wine64
+  # the Windows build, and its installers (wixl makes them, msitools reads them)
+  mingw-w64 wine64 wixl msitools
   # the web page (emscripten brings its system libraries built) and its browser tests
   emscripten nodejs chromium
 )

@@ -6,7 +6,9 @@
 #      same results as on Linux; the Win32 services are tested for real),
 #   4. runs the window tests under Wine on a private virtual display and keeps
 #      screenshots of the configuration window, the saver and the preview,
-#   5. runs the colour test on a second display of 8 bits per pixel.
+#   5. builds both installers and tests them (test-msi.sh): their tables, and
+#      under Wine install, upgrade and uninstall,
+#   6. runs the colour test on a second display of 8 bits per pixel.
 # 32-bit programs cannot run on this machine, so the 32-bit file is built and
 # inspected only. Exits non-zero when any step fails.
 set -uo pipefail
@@ -160,8 +162,9 @@ record "wine prefix" $?
 # --- test programs -------------------------------------------------------------
 
 window_tests=build-win64/bin/mv_win32_window_tests.exe
+install_tests=build-win64/bin/mv_win32_install_tests.exe   # run by test-msi.sh
 for program in build-win64/bin/*_tests.exe; do
-    [ "$program" = "$window_tests" ] && continue
+    [ "$program" = "$window_tests" ] || [ "$program" = "$install_tests" ] && continue
     stage "$(basename "$program") under Wine"
     timeout 600 "$wine" "$program" --gtest_brief=1
     status=$?   # before any other expansion can reset $?
@@ -176,6 +179,11 @@ if [ -f "$window_tests" ]; then
         timeout 600 "$wine" "$window_tests" --gtest_brief=1
     status=$?
     record "windows: $(basename "$window_tests")" $status
+    # The installers, in the same session: installed, run, upgraded and
+    # uninstalled under Wine.
+    stage "installers (test-msi.sh)"
+    timeout 600 bash tests/win32/test-msi.sh
+    record "installers: build-msi/mirvane-*.msi" $?
     # The colour test needs a display of 256 colours.
     if start_display 8; then
         stage "window tests on an 8-bit display ($display)"

@@ -60,14 +60,22 @@ BOOL CALLBACK CheckChild(HWND window, LPARAM data)
 
 std::string ScreenSaverPath() { return Environment("MV_SCR"); }
 
-ChildProcess::ChildProcess(const std::string& arguments)
+ChildProcess::ChildProcess(const std::string& arguments) : ChildProcess(ScreenSaverPath(), arguments) {}
+
+ChildProcess::ChildProcess(const std::string& program, const std::string& arguments)
 {
     std::string line(1, '"');
-    line.append(ScreenSaverPath()).append("\" ").append(arguments);
+    line.append(program).append("\" ").append(arguments);
     STARTUPINFOA startup {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info))
         m_info = {};
+}
+
+ChildProcess::ChildProcess(HANDLE process)
+{
+    m_info.hProcess = process;
+    m_info.dwProcessId = process ? GetProcessId(process) : 0;
 }
 
 ChildProcess::~ChildProcess()
@@ -77,7 +85,7 @@ ChildProcess::~ChildProcess()
         TerminateProcess(m_info.hProcess, 99);
         WaitForSingleObject(m_info.hProcess, 5000);
     }
-    CloseHandle(m_info.hThread);
+    if (m_info.hThread) CloseHandle(m_info.hThread);
     CloseHandle(m_info.hProcess);
 }
 

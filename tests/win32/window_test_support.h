@@ -17,13 +17,19 @@ std::string ScreenSaverPath();
 // A started program, ended by force when the object goes if it still runs.
 class ChildProcess {
 public:
+    // The file under test with these arguments.
     explicit ChildProcess(const std::string& arguments);
+    // Another program (found as CreateProcess finds it) with these arguments.
+    ChildProcess(const std::string& program, const std::string& arguments);
+    // A process someone else started, such as ShellExecuteEx; takes the handle.
+    explicit ChildProcess(HANDLE process);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_info.hProcess != nullptr; }
     DWORD Id() const { return m_info.dwProcessId; }
+    HANDLE Handle() const { return m_info.hProcess; }
     // True once the program ended within timeoutMs; exitCode is then set.
     // Messages of this program keep flowing meanwhile.
     bool WaitForExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
