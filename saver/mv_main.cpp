@@ -11,6 +11,7 @@
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace mv {
@@ -44,6 +45,8 @@ bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
 
 // --- showing and hiding ----------------------------------------------------------
 
+void SaverWindowHost::Warn(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services)
     : m_host(host), m_passwords(passwords), m_services(services), m_timer(services, [this] { Timer1Timer(); })
 {
@@ -60,7 +63,11 @@ void MainScreen::FormShow()
     InitScene(Engine());
     StartCursorPos = m_host.CursorPosition();
     m_host.SetInputWatch(true);
-    m_host.SetInputLock(PasswordGuards());
+    const bool lockedOut = PasswordGuards();
+    m_host.SetInputLock(lockedOut);
+    // Key presses reach the saver wherever the focus was; the pointer is
+    // kept only while the password guards the screen.
+    m_input.Start({true, lockedOut});
     m_shown = true;
     ShowCursor(false);
     m_timer.Start(kFrameIntervalMs);
@@ -101,11 +108,31 @@ void MainScreen::FormHide()
     m_shown = false;
     m_host.SetInputWatch(false);
     m_host.SetInputLock(false);
+    m_input.Stop();
+    m_host.ReleaseInput();
     m_timer.Stop();
     ShowCursor(true);
 }
 
 void MainScreen::FormClose() { m_timer.Stop(); }
+
+void MainScreen::WindowOnScreen()
+{
+    if (m_shown) TakeInput();
+}
+
+void MainScreen::WindowUnmapped()
+{
+    if (!m_shown) return;
+    m_host.MapWindowAgain();
+    m_input.Lost();
+    TakeInput();
+}
+
+void MainScreen::TakeInput()
+{
+    if (const auto line = m_input.Attempted(m_host.TakeInput(m_input.Wanted()))) m_host.Warn(*line);
+}
 
 void MainScreen::ShowCursor(bool show)
 {
@@ -121,6 +148,7 @@ void MainScreen::ShowCursor(bool show)
 // goes on where it stopped once the window can be seen again.
 void MainScreen::Timer1Timer()
 {
+    if (m_input.Tick()) TakeInput();
     if (--m_ticksToPowerReading < 0) {
         m_ticksToPowerReading = kTicksBetweenPowerReadings - 1;
         const DisplayPowerReading power = m_host.ReadDisplayPower();
@@ -142,6 +170,12 @@ void MainScreen::MessageFilter(const InputEvent& event)
 }
 
 void MainScreen::FormClick()
+{
+    if (!m_shown || m_askingForPassword) return;
+    TryClose();
+}
+
+void MainScreen::CloseRequested()
 {
     if (!m_shown || m_askingForPassword) return;
     TryClose();

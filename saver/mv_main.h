@@ -14,11 +14,13 @@
 
 #include "engine/engine.h"
 #include "presets/desktop_services.h"
+#include "saver/input_keeper.h"
 #include "saver/monitor_tiling.h"
 #include "saver/sight.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace mv {
@@ -88,6 +90,17 @@ public:
     // Keeps all keyboard and pointer input for the program while lockedOut is
     // true, so that nothing reaches other programs behind the saver.
     virtual void SetInputLock(bool lockedOut) = 0;
+    // Tries to take what wanted asks for and the program does not hold yet
+    // (a grab of the keyboard, of the pointer) and returns what it holds now.
+    // A host that keeps input by other means holds whatever is wanted.
+    virtual InputHold TakeInput(InputHold wanted) { return wanted; }
+    // Lets go of what TakeInput took.
+    virtual void ReleaseInput() {}
+    // Puts the window back on the screen, above every other, after another
+    // program took it off.
+    virtual void MapWindowAgain() {}
+    // A line for the user on the program's error output.
+    virtual void Warn(const std::string& line);
     virtual void SetCursorVisible(bool visible) = 0;
     // Fills each area with copies of frame side by side, from the area's
     // tile origin (window coordinates).
@@ -129,6 +142,18 @@ public:
     void Timer1Timer();
     void MessageFilter(const InputEvent& event);
     void TryClose();
+    // The system asks the window to close (the window manager's close, or
+    // any program sending it): it closes as input does, through the
+    // password check.
+    void CloseRequested();
+    // The host's window is on the screen: the saver takes the keyboard (and,
+    // with the password on, the pointer) now.
+    void WindowOnScreen();
+    // Another program took the window off the screen while the saver runs,
+    // which also ends its grabs: it goes back on and takes them again.
+    void WindowUnmapped();
+    // What of the keyboard and pointer the saver holds and wants.
+    const InputKeeper& Input() const { return m_input; }
 
     bool Shown() const { return m_shown; }
     // Where the window lies and what each part of it shows, from FormShow.
@@ -144,6 +169,7 @@ private:
     bool PasswordGuards();
     bool MayClose();
     void ShowCursor(bool show);
+    void TakeInput();
 
     SaverWindowHost& m_host;
     PasswordService& m_passwords;
@@ -151,6 +177,7 @@ private:
     RepeatingTimer m_timer;   // Timer1: one frame per tick
     SaverLayout m_layout;
     Sight m_view;
+    InputKeeper m_input;
     int m_ticksToPowerReading = 0;
     int m_cursorCount = 0;
     bool m_shown = false;

@@ -31,6 +31,17 @@ const char* PasswordChangeMessage(PasswordChange result)
     return "";
 }
 
+bool HashIsVerifiable(std::string_view stored, std::string_view trial)
+{
+    const size_t settingEnd = stored.rfind('$');
+    if (stored.empty() || stored.front() != '$' || settingEnd == 0 || settingEnd == std::string_view::npos) return false;
+    if (trial.empty() || trial.front() == '*' || trial.size() != stored.size()) return false;
+    if (trial.substr(0, settingEnd + 1) != stored.substr(0, settingEnd + 1)) return false;
+    const std::string_view hash = stored.substr(settingEnd + 1);
+    constexpr std::string_view kAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    return !hash.empty() && hash.find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
 void WipeSecret(std::string& secret)
 {
     // Through a volatile pointer, so that the compiler cannot drop the stores

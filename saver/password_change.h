@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace mv {
 
@@ -39,6 +40,14 @@ PasswordChange ChangeSaverPassword(PasswordStore& store, const std::string& oldP
 
 // The sentence the dialog shows for a result.
 const char* PasswordChangeMessage(PasswordChange result);
+
+// Whether a stored hash is one the hash library can check a password
+// against: trial, the library's hash of any password with stored as its
+// setting, must have stored's method, parameters and salt (all up to the last
+// '$') and as many characters, and stored's own hash must be written in the
+// library's alphabet. A hash that fails can match no password: a damaged file,
+// which counts as no password at all rather than as a lock nobody can open.
+bool HashIsVerifiable(std::string_view stored, std::string_view trial);
 
 // Overwrites a string that held a password before it is freed or reused; the
 // string keeps its room, so text typed into it later lands in the same place.

@@ -32,10 +32,17 @@ std::optional<IniDocument> ReadDocument(const std::filesystem::path& path)
     return IniDocument::Parse(text.str());
 }
 
-// A hash as crypt writes it; anything else (a hand-edited value) counts as none.
+// A hash as crypt writes it and can check a password against; anything else
+// (a hand-edited value, a damaged file) counts as none. The check costs one
+// hash of an empty password.
 bool LooksLikeHash(const std::string& hash)
 {
-    return hash.size() > 3 && hash[0] == '$' && hash.find_first_of(" \t\r\n") == std::string::npos;
+    if (hash.size() <= 3 || hash[0] != '$' || hash.find_first_of(" \t\r\n") != std::string::npos) return false;
+    auto data = std::make_unique<crypt_data>();
+    const char* trial = crypt_rn("", hash.c_str(), data.get(), sizeof(crypt_data));
+    const bool verifiable = trial && HashIsVerifiable(hash, trial);
+    explicit_bzero(data.get(), sizeof(crypt_data));
+    return verifiable;
 }
 
 bool EqualInConstantTime(const std::string& a, const std::string& b)

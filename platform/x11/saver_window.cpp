@@ -60,6 +60,15 @@ public:
             fl_rectf(0, 0, w(), h(), FL_BLACK);
     }
 
+    // Keys reach the saver through the system handler, before any widget;
+    // the window's own handling (Escape calling the callback) would end the
+    // saver a second way.
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD || event == FL_KEYUP || event == FL_SHORTCUT) return 1;
+        return Fl_Window::handle(event);
+    }
+
     void hide() override
     {
         const bool wasShown = shown();
@@ -75,6 +84,9 @@ public:
     explicit X11SaverWindow(DesktopServices& services) : m_screen(*this, *this, services)
     {
         m_window.OnHidden = [this] { WindowHidden(); };
+        // The close request (WM_DELETE_WINDOW, from the window manager or any
+        // other client) goes through the same check as input.
+        m_window.callback([](Fl_Widget*, void* self) { static_cast<X11SaverWindow*>(self)->m_screen.CloseRequested(); }, this);
     }
 
     void Show(std::function<void()> onHidden);
@@ -84,7 +96,10 @@ public:
     void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
     CursorPoint CursorPosition() override;
     void SetInputWatch(bool installed) override;
-    void SetInputLock(bool lockedOut) override { m_lockOut = lockedOut; }
+    void SetInputLock(bool) override {}   // the grabs below keep the input
+    InputHold TakeInput(InputHold wanted) override;
+    void ReleaseInput() override;
+    void MapWindowAgain() override;
     void SetCursorVisible(bool visible) override;
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override { m_window.hide(); }
@@ -96,13 +111,10 @@ public:
 
 private:
     static int SystemHandler(void* event, void* self);
-    static void RetryGrab(void* self);
     static void CallOnHidden(void* self);
     void HandleXEvent(const XEvent& event);
     void WatchVisibility();
     InputEvent Classify(const XEvent& event) const;
-    void TryGrab();
-    void ReleaseGrab();
     void WindowHidden();
 
     SaverFlWindow m_window;
@@ -112,16 +124,8 @@ private:
     bool m_watching = false;
     bool m_handlerInstalled = false;
     bool m_cursorVisible = true;
-    bool m_lockOut = false;
-    bool m_keyboardGrabbed = false;
-    bool m_pointerGrabbed = false;
-    int m_grabAttempts = 0;
+    InputHold m_held;
 };
-
-// A grab fails while another program holds one (an open menu, say); it is
-// tried again for a few seconds.
-constexpr int kGrabAttempts = 30;
-constexpr double kGrabRetrySeconds = 0.1;
 
 // The window covers the whole X screen; each monitor shows the tile from its
 // own corner.
@@ -199,8 +203,7 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     MarkUnmanagedWindow(m_window, m_window.label());
     SetCursorVisible(m_cursorVisible);
     WatchVisibility();
-    m_grabAttempts = 0;
-    TryGrab();
+    m_screen.WindowOnScreen();
 }
 
 // Adds visibility changes to what FLTK asks the server for: a window that
@@ -215,9 +218,7 @@ void X11SaverWindow::WatchVisibility()
 
 void X11SaverWindow::WindowHidden()
 {
-    ReleaseGrab();
-    Fl::remove_timeout(RetryGrab, this);
-    m_screen.FormHide();
+    m_screen.FormHide();   // lets the grabs go
     m_window.Painter = nullptr;
     m_painter.reset();
     Engine().Frame.UseBgrBytes();   // what the configuration window's preview copies
@@ -277,6 +278,12 @@ void X11SaverWindow::HandleXEvent(const XEvent& event)
         m_screen.View().SetFullyCovered(event.xvisibility.state == VisibilityFullyObscured);
         return;
     }
+    // The program itself unmaps the window only by destroying it, after which
+    // it is no longer shown: this unmap is another client's doing.
+    if (event.type == UnmapNotify && event.xunmap.window == fl_xid(&m_window) && !event.xunmap.send_event) {
+        m_screen.WindowUnmapped();
+        return;
+    }
     if (!m_watching) return;
     const InputEvent input = Classify(event);
     if (input.Kind == InputKind::LeftClick)
@@ -287,31 +294,35 @@ void X11SaverWindow::HandleXEvent(const XEvent& event)
 
 // --- grabs -----------------------------------------------------------
 
-// The keyboard is always taken, so that key presses reach the saver wherever
-// the focus was; the pointer only while the password guards the screen.
-void X11SaverWindow::TryGrab()
+InputHold X11SaverWindow::TakeInput(InputHold wanted)
 {
-    if (!m_window.shown()) return;
+    if (!m_window.shown()) return m_held;
     const Window saver = fl_xid(&m_window);
-    if (!m_keyboardGrabbed)
-        m_keyboardGrabbed = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    if (m_lockOut && !m_pointerGrabbed) {
+    if (wanted.Keyboard && !m_held.Keyboard)
+        m_held.Keyboard = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    if (wanted.Pointer && !m_held.Pointer) {
         const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        m_pointerGrabbed = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None,
-                                        CurrentTime) == GrabSuccess;
+        m_held.Pointer = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None,
+                                      CurrentTime) == GrabSuccess;
     }
-    const bool done = m_keyboardGrabbed && (m_pointerGrabbed || !m_lockOut);
-    if (!done && ++m_grabAttempts < kGrabAttempts) Fl::add_timeout(kGrabRetrySeconds, RetryGrab, this);
+    return m_held;
 }
 
-void X11SaverWindow::RetryGrab(void* self) { static_cast<X11SaverWindow*>(self)->TryGrab(); }
-
-void X11SaverWindow::ReleaseGrab()
+void X11SaverWindow::ReleaseInput()
 {
-    if (m_keyboardGrabbed) XUngrabKeyboard(fl_display, CurrentTime);
-    if (m_pointerGrabbed) XUngrabPointer(fl_display, CurrentTime);
-    m_keyboardGrabbed = m_pointerGrabbed = false;
+    if (m_held.Keyboard) XUngrabKeyboard(fl_display, CurrentTime);
+    if (m_held.Pointer) XUngrabPointer(fl_display, CurrentTime);
+    m_held = {};
     XFlush(fl_display);
+}
+
+// An unmapped window has lost its grabs with it.
+void X11SaverWindow::MapWindowAgain()
+{
+    m_held = {};
+    if (!m_window.shown()) return;
+    XMapRaised(fl_display, fl_xid(&m_window));
+    XSync(fl_display, False);
 }
 
 // The program's one saver window; like every window it lives until the

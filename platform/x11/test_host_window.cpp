@@ -9,6 +9,13 @@
 //   unmap | map | resize W H | destroy | quit
 // and "grab", which tries to take the pointer and the keyboard, lets them go
 // at once, and answers "pointer=yes keyboard=no" and the like.
+//
+// It also plays a hostile client towards another program's window ID:
+//   close ID      sends ID the window manager's close request (WM_DELETE_WINDOW)
+//   unmap-other ID  unmaps ID
+//   state ID      answers "viewable", "unmapped" or "gone"
+//   hold          takes the pointer and the keyboard and keeps them
+//   release       lets them go
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -43,6 +50,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mv-test-host-window: cannot open display\n");
         return 1;
     }
+    // A hostile command aimed at a window that is gone does nothing; the
+    // program answers and goes on.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const int screen = DefaultScreen(display);
     // Magenta, a colour no preset paints, so that a test sees what was painted over it.
     XColor magenta {};
@@ -82,6 +92,42 @@ int main(int argc, char** argv)
             XSync(display, False);
             std::cout << "pointer=" << (pointer ? "yes" : "no") << " keyboard=" << (keyboard ? "yes" : "no") << std::endl;
             continue;
+        } else if (verb == "close") {
+            Window other = 0;
+            command >> other;
+            XEvent message {};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = other;
+            message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            message.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, other, False, NoEventMask, &message);
+            XSync(display, False);
+        } else if (verb == "unmap-other") {
+            Window other = 0;
+            command >> other;
+            XUnmapWindow(display, other);
+            XSync(display, False);
+        } else if (verb == "state") {
+            Window other = 0;
+            command >> other;
+            XWindowAttributes attributes {};
+            const bool exists = XGetWindowAttributes(display, other, &attributes);
+            std::cout << (!exists ? "gone" : attributes.map_state == IsViewable ? "viewable" : "unmapped") << std::endl;
+            continue;
+        } else if (verb == "hold") {
+            const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+            const bool pointer = XGrabPointer(display, window, False, mask, GrabModeAsync, GrabModeAsync, None, None,
+                                              CurrentTime) == GrabSuccess;
+            const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            XSync(display, False);
+            std::cout << "pointer=" << (pointer ? "yes" : "no") << " keyboard=" << (keyboard ? "yes" : "no") << std::endl;
+            continue;
+        } else if (verb == "release") {
+            XUngrabPointer(display, CurrentTime);
+            XUngrabKeyboard(display, CurrentTime);
+            XSync(display, False);
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);
             XSync(display, False);

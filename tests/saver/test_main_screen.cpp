@@ -55,6 +55,26 @@ public:
     void ShowMessage(const std::string&) override { ADD_FAILURE() << "the saver shows no message"; }
     void OpenWebPage(const std::string&) override {}
     bool Timer() const { return !Timers.empty(); }
+    // What another program leaves free to take; what the host holds; what
+    // was said on the error output.
+    InputHold free {true, true};
+    InputHold held;
+    std::vector<InputHold> attempts;
+    std::vector<std::string> warnings;
+    int mappedAgain = 0;
+    InputHold TakeInput(InputHold wanted) override
+    {
+        attempts.push_back(wanted);
+        held = {held.Keyboard || (wanted.Keyboard && free.Keyboard), held.Pointer || (wanted.Pointer && free.Pointer)};
+        return held;
+    }
+    void ReleaseInput() override { held = {}; }
+    void MapWindowAgain() override
+    {
+        ++mappedAgain;
+        held = {};   // an unmapped window has lost its grabs
+    }
+    void Warn(const std::string& line) override { warnings.push_back(line); }
     DisplayPowerReading power;
     int powerReadings = 0;
     DisplayPowerReading ReadDisplayPower() override
@@ -326,6 +346,124 @@ TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
     // Input after hiding does nothing.
     Input(InputKind::KeyDown);
     EXPECT_EQ(host.closes, 2);
+}
+
+// --- closing by request, keeping the keyboard and the pointer ---------------------
+
+TEST_F(MainScreenTest, ACloseRequestGoesThroughThePasswordCheck)
+{
+    struct Case {
+        const char* what;
+        bool passwordOn, answer, testRun;
+        int asked, closes;
+    };
+    const Case cases[] = {
+        {"no password: it closes", false, false, false, 0, 1},
+        {"password, wrong answer: it stays", true, false, false, 1, 0},
+        {"password, right answer: it closes", true, true, false, 1, 1},
+        {"test run: it closes unasked", true, false, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWindowHost freshHost;
+        FakePasswords freshPasswords;
+        freshPasswords.on = c.passwordOn;
+        freshPasswords.answer = c.answer;
+        TestRun = c.testRun;
+        MainScreen window(freshHost, freshPasswords, freshHost);
+        freshHost.screen = &window;
+        window.FormShow();
+        window.CloseRequested();
+        EXPECT_EQ(freshPasswords.asked, c.asked);
+        EXPECT_EQ(freshHost.closes, c.closes);
+        EXPECT_EQ(window.Shown(), c.closes == 0);
+    }
+}
+
+TEST_F(MainScreenTest, ACloseRequestWhileAskingOrHiddenDoesNothing)
+{
+    passwords.on = true;
+    passwords.whileAsking = [&] { screen.CloseRequested(); };
+    Show();
+    Input(InputKind::KeyDown);
+    EXPECT_EQ(passwords.asked, 1);
+    EXPECT_EQ(host.closes, 0);
+    passwords.on = false;
+    screen.CloseRequested();
+    EXPECT_EQ(host.closes, 1);
+    screen.CloseRequested();
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(MainScreenTest, TheKeyboardAlwaysAndThePointerWithThePasswordAreTakenOnceOnScreen)
+{
+    for (bool passwordOn : {false, true}) {
+        FakeWindowHost freshHost;
+        FakePasswords freshPasswords;
+        freshPasswords.on = passwordOn;
+        freshPasswords.answer = true;
+        MainScreen window(freshHost, freshPasswords, freshHost);
+        freshHost.screen = &window;
+        window.FormShow();
+        EXPECT_TRUE(freshHost.attempts.empty()) << "nothing is taken before the window is on the screen";
+        window.WindowOnScreen();
+        EXPECT_EQ(freshHost.held, (InputHold {true, passwordOn}));
+        for (int tick = 0; tick < 10; ++tick) window.Timer1Timer();
+        EXPECT_EQ(freshHost.attempts.size(), 1u) << "what is held is not taken again";
+        EXPECT_TRUE(freshHost.warnings.empty());
+        window.CloseRequested();
+        EXPECT_EQ(freshHost.held, InputHold {}) << "hiding lets them go";
+    }
+}
+
+TEST_F(MainScreenTest, WhileAnotherProgramHoldsTheKeyboardTheSaverKeepsTryingAndSaysSo)
+{
+    passwords.on = true;
+    host.free = {false, false};
+    Show();
+    screen.WindowOnScreen();
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0], "mirvane: another program holds the keyboard and the pointer; the screen saver keeps trying to take it");
+
+    // Far longer than any give-up time: it still tries every few frames, and
+    // reminds the user now and then.
+    const int ticks = 20 * InputKeeper::kReminderTicks;
+    for (int tick = 0; tick < ticks; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.attempts.size(), size_t(1 + ticks / InputKeeper::kRetryTicks));
+    EXPECT_EQ(host.warnings.size(), size_t(1 + ticks / InputKeeper::kReminderTicks));
+
+    host.free.Pointer = true;
+    for (int tick = 0; tick < InputKeeper::kRetryTicks; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.held, (InputHold {false, true}));
+    host.free.Keyboard = true;
+    host.warnings.clear();
+    for (int tick = 0; tick < InputKeeper::kRetryTicks; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.held, (InputHold {true, true}));
+    EXPECT_EQ(host.warnings, std::vector<std::string> {"mirvane: the screen saver now holds the keyboard and the pointer"});
+    const size_t attempts = host.attempts.size();
+    for (int tick = 0; tick < 100; ++tick) screen.Timer1Timer();
+    EXPECT_EQ(host.attempts.size(), attempts);
+}
+
+TEST_F(MainScreenTest, UnmappedByAnotherProgramTheWindowGoesBackAndRetakesInputAtOnce)
+{
+    passwords.on = true;
+    Show();
+    screen.WindowOnScreen();
+    const size_t attempts = host.attempts.size();
+    screen.WindowUnmapped();
+    EXPECT_EQ(host.mappedAgain, 1);
+    EXPECT_EQ(host.attempts.size(), attempts + 1) << "at once, not at the next retry";
+    EXPECT_EQ(host.held, (InputHold {true, true}));
+    EXPECT_TRUE(screen.Shown());
+    EXPECT_EQ(host.closes, 0);
+
+    // Once hidden, the saver's own unmapping is nobody's business.
+    passwords.answer = true;
+    screen.CloseRequested();
+    ASSERT_FALSE(screen.Shown());
+    screen.WindowUnmapped();
+    EXPECT_EQ(host.mappedAgain, 1);
 }
 
 // --- drawing only what can be seen ------------------------------------------------

@@ -67,5 +67,27 @@ TEST(PasswordChangeTest, EveryResultHasASentence)
         EXPECT_NE(std::string(PasswordChangeMessage(result)), "");
 }
 
+TEST(PasswordChangeTest, AHashIsVerifiableOnlyWhenTheLibrarysTrialHasItsForm)
+{
+    const std::string stored = "$y$j9T$saltsaltsalt$ABCdef0123./xyz";
+    struct Case {
+        const char* what;
+        std::string stored, trial;
+        bool verifiable;
+    };
+    const Case cases[] = {
+        {"same setting and length", stored, "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", true},
+        {"the library refused the setting", stored, "*0", false},
+        {"no trial at all", stored, "", false},
+        {"a shorter stored hash", "$y$j9T$saltsaltsalt$ABCdef0123./xy", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
+        {"another setting came back", stored, "$y$j9T$saltsaltsalX$zzzzzzzzzzzzzzz", false},
+        {"a character outside the alphabet", "$y$j9T$saltsaltsalt$ABCdef0123./xy!", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
+        {"nothing after the setting", "$y$j9T$saltsaltsalt$", "$y$j9T$saltsaltsalt$", false},
+        {"no dollar to start", "y$j9T$saltsaltsalt$ABCdef0123./xyz", "y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
+        {"a lone dollar", "$", "$", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HashIsVerifiable(c.stored, c.trial), c.verifiable) << c.what;
+}
+
 } // namespace
 } // namespace mv

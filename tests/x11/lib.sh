@@ -56,6 +56,12 @@ start_xvfb() {
   echo "Xvfb $DISPLAY did not answer"; exit 1
 }
 
+# A yescrypt hash of "Guard pw 3", as "mirvane /a" writes it: a password file
+# holding it guards the screen with a password that only the tests that type
+# it can answer.
+guard_password='Guard pw 3'
+guard_hash='$y$j9T$H45vQNNtCdKSFxHqjt.j51$CSkDsvWJdTZPNB6PiOvRiPk4iYotnzptknQ/dYU0p7C'
+
 # Chooses the preset that the saver shows.
 choose_preset() {
   printf '[Mirvane]\npreset=%s\n' "$1" > "$XDG_CONFIG_HOME/mirvane/control.ini"
@@ -97,6 +103,12 @@ has_window_at() { window_at "$1" > /dev/null; }
 screen_geometry() { xdpyinfo | awk '/dimensions:/ {print $2 "+0+0"; exit}'; }
 full_screen_window() { window_at "$(screen_geometry)"; }
 has_full_screen_window() { full_screen_window > /dev/null; }
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1; }
+has_visible() { [ -n "$(visible_window "$1")" ]; }
+no_visible() { [ -z "$(visible_window "$1")" ]; }
+# Without a window manager the keyboard follows the pointer: point at a
+# window before typing into it.
+point_at() { xdotool mousemove --window "$(visible_window "$1")" 30 30; }
 
 # The colour of one pixel of an image file as "r,g,b" (0..255).
 pixel() {

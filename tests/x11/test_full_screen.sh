@@ -75,7 +75,7 @@ check "a left click ends it" ends_within 2
 
 # --help, -h and --version answer on the terminal and end at once, before any
 # window, marker or grab; with the password on as well.
-printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$placeholder$x\n' > "$XDG_CONFIG_HOME/mirvane/password"
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CONFIG_HOME/mirvane/password"
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 while IFS='|' read -r word first_line; do
   status=0; output=$(timeout 5 "$MIRVANE" "$word" 2> "$scratch/stderr.txt") || status=$?

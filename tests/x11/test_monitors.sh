@@ -53,8 +53,8 @@ check "the strip below it as well" shot_where below same 144 144 0 0 1728 720
 stop_saver
 
 # The password prompt opens in the middle of the primary monitor, not across
-# the two (a stored hash that no password matches keeps the saver up).
-printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$none$none\n' > "$XDG_CONFIG_HOME/mirvane/password"
+# the two (a password the test never types keeps the saver up).
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CONFIG_HOME/mirvane/password"
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 start_saver
 xdotool key x

@@ -8,12 +8,6 @@ choose_preset 14
 password_file=$XDG_CONFIG_HOME/mirvane/password
 test_password='Mv-test pw 7'
 
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1; }
-has_visible() { [ -n "$(visible_window "$1")" ]; }
-no_visible() { [ -z "$(visible_window "$1")" ]; }
-# Without a window manager the keyboard follows the pointer: point at a
-# window before typing into it.
-point_at() { xdotool mousemove --window "$(visible_window "$1")" 30 30; }
 
 # change_password OLD NEW CONFIRM: fills the change dialog and presses OK.
 # An empty OLD skips the field, which is inactive while no password exists.

@@ -106,9 +106,40 @@ TEST_F(PasswordFileTest, UntrustworthyContentsReadAsOff)
         Write(text);
         EXPECT_FALSE(PasswordFile(path).IsOn()) << text;
     }
-    Write("[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abc$def\n");
+}
+
+// A hash that begins with '$' but that the hash library cannot check a
+// password against would show the prompt and never accept the right password:
+// such a file counts as damaged, so the password is off, as with no file.
+TEST_F(PasswordFileTest, ADamagedHashReadsAsOffNotAsALockNobodyCanOpen)
+{
+    PasswordFile maker(path);
+    maker.Store("right one");
+    const std::string text = Contents();
+    const size_t at = text.find("Hash=") + 5;
+    const std::string good = text.substr(at, text.find('\n', at) - at);
+    ASSERT_TRUE(PasswordFile(path).IsOn());
+    ASSERT_TRUE(PasswordFile(path).Matches("right one"));
+
+    const std::string damaged[] = {
+        "$y$j9T$abc$def",                                   // the right method, a hash far too short
+        good.substr(0, good.size() - 1),                    // one character lost at the end
+        good.substr(0, good.size() - 1) + "!",              // a character outside the alphabet
+        good.substr(0, good.rfind('$')),                    // only the setting
+        "$y$",                                              // only the method
+        "$zz$abcdefgh$" + good.substr(good.rfind('$') + 1), // a method the library does not know
+        "$6$abc$def",                                       // another method, hash too short
+    };
+    for (const std::string& hash : damaged) {
+        Write("[Password]\nScreenSaveUsePassword=1\nHash=" + hash + "\n");
+        PasswordFile file(path);
+        EXPECT_FALSE(file.IsOn()) << hash;
+        EXPECT_FALSE(file.HasPassword()) << hash;
+        EXPECT_FALSE(file.Matches("right one")) << hash;
+    }
+    Write("[Password]\nScreenSaveUsePassword=1\nHash=" + good + "\n");
     EXPECT_TRUE(PasswordFile(path).IsOn());
-    EXPECT_FALSE(PasswordFile(path).Matches("anything"));   // a damaged hash matches nothing
+    EXPECT_TRUE(PasswordFile(path).Matches("right one"));
 }
 
 TEST_F(PasswordFileTest, AFileThatCannotBeWrittenRaisesTheWriteError)

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb :66 1024x768x24
 choose_preset 7
 # A password that is on: a test run must never ask for it.
-printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abcdefgh$abcdefgh\n' > "$XDG_CONFIG_HOME/mirvane/password"
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CONFIG_HOME/mirvane/password"
 
 config_window() { xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1; }
 has_config() { [ -n "$(config_window)" ]; }
