@@ -22,7 +22,7 @@ start_saver() {
   saver=$!
   cleanup_pids+=("$saver")
   wait_until 5 has_full_screen_window || fail "the saver window did not appear"
-  saver_id=$(full_screen_window)
+  saver_id=$(( $(full_screen_window) ))   # in decimal, as the hostile client reads it
   sleep 0.3
 }
 # Ends a saver that a failed check left running, so that the next can start.
