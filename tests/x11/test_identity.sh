@@ -73,7 +73,7 @@ check_identity "$(visible_named Mirvane)" "the message box"
 kill "$config"
 
 # The full-screen saver and the password prompt over it.
-printf '[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abcdefgh$abcdefgh\n' > "$XDG_CONFIG_HOME/mirvane/password"
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CONFIG_HOME/mirvane/password"
 xdotool mousemove 500 400
 "$MIRVANE" /s &
 saver=$!
