@@ -58,9 +58,12 @@ int main(int argc, char** argv)
     wl_display_roundtrip(display);
     if (!g_manager) {
         std::fprintf(stderr, "mv-test-wayland-pointer: the compositor offers no virtual pointer\n");
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
         return 1;
     }
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, nullptr);
+    int status = 0;
     Pause(display, 300);   // clients bind the seat's new pointer
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
@@ -80,12 +83,16 @@ int main(int argc, char** argv)
             continue;
         } else {
             std::fprintf(stderr, "mv-test-wayland-pointer: unknown step %s\n", argv[i]);
-            return 2;
+            status = 2;
+            break;
         }
         Pause(display, 150);
     }
+    // Every proxy goes before the connection, which does not free them.
     zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(g_manager);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }

@@ -27,7 +27,7 @@ keep_shot tiled background-scale-2.png
 
 # An output added while it runs gets its surface within a second.
 add_output HEADLESS-3 480 320 1 1040
-sleep 1
+sleep "${MV_TIME_SCALE:-1}"   # a second, stretched for slow builds
 check "an output added while it runs is drawn on within a second" tiled_now HEADLESS-3 144
 
 kill -TERM "$root"

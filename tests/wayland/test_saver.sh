@@ -30,7 +30,7 @@ check "a second saver ends at once without a word" [ "$status" = 0 ]
 check "and the first goes on" alive "$saver"
 
 add_output HEADLESS-3 480 320 1 1440
-sleep 1
+sleep "${MV_TIME_SCALE:-1}"   # a second, stretched for slow builds
 check "an output added while it runs is covered within a second" tiled_now HEADLESS-3 144
 
 keys -M alt -m alt
