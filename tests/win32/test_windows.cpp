@@ -583,6 +583,7 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     if (dpi <= 96) GTEST_SKIP() << "needs a display scaled above 96 dpi";
     const auto px = [dpi](int design) { return MulDiv(design, dpi, 96); };
 
+    StoreUserSetting("preset", "17");   // Bubblicious: a 192 tile that changes everywhere
     ChildProcess config("/c");
     ASSERT_TRUE(config.Started());
     HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
@@ -601,15 +602,36 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     EXPECT_EQ(button.right, px(520));
     EXPECT_EQ(button.bottom, px(354));
 
-    PumpMessagesFor(1500);
-    const ScreenImage shot = CaptureScreen();
-    SaveScreenshot(shot, "configuration_" + std::to_string(dpi) + "dpi");
     POINT corner {0, 0};
     ClientToScreen(window, &corner);
-    // The tile keeps its pixels: many colours inside the preview, none of
-    // them beyond the tile's own size right of it.
     const LONG left = corner.x + px(201), top = corner.y + px(5);
-    EXPECT_GT(shot.DistinctColours({left, top, left + 64, top + 64}), 8);
+    // The preview's square is the 192 tile's place scaled, px(192) device
+    // pixels, filled with copies of the tile side by side and below, as the
+    // saver fills a screen; the tile keeps its pixels (many colours). A tick
+    // copies the tile several times and the first ticks take a while on a
+    // busy machine, so shots are taken until one shows a finished tick.
+    const auto copiesDiffer = [&](const ScreenImage& image, LONG dx, LONG dy) {
+        int differing = 0;
+        for (LONG y = 0; y < 192 && dy + y < px(192); ++y)
+            for (LONG x = 0; x < 192 && dx + x < px(192); ++x)
+                differing += image.At(left + x, top + y) != image.At(left + dx + x, top + dy + y);
+        return differing;
+    };
+    ScreenImage shot;
+    int colours = 0, beside = -1, below = -1;
+    for (int attempt = 0; attempt < 40 && (colours <= 8 || beside != 0 || below != 0); ++attempt) {
+        PumpMessagesFor(attempt == 0 ? 1500 : 100);
+        shot = CaptureScreen();
+        colours = shot.DistinctColours({left, top, left + 192, top + 192});
+        beside = copiesDiffer(shot, 192, 0);
+        below = copiesDiffer(shot, 0, 192);
+    }
+    SaveScreenshot(shot, "configuration_" + std::to_string(dpi) + "dpi");
+    EXPECT_GT(colours, 8) << "the preview shows no tile";
+    EXPECT_EQ(beside, 0) << "the copy right of the tile differs from it";
+    EXPECT_EQ(below, 0) << "the copy below the tile differs from it";
+    // Right of the square: the window's face, not the tile.
+    EXPECT_EQ(shot.DistinctColours({left + px(192) + px(2), top, left + px(192) + px(2) + 20, top + 64}), 1);
 
     PostMessageA(FindChild(window, "Button", "Cancel"), BM_CLICK, 0, 0);
     EXPECT_TRUE(config.WaitForExit(kEndMs));
