@@ -2,9 +2,10 @@
 # Whole-program cost, side by side: XScreenSaver's metaballs display mode (the
 # peer), Mirvane and a floor draw into the same window under one Xvfb, one
 # after the other, each for the same time. For each the CPU time of the
-# program and of the X server (from /proc), and what the program asked of the
-# server (counted by a small LD_PRELOAD library): image uploads, round trips
-# and requests.
+# program and of the X server (from /proc), how often the server went to
+# sleep (its voluntary context switches: once per wake-up), and what the
+# program asked of the server (counted by a small LD_PRELOAD library): image
+# uploads, the round trips Xlib waited for, and requests.
 #
 #   bench/side_by_side.sh BIN_DIR [SECONDS] [WxH ...]
 #
@@ -67,31 +68,34 @@ cpu_seconds() {   # utime + stime of process $1, in seconds
   awk -v t="$ticks" '{ sub(/^.*\) /, ""); printf "%.3f", ($12 + $13) / t }' "/proc/$1/stat"
 }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+server_sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$xvfb/status"; }
 
 # measure NAME COMMAND...: runs the command for $seconds with the counter,
-# prints "program_cpu server_cpu uploads round_trips requests".
+# prints "program_cpu server_cpu server_sleeps uploads round_trips requests".
 measure() {
   local name=$1; shift
   local counter=$scratch/count.$name
   head -c 24 /dev/zero > "$counter"
-  local server_before program_cpu server_after
-  server_before=$(cpu_seconds "$xvfb")
+  local server_before program_cpu server_after sleeps_before sleeps_after
+  server_before=$(cpu_seconds "$xvfb") sleeps_before=$(server_sleeps)
   LD_PRELOAD=$scratch/upload_counter.so MV_UPLOAD_COUNTER=$counter "$@" > /dev/null 2>&1 &
   local program=$!
   sleep "$seconds"
   program_cpu=$(cpu_seconds "$program")
-  server_after=$(cpu_seconds "$xvfb")
+  server_after=$(cpu_seconds "$xvfb") sleeps_after=$(server_sleeps)
   kill -TERM "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
-  echo "$program_cpu $(elapsed "$server_after" "$server_before") $(od -An -t u8 "$counter" | xargs)"
+  echo "$program_cpu $(elapsed "$server_after" "$server_before") $((sleeps_after - sleeps_before))" \
+    "$(od -An -t u8 "$counter" | xargs)"
 }
 
-# floor: prints "server_cpu frames memcpy_cpu".
+# floor: prints "server_cpu server_sleeps frames memcpy_cpu".
 floor() {
-  local server_before result
-  server_before=$(cpu_seconds "$xvfb")
+  local server_before sleeps_before result
+  server_before=$(cpu_seconds "$xvfb") sleeps_before=$(server_sleeps)
   result=$("$scratch/fill_floor" "$window" "$seconds")
-  echo "$(elapsed "$(cpu_seconds "$xvfb")" "$server_before") $(echo "$result" | awk '{ print $2, $4 }')"
+  echo "$(elapsed "$(cpu_seconds "$xvfb")" "$server_before") $(($(server_sleeps) - sleeps_before))" \
+    "$(echo "$result" | awk '{ print $2, $4 }')"
 }
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
@@ -111,41 +115,44 @@ for size in "${sizes[@]}"; do
   pids+=("$HOST_PID")
   read -r window <&"${HOST[0]}"
   sleep 1
-  peer_cpu=0 peer_server=0 peer_uploads=0 peer_trips=0 peer_requests=0
+  peer_cpu=0 peer_server=0 peer_sleeps=0 peer_uploads=0 peer_trips=0 peer_requests=0
   if [ "$have_peer" = 1 ]; then
-    read -r peer_cpu peer_server peer_uploads peer_trips peer_requests \
+    read -r peer_cpu peer_server peer_sleeps peer_uploads peer_trips peer_requests \
       < <(measure peer "$peer" --window-id "$window" --count 128 --radius 100 --delay 40000)
     sleep 1
   fi
-  read -r mv_cpu mv_server mv_uploads mv_trips mv_requests \
+  read -r mv_cpu mv_server mv_sleeps mv_uploads mv_trips mv_requests \
     < <(measure mirvane "$bin/mirvane" -window-id "$window" -preset Heavy)
   sleep 1
-  read -r floor_server floor_frames copy_cpu < <(floor)
-  awk -v s="$size" -v have="$have_peer" -v pc="$peer_cpu" -v ps="$peer_server" -v pu="$peer_uploads" \
-      -v pt="$peer_trips" -v pr="$peer_requests" -v mc="$mv_cpu" -v ms="$mv_server" -v mu="$mv_uploads" \
-      -v mt="$mv_trips" -v mr="$mv_requests" 'BEGIN {
+  read -r floor_server floor_sleeps floor_frames copy_cpu < <(floor)
+  awk -v s="$size" -v have="$have_peer" -v pc="$peer_cpu" -v ps="$peer_server" -v pz="$peer_sleeps" \
+      -v pu="$peer_uploads" -v pt="$peer_trips" -v pr="$peer_requests" -v mc="$mv_cpu" -v ms="$mv_server" \
+      -v mz="$mv_sleeps" -v mu="$mv_uploads" -v mt="$mv_trips" -v mr="$mv_requests" 'BEGIN {
     pn = pu > 0 ? pu : 1; mn = mu > 0 ? mu : 1
     pf = (pc + ps) * 1000 / pn; mf = (mc + ms) * 1000 / mn
     if (have == 1)
-      printf "| %s | peer | %.2f | %.2f | %.2f | %d | %.1f | %.1f | %.2f | | |\n", s, pc, ps, pc + ps, pu, pt / pn, pr / pn, pf
-    printf "| %s | Mirvane | %.2f | %.2f | %.2f | %d | %.1f | %.1f | %.2f | ", s, mc, ms, mc + ms, mu, mt / mn, mr / mn, mf
+      printf "| %s | peer | %.2f | %.2f | %.2f | %d | %.1f | %.1f | %.1f | %.2f | | |\n",
+             s, pc, ps, pc + ps, pu, pz / pn, pt / pn, pr / pn, pf
+    printf "| %s | Mirvane | %.2f | %.2f | %.2f | %d | %.1f | %.1f | %.1f | %.2f | ",
+           s, mc, ms, mc + ms, mu, mz / mn, mt / mn, mr / mn, mf
     if (have == 1) printf "%.1f | %.1f |\n", (pc + ps) / (mc + ms), pf / mf
     else print "| |" }' >> "$programs"
-  awk -v s="$size" -v ms="$mv_server" -v mu="$mv_uploads" -v mc="$mv_cpu" -v fs="$floor_server" \
-      -v ff="$floor_frames" -v cc="$copy_cpu" 'BEGIN {
-    m = ms * 1000 / (mu > 0 ? mu : 1); f = fs * 1000 / (ff > 0 ? ff : 1)
-    printf "| %s | %.3f | %d | %.3f | %.3f | %.2f | %.3f |\n", s, m, mu, f, cc * 1000 / (ff > 0 ? ff : 1),
-           (f > 0 ? m / f : 0), mc * 1000 / (mu > 0 ? mu : 1) }' >> "$floors"
+  awk -v s="$size" -v ms="$mv_server" -v mz="$mv_sleeps" -v mu="$mv_uploads" -v mc="$mv_cpu" \
+      -v fs="$floor_server" -v fz="$floor_sleeps" -v ff="$floor_frames" -v cc="$copy_cpu" 'BEGIN {
+    mn = mu > 0 ? mu : 1; fn = ff > 0 ? ff : 1
+    m = ms * 1000 / mn; f = fs * 1000 / fn
+    printf "| %s | %.3f | %.3f | **%.2f** | %.1f / %.1f | %.3f | %.3f |\n", s, m, f, (f > 0 ? m / f : 0),
+           mz / mn, fz / fn, cc * 1000 / fn, mc * 1000 / mn }' >> "$floors"
   echo quit >&"${HOST[1]}"
   wait "$HOST_PID" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true
 done
 
-echo "| screen | program | program CPU s | X server CPU s | total s | image uploads | round trips per upload | requests per upload | total ms per upload | peer / Mirvane | the same per upload |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| screen | program | program CPU s | X server CPU s | total s | image uploads | X server sleeps per upload | Xlib round trips per upload | requests per upload | total ms per upload | peer / Mirvane | the same per upload |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 cat "$programs"
 echo
-echo "| screen | Mirvane's X server ms per upload | uploads | floor: X server ms per tiled fill | floor: memcpy of the window ms | Mirvane / tiled fill | Mirvane program ms per upload |"
+echo "| screen | Mirvane's X server ms per upload | floor: X server ms per tiled fill | Mirvane / floor | X server sleeps per frame, Mirvane / floor | floor: memcpy of the window, ms | Mirvane's program ms per upload |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
 cat "$floors"
