@@ -44,9 +44,9 @@ public:
     virtual ~HostWindowCanvas() = default;
 
     // The window's state; nothing once it names no window (destroyed, or
-    // never was one). It may be as old as the end of the last DrawTiled when
-    // the window reported no change since: a canvas can look at the window
-    // together with drawing, and spare a round trip per frame.
+    // never was one). A canvas may answer from what it last read while the
+    // window reported no change since, and catch unreported changes (an
+    // ancestor hidden) within a second.
     virtual std::optional<HostWindowInfo> QueryWindow() = 0;
     // Blocks until something about the window may have changed, at most
     // timeoutMs; never spins.

@@ -7,7 +7,7 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libfltk1.3-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
+  libfltk1.3-dev libx11-dev libxext-dev libxrandr-dev libpng-dev libgif-dev nlohmann-json3-dev libcrypt-dev
   # the Wayland host: the client library, xkbcommon, cairo (the password
   # prompt), wayland-scanner and the protocol descriptions (the wlroots ones
   # ship in the Rust bindings' source)

@@ -3,11 +3,8 @@
 
 #include "platform/x11/display_power.h"
 
-#include <X11/Xlib-xcb.h>
-
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <poll.h>
 
@@ -36,26 +33,25 @@ void X11HostWindowCanvas::StopOnTerminationSignals()
 }
 
 X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window, FrameImage* frame)
-    : m_display(display), m_window(window), m_frame(frame), m_connection(XGetXCBConnection(display))
+    : m_display(display), m_window(window), m_frame(frame)
 {
 }
 
 X11HostWindowCanvas::~X11HostWindowCanvas()
 {
-    ForgetLook();
     if (m_frame) m_frame->UseBgrBytes();
 }
 
-// Each frame ends with a look at the window (see DrawTiled), so the loop's
-// question at the start of the next frame is answered from that look, unless
-// the window reported a change meanwhile or the loop waited. A change the
-// window does not report (an ancestor unmapped) is seen at the end of the
-// next frame, which drawing into a hidden window harms not.
+// The window's state is read once and then followed through the events it
+// reports (resize, map, unmap, destroy), each of which makes the next
+// question read it again; a change it does not report (an ancestor unmapped)
+// is caught by a read once a second, and drawing into a hidden window
+// meanwhile harms nothing. A read on every frame was a round trip of its
+// own, which woke the X server a second time per frame.
 std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
 {
     TakeEvents();
-    if (m_look) CollectLook();
-    if (!m_known) ReadWindow();
+    if (!m_known || NowMs() >= m_nextLookMs) ReadWindow();
     if (!m_known->Exists) return std::nullopt;
     if (!m_watching) {
         // Map, unmap, resize and destroy wake WaitForWindowChange.
@@ -65,52 +61,14 @@ std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
     return HostWindowInfo {m_known->Viewable, m_known->Width, m_known->Height, m_fullyCovered, DisplayDark()};
 }
 
-// A look that waits for its answer: a round trip of its own.
 void X11HostWindowCanvas::ReadWindow()
 {
-    ForgetLook();
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(m_display, m_window, &attributes))
         m_known = WindowState {};
     else
         m_known = WindowState {true, attributes.map_state == IsViewable, attributes.width, attributes.height};
-}
-
-// A look whose answer is collected later: the requests go out with the
-// frame's, and the server answers them in the same wake-up.
-void X11HostWindowCanvas::SendLook()
-{
-    ForgetLook();
-    m_look = PendingLook {xcb_get_window_attributes(m_connection, m_window), xcb_get_geometry(m_connection, m_window)};
-}
-
-// Takes the answers (each with its error, if the window is gone, so that no
-// error reaches the event queue).
-void X11HostWindowCanvas::CollectLook()
-{
-    xcb_generic_error_t* attributesError = nullptr;
-    xcb_generic_error_t* geometryError = nullptr;
-    auto* attributes = xcb_get_window_attributes_reply(m_connection, m_look->Attributes, &attributesError);
-    auto* geometry = xcb_get_geometry_reply(m_connection, m_look->Geometry, &geometryError);
-    if (attributes && geometry)
-        m_known = WindowState {true, attributes->map_state == XCB_MAP_STATE_VIEWABLE, geometry->width, geometry->height};
-    else
-        m_known = WindowState {};
-    std::free(attributes);
-    std::free(geometry);
-    std::free(attributesError);
-    std::free(geometryError);
-    m_look.reset();
-}
-
-// A look sent before a change of the window may miss it: its answers are
-// dropped unread.
-void X11HostWindowCanvas::ForgetLook()
-{
-    if (!m_look) return;
-    xcb_discard_reply(m_connection, m_look->Attributes.sequence);
-    xcb_discard_reply(m_connection, m_look->Geometry.sequence);
-    m_look.reset();
+    m_nextLookMs = NowMs() + 1000;
 }
 
 // Only the window's visibility is kept; any event about the window makes
@@ -120,8 +78,7 @@ void X11HostWindowCanvas::TakeEvents()
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
-        if (event.xany.window != m_window) continue;
-        ForgetLook();
+        if (event.xany.window != m_window) continue;   // the tile's put completions, say
         m_known.reset();
         if (event.type == VisibilityNotify)
             m_fullyCovered = event.xvisibility.state == VisibilityFullyObscured;
@@ -143,7 +100,6 @@ bool X11HostWindowCanvas::DisplayDark()
 
 void X11HostWindowCanvas::WaitForWindowChange(int timeoutMs)
 {
-    ForgetLook();
     m_known.reset();   // whatever wakes the wait, the next question asks the server
     XFlush(m_display);
     if (XPending(m_display) > 0 || g_stopRequested) return;
@@ -173,10 +129,7 @@ void X11HostWindowCanvas::DrawTiled(const FrameImage& frame, int32_t width, int3
     if (!EnsurePainter()) return;
     m_painter->Upload(frame);
     m_painter->DrawTiled(width, height);
-    // The look for the next frame travels with this frame's requests: the
-    // server wakes once per frame, as for the fill alone.
-    SendLook();
-    m_painter->SendFrame();
+    XFlush(m_display);
 }
 
 int64_t X11HostWindowCanvas::NowMs()

@@ -6,7 +6,6 @@
 #include "saver/preview.h"
 
 #include <X11/Xlib.h>
-#include <xcb/xcb.h>
 
 #include <memory>
 
@@ -41,29 +40,18 @@ private:
         int32_t Height = 0;
     };
 
-    // The two requests that look at the window, sent with a frame and
-    // answered by the next question.
-    struct PendingLook {
-        xcb_get_window_attributes_cookie_t Attributes;
-        xcb_get_geometry_cookie_t Geometry;
-    };
-
     bool EnsurePainter();
     void TakeEvents();
     void ReadWindow();
-    void SendLook();
-    void CollectLook();
-    void ForgetLook();
     bool DisplayDark();
 
     Display* m_display;
     Window m_window;
     FrameImage* m_frame;
     bool m_watching = false;
-    xcb_connection_t* m_connection;
     // m_window as last read, while nothing has said it changed since.
     std::optional<WindowState> m_known;
-    std::optional<PendingLook> m_look;
+    int64_t m_nextLookMs = 0;
     bool m_fullyCovered = false;
     bool m_displayDark = false;
     int64_t m_nextPowerReadingMs = 0;

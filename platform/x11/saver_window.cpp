@@ -179,7 +179,7 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
     }
     m_painter->Upload(frame);
     m_painter->DrawAreas(areas);
-    m_painter->SendFrame();
+    XFlush(fl_display);
 }
 
 bool X11SaverWindow::VerifyPassword()

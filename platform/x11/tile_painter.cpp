@@ -7,13 +7,11 @@
 //   drawing         - tiling the pixmap over the target
 #include "platform/x11/tile_painter.h"
 
-#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 namespace mv::x11 {
@@ -40,7 +38,7 @@ int NoteRefusal(Display*, XErrorEvent*)
 } // namespace
 
 TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int depth, UploadPath path)
-    : m_display(display), m_target(target), m_visual(visual), m_depth(depth), m_connection(XGetXCBConnection(display))
+    : m_display(display), m_target(target), m_visual(visual), m_depth(depth)
 {
     m_screenFormat = PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
                                   static_cast<uint32_t>(visual->blue_mask)};
@@ -89,6 +87,7 @@ bool TilePainter::AttachSharedMemory()
         return false;
     }
     m_segment.shmaddr = m_sharedImage->data = static_cast<char*>(address);
+    m_completionType = XShmGetEventBase(m_display) + ShmCompletion;
     m_segment.readOnly = True;
     XSync(m_display, False);
     g_attachRefused = false;
@@ -161,19 +160,25 @@ void TilePainter::ConvertRows(const FrameImage& frame, XImage* image) const
     }
 }
 
-// The server reads the segment while it carries out the put. The answer
-// asked for by SendFrame comes once the put is done; by the next frame it
-// has long arrived, so collecting it costs neither a wait nor a wake-up of
-// the server. A put that no SendFrame followed is waited for here.
+// The server reads the segment while it carries out the put. Requests are
+// carried out in order and every event names the last request done, so the
+// put's completion event, or any later reply or event, shows the segment
+// free; Xlib keeps that number once it has read them. Taking the completion
+// events out of the queue (no one else wants them) reads whatever has
+// arrived without waiting; only a server still behind is waited for.
+bool TilePainter::SharedPutMayBeUnread() const
+{
+    if (m_sharedPut == 0) return false;
+    // Request numbers only grow; the difference stays right across a wrap.
+    return static_cast<long>(LastKnownRequestProcessed(m_display) - m_sharedPut) < 0;
+}
+
 void TilePainter::AwaitSharedPut()
 {
-    if (m_sharedPutDone) {
-        std::free(xcb_get_input_focus_reply(m_connection, *m_sharedPutDone, nullptr));
-        m_sharedPutDone.reset();
-    } else if (m_sharedPutUnconfirmed) {
-        XSync(m_display, False);
+    XEvent completion;
+    while (XCheckTypedEvent(m_display, m_completionType, &completion)) {
     }
-    m_sharedPutUnconfirmed = false;
+    if (SharedPutMayBeUnread()) XSync(m_display, False);
 }
 
 void TilePainter::UploadShared(const FrameImage& frame)
@@ -186,9 +191,9 @@ void TilePainter::UploadShared(const FrameImage& frame)
     } else {
         ConvertRows(frame, m_sharedImage);
     }
+    m_sharedPut = NextRequest(m_display);
     XShmPutImage(m_display, m_pixmap, m_copyGc, m_sharedImage, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
-                 static_cast<unsigned>(frame.Height()), False);
-    m_sharedPutUnconfirmed = true;
+                 static_cast<unsigned>(frame.Height()), True);
 }
 
 // Xlib copies the rows into its request before XPutImage returns, so a frame
@@ -239,16 +244,6 @@ void TilePainter::DrawAreas(const std::vector<TileArea>& areas)
                        static_cast<unsigned>(clip.Height));
     }
     XSetTSOrigin(m_display, m_tileGc, 0, 0);
-}
-
-// XCB takes Xlib's buffered requests before it sends its own, so the check
-// follows the frame's drawing; one flush then sends them together (XFlush
-// alone would leave the check behind when Xlib's buffer is empty).
-void TilePainter::SendFrame()
-{
-    if (m_sharedPutUnconfirmed && !m_sharedPutDone) m_sharedPutDone = xcb_get_input_focus(m_connection);
-    XFlush(m_display);
-    xcb_flush(m_connection);
 }
 
 void TilePainter::FillBlack(int width, int height)

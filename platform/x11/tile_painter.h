@@ -3,11 +3,11 @@
 //
 // The tile goes through shared memory (MIT-SHM) where the server offers it
 // and can reach the segment, and through the connection otherwise. The
-// segment is written again only once the server has read it. A frame that
-// ends with SendFrame carries a request whose answer says so, collected at
-// the next upload: the server wakes once per frame, and the program does not
-// wait for it (a round trip of its own before each upload cost the server a
-// second wake-up, a large part of a small window's frame). Frames in
+// segment is written again only once the server has read it: each put asks
+// for the completion event, which comes back with the frame's own wake-up of
+// the server and is long there by the next upload. (A round trip of its own
+// before each upload woke the server a second time per frame, which cost
+// about as much as a small window's fill.) Frames in
 // the screen's own 32-bit pixels (WordFormat) are sent as they are; any other
 // frame is converted on the way.
 #pragma once
@@ -17,7 +17,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
@@ -52,15 +51,12 @@ public:
     // Fills each area with copies of the tile from the area's own origin.
     void DrawAreas(const std::vector<TileArea>& areas);
     void FillBlack(int width, int height);
-    // Ends a frame: asks the server to confirm the frame's put from the
-    // segment and sends everything buffered, Xlib's requests and those made
-    // on the display's XCB connection alike.
-    void SendFrame();
     bool HasTile() const { return m_tileWidth > 0; }
 
 private:
     bool AttachSharedMemory();
     void AwaitSharedPut();
+    bool SharedPutMayBeUnread() const;
     void DetachSharedMemory();
     void EnsurePixmap(int width, int height);
     bool SendsAsItIs(const FrameImage& frame) const;
@@ -81,11 +77,9 @@ private:
     std::vector<char> m_pixels;       // its rows, sized once for the largest tile
     XImage* m_sharedImage = nullptr;  // the shared-memory path's image
     XShmSegmentInfo m_segment {};
-    xcb_connection_t* m_connection;   // the display's own, for answers collected later
-    bool m_sharedPutUnconfirmed = false;   // the server may still be reading the segment
-    // Asked after the last put from the segment; its answer shows the
-    // server done with the segment.
-    std::optional<xcb_get_input_focus_cookie_t> m_sharedPutDone;
+    // The request number of the last put from the segment; 0 before any.
+    unsigned long m_sharedPut = 0;
+    int m_completionType = 0;   // the event that says a put from the segment is done
     int m_tileWidth = 0;
     int m_tileHeight = 0;
 };

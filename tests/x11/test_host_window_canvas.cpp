@@ -7,6 +7,8 @@
 
 #include "platform/x11/host_window_canvas.h"
 
+#include <X11/extensions/XShm.h>
+
 #include <poll.h>
 
 #include <cstdlib>
@@ -106,43 +108,62 @@ TEST_F(HostWindowCanvasOnServer, SeesTheChangesTheWindowReportsBeforeTheNextFram
     EXPECT_FALSE(canvas.QueryWindow().has_value()) << "a destroyed window";
 }
 
-// Unmapping a parent sends the window itself no event; the look at the end
-// of the next frame finds it hidden.
-TEST_F(HostWindowCanvasOnServer, SeesAHiddenAncestorAfterTheNextFrame)
+// Unmapping a parent sends the window itself no event; the read once a
+// second finds it hidden all the same.
+TEST_F(HostWindowCanvasOnServer, SeesAHiddenAncestorWithinASecondOrSo)
 {
     X11HostWindowCanvas canvas(m_drawer, m_window);
-    const auto shown = canvas.QueryWindow();
-    ASSERT_TRUE(shown.has_value() && shown->Viewable);
+    auto info = canvas.QueryWindow();
+    ASSERT_TRUE(info.has_value() && info->Viewable);
     XUnmapWindow(m_owner, m_parent);
     XSync(m_owner, False);
-    DrawFrame(canvas, *shown);
-    const auto after = canvas.QueryWindow();
-    ASSERT_TRUE(after.has_value());
-    EXPECT_FALSE(after->Viewable);
+    for (int frame = 0; frame < 100 && info && info->Viewable; ++frame) {
+        DrawFrame(canvas, *info);
+        ::poll(nullptr, 0, 40);   // the saver's frame interval
+        info = canvas.QueryWindow();
+    }
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->Viewable) << "still viewable after 100 frames";
 }
 
-// A frame's requests and the look for the next frame reach the server
-// together and are answered in the same wake-up of the server: after the
-// first look, the question between two frames sends nothing, and nothing in
-// a frame waits for a round trip of its own. (The display
-// power is read once a second; Xvfb offers no DPMS, so after the first
-// reading that sends nothing.)
+// Between the reads, a frame is the put and the fill: the question before a
+// frame sends nothing, and the frame waits for no round trip. Over
+// the frames below at most one read per second started may come on top.
+// (The display power is read once a second too; Xvfb offers no DPMS, so
+// after the first reading that sends nothing.)
 TEST_F(HostWindowCanvasOnServer, AFrameIsOneTripToTheServer)
 {
     X11HostWindowCanvas canvas(m_drawer, m_window);
     auto info = canvas.QueryWindow();
     ASSERT_TRUE(info.has_value());
     DrawFrame(canvas, *info);
-    for (int frame = 0; frame < 5; ++frame) {
+    const int64_t start = canvas.NowMs();
+    int questionsThatAsked = 0;
+    constexpr int kFrames = 10;
+    const int completion = XShmGetEventBase(m_drawer) + ShmCompletion;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        // The saver's next frame comes 40 ms later, by when the server has
+        // long said that the last put is done; here that word is awaited.
+        XEvent event {};
+        pollfd connection {ConnectionNumber(m_drawer), POLLIN, 0};
+        bool done = false;
+        for (int i = 0; i < 50 && !done; ++i) {
+            done = XCheckTypedEvent(m_drawer, completion, &event);
+            if (!done) ::poll(&connection, 1, 100);
+        }
+        ASSERT_TRUE(done) << "frame " << frame << ": no word that the last put is done";
         const unsigned long sentBefore = NextRequest(m_drawer);
-        const unsigned long answeredBefore = LastKnownRequestProcessed(m_drawer);
         info = canvas.QueryWindow();
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->Width, 200);
-        EXPECT_EQ(NextRequest(m_drawer), sentBefore) << "frame " << frame << ": the question sent a request";
+        if (NextRequest(m_drawer) != sentBefore) ++questionsThatAsked;
+        const unsigned long drawn = NextRequest(m_drawer);
         DrawFrame(canvas, *info);
-        EXPECT_EQ(LastKnownRequestProcessed(m_drawer), answeredBefore) << "frame " << frame << ": a call waited";
+        // A round trip needs a request of its own; the put and the fill have no answer.
+        EXPECT_EQ(NextRequest(m_drawer) - drawn, 2u) << "frame " << frame << ": the put and the fill alone";
     }
+    const int64_t secondsStarted = (canvas.NowMs() - start) / 1000 + 1;
+    EXPECT_LE(questionsThatAsked, secondsStarted);
 }
 
 } // namespace

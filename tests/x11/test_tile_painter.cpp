@@ -8,6 +8,7 @@
 #include "platform/x11/tile_painter.h"
 
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <memory>
@@ -123,32 +124,37 @@ TEST_P(TilePainterOnServer, ConvertsWordsOfAnotherLayout)
     ExpectTiledFrame(bytes->Frame, "red and blue swapped");
 }
 
-// The shared segment is written again only once the server has read it. A
-// frame ended with SendFrame carries the request whose answer says so, and
-// the next upload takes that answer without a round trip of its own (which
-// would wake the server a second time per frame). After a mere flush the
-// upload must still wait, or it could overwrite a tile the server has not
-// read yet.
+// The shared segment is written again only once the server has read it. The
+// put's completion event comes back with the frame unasked, and the next
+// upload is then the put alone, without a round trip of its own (which
+// would wake the server a second time per frame).
 TEST_P(TilePainterOnServer, LearnsThatThePutIsDoneWithoutARoundTripOfItsOwn)
 {
     TilePainter painter(m_display, m_target, m_visual, m_depth, GetParam());
     auto scene = Scene(64, ShadeSoft);
-    auto upload = [&] {
-        RenderFrame(*scene);
-        const unsigned long answeredBefore = LastKnownRequestProcessed(m_display);
-        painter.Upload(scene->Frame);
-        return LastKnownRequestProcessed(m_display) != answeredBefore;
-    };
-    upload();
     for (int frame = 0; frame < 3; ++frame) {
+        RenderFrame(*scene);
+        const unsigned long put = NextRequest(m_display);
+        painter.Upload(scene->Frame);
+        // (The first upload also makes the pixmap the tile goes into.)
+        if (frame > 0) {
+            EXPECT_EQ(NextRequest(m_display) - put, 1u) << "frame " << frame << ": the upload is the put alone";
+        }
         painter.DrawTiled(kWidth, kHeight);
-        painter.SendFrame();
-        EXPECT_FALSE(upload()) << "frame " << frame << ": the upload after SendFrame waited for a round trip";
+        XFlush(m_display);
+        if (!painter.UsesSharedMemory()) continue;
+        // What the server sends back without being asked (a few seconds at
+        // most): the put's completion event.
+        const int completion = XShmGetEventBase(m_display) + ShmCompletion;
+        XEvent event {};
+        pollfd connection {ConnectionNumber(m_display), POLLIN, 0};
+        bool done = false;
+        for (int i = 0; i < 50 && !done; ++i) {
+            done = XCheckTypedEvent(m_display, completion, &event);
+            if (!done) ::poll(&connection, 1, 100);
+        }
+        EXPECT_TRUE(done) << "frame " << frame << ": no word that the put is done";
     }
-    painter.DrawTiled(kWidth, kHeight);
-    XFlush(m_display);
-    EXPECT_EQ(upload(), painter.UsesSharedMemory()) << "after a mere flush only the shared segment needs the wait";
-    painter.DrawTiled(kWidth, kHeight);
     ExpectTiledFrame(scene->Frame, "the last of the frames");
 }
 

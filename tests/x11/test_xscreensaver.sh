@@ -42,9 +42,9 @@ host_command destroy
 check "a destroyed window ends the run with status 0" ends_with "$hack" 2 0
 stop_host_window
 
-# What a frame costs the X server beyond the drawing itself: each frame's
-# requests and the questions for the next one reach it together, so it goes
-# to sleep once per frame (a round trip of its own before each upload or each
+# What a frame costs the X server beyond the drawing itself: a frame's
+# requests reach it together and nothing waits for an answer, so it goes to
+# sleep once per frame (a round trip of its own before each upload or each
 # look at the window woke it again for almost nothing). The server's sleeps
 # are its voluntary context switches; the frames are counted by the
 # benchmark's preloaded counter, as are the round trips Xlib waits for.
@@ -73,7 +73,8 @@ if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2
   echo "   $frames frames: the server slept $sleeps times, Xlib waited for $trips round trips"
   check "frames were drawn while counting" [ "$frames" -ge 5 ]
   check "the server wakes about once a frame ($sleeps sleeps)" [ "$sleeps" -le $((frames * 3 / 2)) ]
-  check "no frame waits for a round trip ($trips)" [ "$trips" -le 2 ]
+  # The window's state is read once a second besides its events.
+  check "no frame waits for a round trip ($trips in 2 s)" [ "$trips" -le 4 ]
   kill -TERM "$hack"
   check "the counted run ends on SIGTERM" ends_with "$hack" 2 0
   stop_host_window
