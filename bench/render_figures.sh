@@ -20,5 +20,6 @@ output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 "$bin/mv_render_bench" "${options[@]}" > "$output" 2> /dev/null
 echo "Processor: $cpu ($(nproc) CPUs; \`lscpu\`), load $load at the start; \`mv_render_bench ${options[*]}\`."
+echo
 # The bench's own summary: from its table to the end.
 sed -n '/^| case /,$p' "$output"
