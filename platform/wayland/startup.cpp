@@ -24,6 +24,7 @@
 #include "saver/preview.h"
 #include "saver/surface_rules.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
