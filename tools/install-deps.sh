@@ -14,14 +14,14 @@ build_packages=(
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libcairo2-dev librust-wayland-protocols-dev
   # the default build also builds the test suite
   libgtest-dev googletest
-  # the lettering the windows use
-  fonts-liberation
+  # the lettering the windows use; ImageMagick draws the icons the build embeds
+  fonts-liberation imagemagick
 )
 
 test_packages=(
   clang libbenchmark-dev
   # display tests and screenshots
-  xvfb xauth x11-utils x11-xserver-utils xdotool xclip imagemagick
+  xvfb xauth x11-utils x11-xserver-utils xdotool xclip
   # the Wayland display tests: a headless compositor, its idle daemon, shots and keys
   sway swayidle grim wtype
   # the Debian package, its checks, and the screen savers it is tested with
