@@ -18,8 +18,9 @@
 //     selection again, whatever the handler made of it; after the user's click
 //     on a radio button or a check box it shows the model's state again, so
 //     a click on the selected radio button leaves it selected;
-//   - only the left mouse button presses and clicks a control (the keyboard's
-//     click counts as the left button's); the others do nothing to it;
+//   - only the left mouse button clicks a control (the keyboard's click
+//     counts as the left button's); the others do nothing to it. A panel's
+//     mouse-down is for any button;
 //   - each control names the font its text is shown in.
 //
 // Sections:
@@ -289,9 +290,10 @@ public:
     {
         if (TakesInput() && button == MouseButton::Left) Raise(OnClick);
     }
-    void UserMouseDown(MouseButton button = MouseButton::Left)
+    // Any button: the link takes its pressed look under each.
+    void UserMouseDown(MouseButton = MouseButton::Left)
     {
-        if (TakesInput() && button == MouseButton::Left) Raise(OnMouseDown);
+        if (TakesInput()) Raise(OnMouseDown);
     }
 
 private:

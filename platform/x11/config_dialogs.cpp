@@ -11,7 +11,7 @@ namespace mv::x11 {
 bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
 {
     uchar red = colour.Red, green = colour.Green, blue = colour.Blue;
-    if (!ChooseColour("Colour", red, green, blue, m_scale)) return false;
+    if (!ChooseColour("Colour", red, green, blue, m_binding.Scale())) return false;
     colour = {red, green, blue};
     return true;
 }
@@ -27,18 +27,22 @@ WindowPlacement X11ConfigHost::ConfigWindowPlacement()
 int X11ConfigHost::DialogOuterHeight(int clientHeight)
 {
     // The dialog gets the same frame from the window manager as this window.
-    return m_scale.Px(clientHeight) + m_window->decorated_h() - m_window->h();
+    return m_binding.Scale().Px(clientHeight) + m_window->decorated_h() - m_window->h();
 }
 
 void X11ConfigHost::RunModal(Tsavescreen& dialog)
 {
     const int border = BorderWidth();
     const int titleHeight = m_window->decorated_h() - m_window->h() - border;
-    m_dialogWindow->Sync();
     m_dialogWindow->position(dialog.Left + border, dialog.Top + titleHeight);
     m_dialogWindow->show();
     AskForFixedFrame(*m_dialogWindow, true);
-    m_dialogWindow->Focus();
+    for (WidgetId id = 0; id < m_binding.WidgetCount(); ++id)
+        if (&m_binding.ControlOf(id) == &dialog.Edit1) {
+            auto& name = static_cast<Fl_Input&>(*m_widgets[size_t(id)]);
+            Fl::focus(&name);
+            name.position(name.size(), 0);
+        }
     while (dialog.ModalResult == kModalNone && m_dialogWindow->shown()) Fl::wait();
     m_dialogWindow->hide();
 }

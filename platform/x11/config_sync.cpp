@@ -1,68 +1,83 @@
-// Keeping every widget of the configuration window in step with its control
-// (see config_window_host.h).
+// The driver's updates: each widget shows what the binding tells it (see
+// config_window_host.h).
 #include "platform/x11/config_window_host.h"
 
-#include <FL/Fl_Hold_Browser.H>
-
-#include <algorithm>
+#include <FL/fl_ask.H>
 
 namespace mv::x11 {
 
-void X11ConfigHost::ControlChanged(form::Control& control, form::Property property) { SyncWidget(control, property); }
-
-void X11ConfigHost::SyncWidget(form::Control& control, form::Property property)
+void X11ConfigHost::PlaceWidget(WidgetId id, const WidgetPlace& place)
 {
-    if (auto spin = m_spins.find(&control); spin != m_spins.end()) {
-        spin->second->Sync();
-        return;
-    }
-    if (m_dialogWindow && (&control == &m_form.savescreen.Edit1 || &control == &m_form.savescreen.Button1 ||
-                           &control == &m_form.savescreen.Button2)) {
-        m_dialogWindow->Sync();
-        return;
-    }
-    const auto found = m_widgets.find(&control);
-    if (found == m_widgets.end()) return;
-    Fl_Widget& widget = *found->second;
-    switch (property) {
-    case form::Property::Bounds:
-        Place(widget, control, m_scale);
-        m_window->redraw();
-        break;
-    case form::Property::Visible:
-        if (control.Visible()) widget.show(); else widget.hide();
-        break;
-    case form::Property::Enabled:
-        if (control.Enabled()) widget.activate(); else widget.deactivate();
-        break;
-    case form::Property::Checked:
-        widget.visible_focus(control.TabStop());
-        if (auto* radio = dynamic_cast<form::RadioButton*>(&control))
-            static_cast<Fl_Button&>(widget).value(radio->Checked());
-        else if (auto* check = dynamic_cast<form::CheckBox*>(&control))
-            static_cast<Fl_Button&>(widget).value(check->Checked());
-        break;
-    case form::Property::Text:
-        if (auto* label = dynamic_cast<form::Label*>(&control)) widget.copy_label(label->Caption().c_str());
-        break;
-    case form::Property::Items:
-    case form::Property::Selection: {
-        auto& browser = static_cast<Fl_Hold_Browser&>(widget);
-        if (property == form::Property::Items) {
-            const int top = browser.topline();   // the list stays where it was scrolled
-            browser.clear();
-            for (const std::string& item : m_form.ListBox1.Items()) browser.add(item.c_str());
-            browser.topline(std::min(top, std::max(browser.size(), 1)));
+    Fl_Widget& widget = *m_widgets[size_t(id)];
+    if (m_binding.KindOf(id) == WidgetKind::SpinEdit) {
+        static_cast<SpinWidget&>(widget).PlaceParts(place);
+    } else {
+        Place(widget, place.Bounds);
+        UseFont(widget, place.Font);
+        if (auto* input = dynamic_cast<Fl_Input*>(&widget)) UseTextFont(*input, place.Font);
+        if (auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget)) {
+            list->textfont(FaceFor(place.Font));
+            list->textsize(PixelsForPoints(place.Font.SizePoints, place.Font.Dpi));
+            list->scrollbar_size(DisplayScale(place.Font.Dpi).Px(Fl::scrollbar_size()));
         }
-        if (m_form.ListBox1.ItemIndex() >= 0) browser.select(m_form.ListBox1.ItemIndex() + 1);
-        else browser.deselect();
-        break;
     }
-    case form::Property::Colour:
-    case form::Property::Look:
+    if (widget.window()) widget.window()->redraw();   // the form paints beneath the widgets
+}
+
+void X11ConfigHost::ShowWidget(WidgetId id, bool visible)
+{
+    if (visible) m_widgets[size_t(id)]->show();
+    else m_widgets[size_t(id)]->hide();
+}
+
+void X11ConfigHost::EnableWidget(WidgetId id, bool enabled)
+{
+    if (enabled) m_widgets[size_t(id)]->activate();
+    else m_widgets[size_t(id)]->deactivate();
+}
+
+void X11ConfigHost::SetWidgetText(WidgetId id, const std::string& text)
+{
+    Fl_Widget& widget = *m_widgets[size_t(id)];
+    switch (m_binding.KindOf(id)) {
+    case WidgetKind::SpinEdit:
+        static_cast<SpinWidget&>(widget).ShowText(text);
+        break;
+    case WidgetKind::Edit:
+        if (text != static_cast<Fl_Input&>(widget).value()) static_cast<Fl_Input&>(widget).value(text.c_str());
+        break;
+    case WidgetKind::Label:
+        widget.copy_label(text.c_str());
+        break;
+    default:
         break;
     }
     widget.redraw();
 }
+
+void X11ConfigHost::SetWidgetChecked(WidgetId id, bool checked, bool tabStop)
+{
+    auto& button = static_cast<Fl_Button&>(*m_widgets[size_t(id)]);
+    button.visible_focus(tabStop);
+    button.value(checked);
+    button.redraw();
+}
+
+void X11ConfigHost::SetWidgetItems(WidgetId id, const std::vector<std::string>& items)
+{
+    static_cast<ListWidget&>(*m_widgets[size_t(id)]).ShowItems(items);
+}
+
+void X11ConfigHost::SelectWidgetItem(WidgetId id, int index)
+{
+    auto& list = static_cast<ListWidget&>(*m_widgets[size_t(id)]);
+    if (index >= 0) list.select(index + 1);
+    else list.deselect();
+    list.redraw();
+}
+
+void X11ConfigHost::InvalidateWidget(WidgetId id) { m_widgets[size_t(id)]->redraw(); }
+
+void X11ConfigHost::Beep() { fl_beep(); }
 
 } // namespace mv::x11

@@ -32,11 +32,18 @@ void Place(Fl_Widget& widget, const DeviceRect& r);
 // clicked the widget.
 form::MouseButton EventButton();
 // The key of the keyboard event being handled.
-KeyPress EventKey();
+KeyStroke EventKey();
 
-// Sends a widget's FLTK callback (a button's click) to the binding as a
-// release over it with the event's mouse button.
-void ForwardClick(Fl_Widget* widget, FormBinding& binding, WidgetId id);
+// A widget's number in the binding, kept by the host for as long as the
+// widget lives, for the FLTK callbacks that take one pointer.
+struct WidgetTarget {
+    FormBinding* Binding;
+    WidgetId Id;
+};
+// A button's click goes to the binding as a release over it with the
+// event's mouse button; an input's every change as its text.
+void ForwardClick(Fl_Widget* widget, WidgetTarget& target);
+void ForwardText(Fl_Input* input, WidgetTarget& target);
 
 // A spin edit: the number field with two small arrow buttons at its right.
 class SpinWidget : public Fl_Group {
@@ -90,12 +97,6 @@ public:
 private:
     FormBinding& m_binding;
     WidgetId m_id;
-};
-
-// A text field that reports every change.
-class EditWidget : public Fl_Input {
-public:
-    EditWidget(FormBinding& binding, WidgetId id);
 };
 
 // A window of the program: its keys, its close box and (for the

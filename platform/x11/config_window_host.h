@@ -1,23 +1,25 @@
-// The configuration window on X11, as one object: it makes a widget for each
-// of the form's controls, keeps the widgets in step with their controls, and
-// runs the window's dialogs. Its parts live in config_window.cpp (building
-// and running), config_sync.cpp (keeping in step) and config_dialogs.cpp.
+// The configuration window on X11, as one object: the FormDriver that makes
+// an FLTK widget for each widget the binding asks for and shows what it is
+// told, and the ConfigHost that runs the window's dialogs. Its parts live in
+// config_window.cpp (building and running), config_sync.cpp (the driver's
+// updates) and config_dialogs.cpp.
 #pragma once
 
-#include "config/mv_cfg.h"
+#include "config/form_binding.h"
 #include "platform/x11/config_canvas.h"
 #include "platform/x11/config_widgets.h"
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace mv::x11 {
 
-class X11ConfigHost : public ConfigHost, public form::FormObserver {
+class X11ConfigHost : public ConfigHost, public FormDriver {
 public:
-    explicit X11ConfigHost(DesktopServices& services) : m_services(services), m_form(*this, services, Engine(), Presets()) {}
+    explicit X11ConfigHost(DesktopServices& services)
+        : m_services(services), m_form(*this, services, Engine(), Presets()), m_binding(m_form, *this)
+    {
+    }
 
     void Build();
     int Run();
@@ -30,27 +32,31 @@ public:
     void RunModal(Tsavescreen& dialog) override;
     void CloseWindow() override { m_window->hide(); }
 
-    void ControlChanged(form::Control& control, form::Property property) override;
+    void CreateWidget(WidgetId id, const WidgetSpec& spec) override;
+    void PlaceWidget(WidgetId id, const WidgetPlace& place) override;
+    void ShowWidget(WidgetId id, bool visible) override;
+    void EnableWidget(WidgetId id, bool enabled) override;
+    void SetWidgetText(WidgetId id, const std::string& text) override;
+    void SetWidgetChecked(WidgetId id, bool checked, bool tabStop) override;
+    void SetWidgetItems(WidgetId id, const std::vector<std::string>& items) override;
+    void SelectWidgetItem(WidgetId id, int index) override;
+    void InvalidateWidget(WidgetId id) override;
+    void Beep() override;
 
 private:
-    void AddButton(form::Button& model);
-    // Sends the widget's clicks to model's UserClick, with their mouse button.
-    template <typename Model>
-    void BindClick(Fl_Widget* widget, Model& model);
-    void AddWidget(form::Control& model, Fl_Widget* widget);
-    void SyncWidget(form::Control& control, form::Property property);
+    Fl_Widget* MakeWidget(WidgetId id, const WidgetSpec& spec);
+    FormWindowWidget& WindowOf(WidgetId id);
     int BorderWidth() const { return (m_window->decorated_w() - m_window->w()) / 2; }
 
     DesktopServices& m_services;
     Tconfigscreen m_form;
-    DisplayScale m_scale;   // from the desktop, once, when the window is built
-    std::unique_ptr<ConfigWindowWidget> m_window;
+    FormBinding m_binding;
+    std::unique_ptr<FormWindowWidget> m_window;
+    std::unique_ptr<FormWindowWidget> m_dialogWindow;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
     std::unique_ptr<ScaledCanvas> m_scaledWindowCanvas;
-    std::unique_ptr<SaveDialogWidget> m_dialogWindow;
-    std::map<const form::Control*, Fl_Widget*> m_widgets;
-    std::map<const form::Control*, SpinWidget*> m_spins;
-    std::vector<std::unique_ptr<std::function<void()>>> m_clicks;
+    std::vector<Fl_Widget*> m_widgets;   // by WidgetId; the windows own them
+    std::vector<std::unique_ptr<WidgetTarget>> m_targets;
 };
 
 } // namespace mv::x11

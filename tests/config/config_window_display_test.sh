@@ -148,6 +148,21 @@ click_with 2 52 220
 click_with 3 260 368  # the link
 click_with 2 260 368
 [ ! -e "$scratch/opened" ] || fail "a right or middle click on the link opened $(cat "$scratch/opened")"
+# A press of any button gives the link its pressed look (the click itself is
+# the left button's, checked above): hovered, then pressed with the right one.
+link_look() { import -window "$window" -crop 126x16+200+360 +repage "$scratch/link$1.png"; }
+xdotool mousemove --window "$window" 262 368; sleep 0.3
+link_look hover
+xdotool mousedown 3; sleep 0.3
+link_look pressed
+xdotool mouseup 3; sleep 0.3
+link_look released
+[ "$(compare -metric AE "$scratch/linkhover.png" "$scratch/linkpressed.png" null: 2>&1 || true)" != 0 ] ||
+  fail "a right press left the link's look as it was"
+[ "$(compare -metric AE "$scratch/linkpressed.png" "$scratch/linkreleased.png" null: 2>&1 || true)" = 0 ] ||
+  fail "the link's pressed look did not stay until the mouse moved"
+[ ! -e "$scratch/opened" ] || fail "a right press on the link opened $(cat "$scratch/opened")"
+echo "ok: a right press gives the link its pressed look and opens nothing"
 click_with 3 361 343  # Cancel, with the right button
 kill -0 "$pid" 2>/dev/null || fail "a right click on Cancel closed the window"
 echo "ok: right and middle clicks open no colour dialog, no web page and press no button"
@@ -165,6 +180,43 @@ for _ in $(seq 30); do colour_dialog_shown || break; sleep 0.1; done
 click 308 332 106 22   # Cancel
 wait_for_exit
 echo "ok: left clicks open the link and the colour dialog"
+
+# --- Save as... --------------------------------------------------------------
+# Save opens the dialog; Enter stores the typed name, Esc and the close box
+# store nothing.
+save_dialog() {
+  click 18 274 64 22   # Save
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --onlyvisible --name '^Save as\.\.\.$' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && return
+    sleep 0.1
+  done
+  fail "Save opened no dialog titled 'Save as...'"
+}
+dialog_gone() {
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Save as\.\.\.$' > /dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the 'Save as...' dialog stayed open"
+}
+printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
+start_window
+save_dialog
+# The name field, "new" at first; keys go where the pointer is.
+xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
+xdotool key End BackSpace BackSpace BackSpace; xdotool type --delay 20 "Mine"; sleep 0.3
+xdotool key Return
+dialog_gone
+save_dialog
+xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
+xdotool key Escape
+dialog_gone
+click 414 332 106 22   # OK
+wait_for_exit
+grep -q '^preset_0=Mine|01016048200000' "$settings" || fail "Enter in 'Save as...' did not store 'Mine': $(cat "$settings")"
+grep -qx 'preset_num=1' "$settings" || fail "Esc in 'Save as...' stored a preset: $(cat "$settings")"
+echo "ok: 'Save as...' stores the typed name on Enter and nothing on Esc"
 
 # --- OK ----------------------------------------------------------------------
 rm -f "$settings"

@@ -232,7 +232,8 @@ TEST_F(ConfigScreen, OnlyALeftClickOpensTheColourDialogOrTheWebPage)
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(host.OpenedPages.empty());
-    EXPECT_NE(form->Panel10.BevelOuter(), form::Bevel::Lowered);
+    // A press of any button gives the link its pressed look.
+    EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
     EXPECT_FALSE(form->CheckBox2.Checked());
     EXPECT_EQ(host.Closes, 0);
 

@@ -203,7 +203,8 @@ TEST(MouseButtons, OnlyTheLeftButtonPressesAndClicksAControl)
     for (MouseButton other : {MouseButton::Middle, MouseButton::Right}) {
         Controls controls;
         controls.ClickAllWith(other);
-        EXPECT_TRUE(controls.raised.empty()) << int(other);
+        // A press of any button is a panel's mouse-down; no other click counts.
+        EXPECT_EQ(controls.raised, (std::vector<std::string> {"panel down"})) << int(other);
         EXPECT_FALSE(controls.check.Checked());
         EXPECT_FALSE(controls.radio.Checked());
         // The host puts back a box or a round button that turned itself over.
