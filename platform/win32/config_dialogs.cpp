@@ -52,6 +52,7 @@ void Win32ConfigHost::CloseWindow()
 
 // --- save dialog ----------------------------------------------------------------------
 
+// The dialog's window; the binding makes its controls with the window's.
 void Win32ConfigHost::CreateSaveDialog()
 {
     Tsavescreen& dialog = m_form.savescreen;
@@ -59,22 +60,12 @@ void Win32ConfigHost::CreateSaveDialog()
                                          kSaveExStyle, m_scale);
     m_saveWindow = CreateWindowExA(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, dialog.Caption.c_str(), kSaveStyle, 0, 0,
                                    outer.cx, outer.cy, m_window, nullptr, m_instance, this);
-    Bind(dialog.Label1, {MakeChild(m_saveWindow, "STATIC", dialog.Label1.Caption(), 0, dialog.Label1, 0)});
-    Bind(dialog.Edit1, {MakeChild(m_saveWindow, "EDIT", dialog.Edit1.Text(), ES_AUTOHSCROLL, dialog.Edit1, kFirstControlId)});
-    Bind(dialog.Button1, {MakeChild(m_saveWindow, "BUTTON", dialog.Button1.Caption, BS_DEFPUSHBUTTON, dialog.Button1, IDOK)});
-    Bind(dialog.Button2, {MakeChild(m_saveWindow, "BUTTON", dialog.Button2.Caption, BS_PUSHBUTTON, dialog.Button2, IDCANCEL)});
-    // The dialog's ids are its own: keep them out of the main window's table.
-    for (int id : {0, kFirstControlId, IDOK, IDCANCEL}) m_ids.erase(id);
 }
 
 // The dialog's own loop: the configuration window takes no input meanwhile,
 // but its timer goes on ticking the preview.
 void Win32ConfigHost::RunModal(Tsavescreen& dialog)
 {
-    for (form::Control* control : std::initializer_list<form::Control*> {&dialog.Label1, &dialog.Edit1, &dialog.Button1, &dialog.Button2}) {
-        Sync(*control, form::Property::Bounds);
-        Sync(*control, form::Property::Text);
-    }
     // Sized anew: the configuration window may have moved to a monitor of
     // another scale since the last time.
     const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
@@ -83,7 +74,9 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
     SetClientSize(m_saveWindow, m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight));
     EnableWindow(m_window, FALSE);
     ShowWindow(m_saveWindow, SW_SHOW);
-    HWND name = m_widgets[&dialog.Edit1].Window;
+    HWND name = nullptr;
+    for (WidgetId id = 0; id < m_binding.WidgetCount(); ++id)
+        if (&m_binding.ControlOf(id) == &dialog.Edit1) name = m_widgets[size_t(id)].Window;
     SetFocus(name);
     SendMessageA(name, EM_SETSEL, 0, -1);
     MSG message {};
@@ -93,12 +86,10 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
             PostQuitMessage(static_cast<int>(message.wParam));   // for the program's own loop
             break;
         }
-        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
-            // Enter presses OK and Esc presses Cancel wherever the focus is.
-            form::Button& pressed = message.wParam == VK_RETURN ? dialog.Button1 : dialog.Button2;
-            pressed.UserClick();
+        // Enter and Esc are the dialog's wherever the focus is.
+        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
+            m_binding.WindowKey(FormWindow::SaveDialog, {message.wParam == VK_RETURN ? KeyCode::Enter : KeyCode::Escape}))
             continue;
-        }
         if (IsDialogMessageA(m_saveWindow, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);

@@ -20,6 +20,29 @@ template <typename Host> Host* HostOf(HWND window, UINT message, LPARAM lParam)
     return reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+form::MouseButton ButtonOf(UINT message)
+{
+    if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) return form::MouseButton::Right;
+    if (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) return form::MouseButton::Middle;
+    return form::MouseButton::Left;
+}
+
+// A key as the binding knows it: a virtual key of WM_KEYDOWN or
+// WM_VKEYTOITEM (letters as their capitals), or a character of WM_CHAR.
+KeyStroke KeyOf(UINT virtualKey, char32_t character)
+{
+    KeyStroke key;
+    if (virtualKey == VK_UP) key.Code = KeyCode::Up;
+    else if (virtualKey == VK_DOWN) key.Code = KeyCode::Down;
+    else if (virtualKey == VK_RETURN) key.Code = KeyCode::Enter;
+    else if (virtualKey == VK_ESCAPE) key.Code = KeyCode::Escape;
+    else if (virtualKey >= 'A' && virtualKey <= 'Z') key.Character = virtualKey;
+    if (character) key.Character = character;
+    key.Ctrl = GetKeyState(VK_CONTROL) < 0;
+    key.Alt = GetKeyState(VK_MENU) < 0;
+    return key;
+}
+
 } // namespace
 
 LRESULT CALLBACK Win32ConfigHost::ConfigProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -36,46 +59,29 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         return 0;
     case WM_ERASEBKGND:
         return 1;   // WM_PAINT covers every pixel
-    case WM_MOUSEMOVE: {
-        const int x = m_scale.ToDesign(static_cast<short>(LOWORD(lParam)));
-        const int y = m_scale.ToDesign(static_cast<short>(HIWORD(lParam)));
-        m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
+    case WM_MOUSEMOVE:
+        m_binding.MouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
-    }
     case WM_DPICHANGED:   // moved to a monitor of another scale
         ApplyScale(DisplayScale(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SIZE:   // minimised, or back
-        if (wParam == SIZE_MINIMIZED) m_form.UserEvent([this] { m_form.WindowShown(false); });
-        else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) m_form.UserEvent([this] { m_form.WindowShown(true); });
+        if (wParam == SIZE_MINIMIZED) m_binding.Shown(FormWindow::Config, false);
+        else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) m_binding.Shown(FormWindow::Config, true);
         return 0;
     case WM_COMMAND:
-        if (!m_syncing && lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        if (lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code != UDN_DELTAPOS) break;
-        const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
-        if (auto* spin = dynamic_cast<form::SpinEdit*>(m_models[header->hwndFrom])) {
-            const int direction = step->iDelta > 0 ? 1 : -1;
-            m_form.UserEvent([spin, direction] { spin->UserStep(direction); });
-        }
+        m_binding.Arrow(WidgetOf(header->hwndFrom), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
         return TRUE;   // the arrows keep their own position
     }
-    case WM_VKEYTOITEM: {
-        // The preset list asks about each key it gets: Ctrl+C and Ctrl+V
-        // are the window's, the rest the list's own.
-        const auto found = m_models.find(reinterpret_cast<HWND>(lParam));
-        auto* list = found == m_models.end() ? nullptr : dynamic_cast<form::ListBox*>(found->second);
-        const WORD key = LOWORD(wParam);
-        const bool control = GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
-        if (!list || !control || (key != 'C' && key != 'V')) return -1;
-        if (key == 'C') m_form.UserEvent([list] { list->UserCopy(); });
-        else m_form.UserEvent([list] { list->UserPaste(); });
-        return -2;
-    }
-    case WM_CLOSE:   // the close box: like Cancel
-        m_form.UserEvent([this] { m_form.Label4Click(); });
+    case WM_VKEYTOITEM:   // the preset list asks about each key it gets
+        return m_binding.Key(WidgetOf(reinterpret_cast<HWND>(lParam)), KeyOf(LOWORD(wParam), 0)) ? -2 : -1;
+    case WM_CLOSE:
+        m_binding.CloseBox(FormWindow::Config);
         return 0;
     case WM_DESTROY:
         m_form.Timer1.SetEnabled(false);
@@ -89,26 +95,23 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Win32ConfigHost::Command(int id, int code, HWND from)
+// A control's notice: a field's new text or lost focus, a list's choice, a
+// button's click (the left button's, or the keyboard's).
+void Win32ConfigHost::Command(int controlId, int code, HWND from)
 {
-    const auto found = m_ids.find(id);
-    if (found == m_ids.end()) return;
-    form::Control* model = found->second;
-    if (auto* spin = dynamic_cast<form::SpinEdit*>(model)) {
-        if (code == EN_CHANGE) {
-            const std::string text = WindowText(from);
-            m_form.UserEvent([spin, text] { spin->UserSetText(text); });
-        } else if (code == EN_KILLFOCUS) {
-            m_form.UserEvent([spin] { spin->UserLeave(); });
-        }
-    } else if (auto* list = dynamic_cast<form::ListBox*>(model)) {
-        if (code != LBN_SELCHANGE) return;
-        const int index = static_cast<int>(SendMessageA(from, LB_GETCURSEL, 0, 0));
-        m_form.UserEvent([list, index] { list->UserSelect(index); });
-    } else if (code == BN_CLICKED) {
-        if (auto* button = dynamic_cast<form::Button*>(model)) m_form.UserEvent([button] { button->UserClick(); });
-        if (auto* check = dynamic_cast<form::CheckBox*>(model)) m_form.UserEvent([check] { check->UserClick(); });
-        if (auto* radio = dynamic_cast<form::RadioButton*>(model)) m_form.UserEvent([radio] { radio->UserClick(); });
+    const WidgetId id = controlId - kFirstControlId - 1;
+    if (id < 0 || id >= m_binding.WidgetCount()) return;
+    switch (code) {
+    case EN_CHANGE:
+        return m_binding.Text(id, WindowText(from));
+    case EN_KILLFOCUS:
+        return m_binding.FocusLost(id);
+    case LBN_SELCHANGE:
+        return m_binding.Select(id, static_cast<int>(SendMessageA(from, LB_GETCURSEL, 0, 0)));
+    case BN_CLICKED:
+        return m_binding.Release(id, form::MouseButton::Left, true);
+    default:
+        return;
     }
 }
 
@@ -123,45 +126,44 @@ void Win32ConfigHost::Paint(HWND window)
 LRESULT CALLBACK Win32ConfigHost::PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = HostOf<Win32ConfigHost>(window, message, lParam);
-    auto* panel = self ? dynamic_cast<form::Panel*>(self->m_models[window]) : nullptr;
-    if (!panel) return DefWindowProcA(window, message, wParam, lParam);
-    return self->OnPanelMessage(window, *panel, message, wParam, lParam);
+    const WidgetId id = self ? self->WidgetOf(window) : kNoWidget;
+    if (id == kNoWidget) return DefWindowProcA(window, message, wParam, lParam);
+    return self->OnPanelMessage(window, id, message, wParam, lParam);
 }
 
-LRESULT Win32ConfigHost::OnPanelMessage(HWND window, form::Panel& panel, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Win32ConfigHost::OnPanelMessage(HWND window, WidgetId id, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT:
-        PaintPanel(window, panel);
+        PaintPanel(window, id);
         return 0;
     case WM_ERASEBKGND:
         return 1;   // WM_PAINT covers every pixel
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        m_form.UserEvent([&panel] { panel.UserMouseDown(); });
+        m_binding.Press(id, ButtonOf(message));
         SetCapture(window);
         return 0;
-    case WM_LBUTTONUP: {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
         ReleaseCapture();
         RECT inside {};
         GetClientRect(window, &inside);
         const POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        if (PtInRect(&inside, at)) m_form.UserEvent([&panel] { panel.UserClick(); });
+        m_binding.Release(id, ButtonOf(message), PtInRect(&inside, at) != 0);
         return 0;
     }
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        ReleaseCapture();
-        return 0;
     default:
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Win32ConfigHost::PaintPanel(HWND window, form::Panel& panel)
+void Win32ConfigHost::PaintPanel(HWND window, WidgetId id)
 {
+    const auto& panel = static_cast<const form::Panel&>(m_binding.ControlOf(id));
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     GdiCanvas device(dc);
@@ -179,20 +181,12 @@ LRESULT CALLBACK Win32ConfigHost::SaveProcedure(HWND window, UINT message, WPARA
 
 LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Tsavescreen& dialog = m_form.savescreen;
     switch (message) {
     case WM_COMMAND:
-        if (m_syncing) return 0;
-        if (LOWORD(wParam) == IDOK) {
-            dialog.Button1.UserClick();   // also Enter
-        } else if (LOWORD(wParam) == IDCANCEL) {
-            dialog.Button2.UserClick();   // also Esc
-        } else if (HIWORD(wParam) == EN_CHANGE) {
-            dialog.Edit1.UserSetText(WindowText(reinterpret_cast<HWND>(lParam)));
-        }
+        if (lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_CLOSE:
-        dialog.CloseBox();
+        m_binding.CloseBox(FormWindow::SaveDialog);
         return 0;
     case WM_DPICHANGED:   // the dialog lies over the configuration window and keeps its scale
         return 0;
@@ -202,25 +196,19 @@ LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Every control window passes its mouse moves on to the form, which decides
-// by the control under the pointer; a spin edit's field also steps with the
-// arrow keys and refuses keys that no number holds.
+// Every control window passes its mouse moves on to the binding, which
+// decides by the control under the pointer, and its keys, which the binding
+// may take (a spin edit's arrow keys and refused characters).
 LRESULT CALLBACK Win32ConfigHost::ChildProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                                  DWORD_PTR data)
 {
     auto* self = reinterpret_cast<Win32ConfigHost*>(data);
     if (message == WM_MOUSEMOVE && GetParent(window) == self->m_window) self->ForwardMouseMove(window, lParam);
-    if (auto* spin = dynamic_cast<form::SpinEdit*>(self->m_models[window]); spin && self->m_widgets[spin].Window == window) {
-        if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)) {
-            const int direction = wParam == VK_UP ? 1 : -1;
-            self->m_form.UserEvent([spin, direction] { spin->UserStep(direction); });
-            return 0;
-        }
-        if (message == WM_CHAR && !form::SpinEdit::AcceptsKey(static_cast<char32_t>(wParam))) {
-            MessageBeep(MB_OK);
-            return 0;
-        }
-    }
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) &&
+        self->m_binding.Key(self->WidgetOf(window), KeyOf(static_cast<UINT>(wParam), 0)))
+        return 0;
+    if (message == WM_CHAR && self->m_binding.Key(self->WidgetOf(window), KeyOf(0, static_cast<char32_t>(wParam))))
+        return 0;
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -228,8 +216,7 @@ void Win32ConfigHost::ForwardMouseMove(HWND from, LPARAM lParam)
 {
     POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     MapWindowPoints(from, m_window, &at, 1);
-    const int x = m_scale.ToDesign(at.x), y = m_scale.ToDesign(at.y);
-    m_form.UserEvent([this, x, y] { m_form.MouseMoveAt(x, y); });
+    m_binding.MouseMove(at.x, at.y);
 }
 
 } // namespace mv::win32

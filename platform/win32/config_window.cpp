@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace mv::win32 {
@@ -61,7 +62,7 @@ bool Win32ConfigHost::Build()
     if (!CreateConfigWindow()) return false;
     if (!m_saver.Create(m_instance, m_window)) return false;
     CreateSaveDialog();
-    m_form.SetObserver(this);
+    m_binding.CreateWidgets(m_scale);
     return true;
 }
 
@@ -72,93 +73,76 @@ bool Win32ConfigHost::CreateConfigWindow()
     m_scale = SystemScale();
     const SIZE outer =
         OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
-    m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, left, top, outer.cx,
-                               outer.cy, nullptr, nullptr, m_instance, this);
+    const DevicePoint corner = CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), outer.cx, outer.cy);
+    m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, corner.X, corner.Y,
+                               outer.cx, outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
     m_scale = WindowScale(m_window);
     m_scaledWindowCanvas.SetScale(m_scale);
     SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
     m_services.SetOwner(m_window);   // message boxes and the browser belong to this window
     m_windowCanvas.SetDc(GetDC(m_window));   // the class's own DC: released with the window
-    CreateControls();
     return true;
 }
 
-HWND Win32ConfigHost::MakeChild(HWND parent, const char* className, const std::string& text, DWORD style,
-                                const form::Control& model, int id)
+HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSpec& spec, const char* className, DWORD style)
 {
-    style |= WS_CHILD | (model.Visible() ? WS_VISIBLE : 0) | (model.Enabled() ? 0 : WS_DISABLED) | (model.TabStop() ? WS_TABSTOP : 0);
+    style |= WS_CHILD | (spec.Visible ? WS_VISIBLE : 0) | (spec.Enabled ? 0 : WS_DISABLED) | (spec.TabStop ? WS_TABSTOP : 0);
     const DWORD exStyle = lstrcmpA(className, "EDIT") == 0 || lstrcmpA(className, "LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
-    const DeviceRect r = Bounds(model);
-    HWND child = CreateWindowExA(exStyle, className, text.c_str(), style, r.Left, r.Top, r.Width, r.Height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, this);
-    SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(model)), FALSE);
+    HWND parent = spec.Window == FormWindow::Config ? m_window : m_saveWindow;
+    HWND child = CreateWindowExA(exStyle, className, spec.Text.c_str(), style, 0, 0, 1, 1, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + 1 + id)), m_instance, this);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
 }
 
-void Win32ConfigHost::AddSpinEdit(form::SpinEdit& spin, int id)
+// The native control of each kind of widget, made in the binding's order:
+// the order of the tab key.
+void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSpec& spec)
 {
-    Widget widget;
-    widget.Window = MakeChild(m_window, "EDIT", spin.Text(), ES_AUTOHSCROLL, spin, id);
-    widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spin.Enabled() ? 0 : WS_DISABLED), 0,
-                                    0, 0, 0, m_window, nullptr, m_instance, nullptr);
-    // The arrows only report a step; the number is the model's business.
-    SendMessageA(widget.Arrows, UDM_SETRANGE32, 0, 100);
-    SendMessageA(widget.Arrows, UDM_SETPOS32, 0, 50);
-    SetWindowSubclass(widget.Arrows, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-    Bind(spin, widget);
-    m_models[widget.Arrows] = &spin;
-    Sync(spin, form::Property::Bounds);   // the arrows take the field's right end
-}
-
-void Win32ConfigHost::Bind(form::Control& model, Widget widget)
-{
-    m_widgets[&model] = widget;
-    m_models[widget.Window] = &model;
-    m_ids[GetDlgCtrlID(widget.Window)] = &model;
-}
-
-// Windows are made in the order of the tab key.
-void Win32ConfigHost::CreateControls()
-{
-    int id = kFirstControlId;
-    for (form::Control* control : m_form.Controls()) {
-        ++id;
-        if (auto* spin = dynamic_cast<form::SpinEdit*>(control)) {
-            AddSpinEdit(*spin, id);
-        } else if (auto* button = dynamic_cast<form::Button*>(control)) {
-            Bind(*button, {MakeChild(m_window, "BUTTON", button->Caption, BS_PUSHBUTTON, *button, id)});
-        } else if (auto* check = dynamic_cast<form::CheckBox*>(control)) {
-            Bind(*check, {MakeChild(m_window, "BUTTON", check->Caption, BS_CHECKBOX, *check, id)});
-        } else if (auto* radio = dynamic_cast<form::RadioButton*>(control)) {
-            HWND round = MakeChild(m_window, "BUTTON", radio->Caption, BS_RADIOBUTTON, *radio, id);
-            SendMessageA(round, BM_SETCHECK, radio->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
-            Bind(*radio, {round});
-        } else if (auto* list = dynamic_cast<form::ListBox*>(control)) {
-            HWND box = MakeChild(m_window, "LISTBOX", "", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT, *list, id);
-            SendMessageA(box, LB_SETITEMHEIGHT, 0, m_scale.Px(kListItemHeight));
-            Bind(*list, {box});
-        } else if (auto* panel = dynamic_cast<form::Panel*>(control)) {
-            Bind(*panel, {MakeChild(m_window, kPanelClass, "", 0, *panel, id)});
-        } else if (control == &m_form.Label1) {
-            Bind(*control, {MakeChild(m_window, "STATIC", m_form.Label1.Caption(), SS_CENTER, *control, id)});
-        }
+    m_widgets.resize(std::max(m_widgets.size(), size_t(id) + 1));
+    Widget& widget = m_widgets[size_t(id)];
+    switch (spec.Kind) {
+    case WidgetKind::SpinEdit:
+        widget.Window = MakeChild(id, spec, "EDIT", ES_AUTOHSCROLL);
+        widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spec.Enabled ? 0 : WS_DISABLED), 0,
+                                        0, 0, 0, m_window, nullptr, m_instance, nullptr);
+        // The arrows only report a step; the number is the form's business.
+        SendMessageA(widget.Arrows, UDM_SETRANGE32, 0, 100);
+        SendMessageA(widget.Arrows, UDM_SETPOS32, 0, 50);
+        SetWindowSubclass(widget.Arrows, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+        break;
+    case WidgetKind::Button:
+        widget.Window = MakeChild(id, spec, "BUTTON", spec.DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        break;
+    case WidgetKind::CheckBox:
+        widget.Window = MakeChild(id, spec, "BUTTON", BS_CHECKBOX);
+        break;
+    case WidgetKind::RadioButton:
+        widget.Window = MakeChild(id, spec, "BUTTON", BS_RADIOBUTTON);
+        SendMessageA(widget.Window, BM_SETCHECK, spec.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        break;
+    case WidgetKind::ListBox:
+        widget.Window = MakeChild(id, spec, "LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT);
+        break;
+    case WidgetKind::Panel:
+        widget.Window = MakeChild(id, spec, kPanelClass, 0);
+        break;
+    case WidgetKind::Label:
+        widget.Window = MakeChild(id, spec, "STATIC", spec.Window == FormWindow::Config ? SS_CENTER : 0);
+        break;
+    case WidgetKind::Edit:
+        widget.Window = MakeChild(id, spec, "EDIT", ES_AUTOHSCROLL);
+        break;
     }
+    PlaceWidget(id, spec.Place);
 }
 
-DeviceRect Win32ConfigHost::Bounds(const form::Control& control) const
+WidgetId Win32ConfigHost::WidgetOf(HWND window) const
 {
-    return m_scale.Rect(control.Left(), control.Top(), control.Width(), control.Height());
-}
-
-HFONT Win32ConfigHost::FontFor(const form::Control& control)
-{
-    FontSpec font = control.Font;
-    font.Dpi = m_scale.Dpi();
-    return m_fonts.For(font);
+    for (size_t id = 0; id < m_widgets.size(); ++id)
+        if (m_widgets[id].Window == window || m_widgets[id].Arrows == window) return WidgetId(id);
+    return kNoWidget;
 }
 
 void Win32ConfigHost::ApplyScale(DisplayScale scale, const RECT* suggested)
@@ -170,11 +154,7 @@ void Win32ConfigHost::ApplyScale(DisplayScale scale, const RECT* suggested)
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
-    for (const auto& [control, widget] : m_widgets) {
-        Sync(*const_cast<form::Control*>(control), form::Property::Bounds);
-        SendMessageA(widget.Window, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(*control)), TRUE);
-        if (control == &m_form.ListBox1) SendMessageA(widget.Window, LB_SETITEMHEIGHT, 0, m_scale.Px(kListItemHeight));
-    }
+    m_binding.ChangeScale(scale);
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
@@ -182,7 +162,7 @@ int Win32ConfigHost::Run()
 {
     ShowWindow(m_window, SW_SHOW);
     UpdateWindow(m_window);
-    m_form.UserEvent([this] { m_form.FormShow(); });
+    m_binding.Opened();
     AddDialogWindow(m_window);   // Tab and the arrow keys move between the controls
     const int code = RunMessageLoop();
     RemoveDialogWindow(m_window);

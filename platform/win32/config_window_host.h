@@ -1,13 +1,14 @@
-// The configuration window on Windows, as one object: it makes a child
-// window for each of the form's controls, keeps them in step with their
-// controls, maps the windows' messages onto the form's events, and runs the
-// window's dialogs. Its parts live in config_window.cpp (building and
-// running), config_messages.cpp, config_sync.cpp and config_dialogs.cpp.
+// The configuration window on Windows, as one object: the FormDriver that
+// makes a child window for each widget the binding asks for and shows what
+// it is told, the window procedures that forward each raw message to the
+// binding, and the ConfigHost that runs the window's dialogs. Its parts live
+// in config_window.cpp (building and running), config_messages.cpp,
+// config_sync.cpp (the driver's updates) and config_dialogs.cpp.
 #pragma once
 
 #include "platform/win32/gdi_canvas.h"   // first: it tames <windows.h>'s TextOut
 
-#include "config/mv_cfg.h"
+#include "config/form_binding.h"
 #include "config/scaled_canvas.h"
 #include "platform/win32/desktop_services.h"
 #include "platform/win32/dpi.h"
@@ -24,8 +25,6 @@ constexpr const char* kConfigClass = "MirvaneConfigWindow";
 constexpr const char* kPanelClass = "MirvanePanel";   // the swatches and the link
 constexpr const char* kSaveClass = "MirvaneSaveAs";
 constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
-constexpr int kSpinButtonWidth = 15;
-constexpr int kListItemHeight = 15;
 constexpr DWORD kConfigStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kSaveStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kSaveExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
@@ -57,10 +56,11 @@ private:
     std::vector<std::pair<FontSpec, HFONT>> m_fonts;
 };
 
-class Win32ConfigHost : public ConfigHost, public form::FormObserver {
+class Win32ConfigHost : public ConfigHost, public FormDriver {
 public:
     Win32ConfigHost(HINSTANCE instance, Win32DesktopServices& services)
-        : m_instance(instance), m_services(services), m_form(*this, services, Engine(), Presets()), m_saver(false, services)
+        : m_instance(instance), m_services(services), m_form(*this, services, Engine(), Presets()), m_binding(m_form, *this),
+          m_saver(false, services)
     {
     }
     ~Win32ConfigHost() override;
@@ -76,48 +76,52 @@ public:
     void RunModal(Tsavescreen& dialog) override;
     void CloseWindow() override;
 
-    void ControlChanged(form::Control& control, form::Property property) override;
+    void CreateWidget(WidgetId id, const WidgetSpec& spec) override;
+    void PlaceWidget(WidgetId id, const WidgetPlace& place) override;
+    void ShowWidget(WidgetId id, bool visible) override;
+    void EnableWidget(WidgetId id, bool enabled) override;
+    void SetWidgetText(WidgetId id, const std::string& text) override;
+    void SetWidgetChecked(WidgetId id, bool checked, bool tabStop) override;
+    void SetWidgetItems(WidgetId id, const std::vector<std::string>& items) override;
+    void SelectWidgetItem(WidgetId id, int index) override;
+    void InvalidateWidget(WidgetId id) override;
+    void Beep() override;
 
 private:
-    // The windows of one control: a spin edit has its field and its arrows.
+    // The windows of one widget: a spin edit has its field and its arrows.
     struct Widget {
         HWND Window = nullptr;
         HWND Arrows = nullptr;
     };
+    static constexpr int kNoWidget = -1;
 
     static LRESULT CALLBACK ConfigProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SaveProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ChildProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
     LRESULT OnConfigMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnPanelMessage(HWND window, form::Panel& panel, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnPanelMessage(HWND window, WidgetId id, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnSaveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void RegisterClasses();
     bool CreateConfigWindow();
-    void CreateControls();
     void CreateSaveDialog();
-    HWND MakeChild(HWND parent, const char* className, const std::string& text, DWORD style, const form::Control& model,
-                   int id);
-    void AddSpinEdit(form::SpinEdit& spin, int id);
-    void Bind(form::Control& model, Widget widget);
-    void Sync(form::Control& control, form::Property property);
-    void SyncText(form::Control& control, const Widget& widget);
-    void SyncList(form::Property property, HWND list);
+    HWND MakeChild(WidgetId id, const WidgetSpec& spec, const char* className, DWORD style);
+    // The widget a child window (a field, its arrows, a button) belongs to.
+    WidgetId WidgetOf(HWND window) const;
     void Command(int id, int code, HWND from);
     void Paint(HWND window);
-    void PaintPanel(HWND window, form::Panel& panel);
+    void PaintPanel(HWND window, WidgetId id);
     void ForwardMouseMove(HWND from, LPARAM lParam);
-    // The layout at scale: every control window placed and lettered anew,
-    // the window sized to it (at suggested, when the system proposes a
-    // place), everything painted again.
+    // The layout at scale: the window sized to it (at suggested, when the
+    // system proposes a place), every widget placed and lettered anew,
+    // everything painted again.
     void ApplyScale(DisplayScale scale, const RECT* suggested);
-    DeviceRect Bounds(const form::Control& control) const;
-    HFONT FontFor(const form::Control& control);
 
     HINSTANCE m_instance;
     Win32DesktopServices& m_services;
     Tconfigscreen m_form;
+    FormBinding m_binding;
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;
@@ -125,10 +129,7 @@ private:
     ScaledCanvas m_scaledWindowCanvas {m_windowCanvas, m_scale};
     SaverWindow m_saver;   // ends no program: a test run
     FontCache m_fonts;
-    std::map<const form::Control*, Widget> m_widgets;
-    std::map<HWND, form::Control*> m_models;
-    std::map<int, form::Control*> m_ids;
-    bool m_syncing = false;   // a change made by Sync is no user input
+    std::vector<Widget> m_widgets;   // by WidgetId
 };
 
 } // namespace mv::win32
