@@ -295,6 +295,9 @@ void Tconfigscreen::LoadSettings()
 {
     const auto file = m_services.OpenSettingsFile();
     mv::LoadSettings(m_presets, *file);
+    // The window opens all the same, on the built-in presets; OK says it
+    // again, since it saves nothing.
+    if (const auto problem = file->ReadProblem()) m_services.ShowMessage(*problem);
 }
 
 void Tconfigscreen::SaveSettings()

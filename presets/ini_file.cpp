@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace mv {
 
@@ -42,17 +40,34 @@ std::string OneLine(std::string_view value)
     return text;
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
+
 IniDocument IniDocument::Parse(std::string_view text)
 {
     IniDocument doc;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        doc.m_byteOrderMark = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     std::string section;
+    bool first = true;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view {} : text.substr(end + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
 
         Line line;
+        if (end != std::string_view::npos) line.end = "\n";
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.remove_suffix(1);
+            line.end = "\r" + line.end;
+        }
+        if (first && end != std::string_view::npos) doc.m_lineEnd = line.end;
+        first = false;
         line.text = std::string(raw);
         const std::string_view trimmed = Trim(raw);
         const size_t equals = raw.find('=');
@@ -71,18 +86,29 @@ IniDocument IniDocument::Parse(std::string_view text)
 
 std::string IniDocument::Render(const Line& line)
 {
-    if (line.isHeader || line.key.empty()) return line.text;
+    if (!line.changed) return line.text;
     return line.key + "=" + line.value;
 }
 
 std::string IniDocument::Serialize() const
 {
     std::string text;
-    for (const Line& line : m_lines) {
+    if (m_byteOrderMark) text += kByteOrderMark;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
         text += Render(line);
-        text += '\n';
+        // A last line without a line end gets one when lines follow it now.
+        text += line.end.empty() && i + 1 < m_lines.size() ? m_lineEnd : line.end;
     }
     return text;
+}
+
+IniDocument::Line IniDocument::NewLine() const
+{
+    Line line;
+    line.end = m_lineEnd;
+    line.changed = true;
+    return line;
 }
 
 const IniDocument::Line* IniDocument::Find(std::string_view section, std::string_view key) const
@@ -110,10 +136,13 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
 {
     if (Line* existing = const_cast<Line*>(Find(section, key))) {
-        existing->value = OneLine(value);
+        std::string line = OneLine(value);
+        if (line == existing->value) return;
+        existing->value = std::move(line);
+        existing->changed = true;
         return;
     }
-    Line line;
+    Line line = NewLine();
     line.key = OneLine(key);
     line.value = OneLine(value);
 
@@ -124,8 +153,9 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     if (insertAt == m_lines.end() && std::none_of(m_lines.begin(), m_lines.end(), [&](const Line& l) {
             return l.isHeader && EqualNoCase(l.section, section);
         })) {
-        Line header;
+        Line header = NewLine();
         header.isHeader = true;
+        header.changed = false;
         header.section = std::string(section);
         header.text = "[" + header.section + "]";
         m_lines.push_back(header);
@@ -152,27 +182,80 @@ void MemoryProfileFile::WriteValue(const std::string& section, const std::string
     m_changed = true;
 }
 
+bool IsUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        unsigned lowest = 0;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            length = 2, lowest = 0x80;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            length = 3, lowest = 0x800;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            length = 4, lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        unsigned code = byte & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 namespace {
 
-std::string FileText(const std::filesystem::path& path)
+std::string FileName(const std::filesystem::path& path) { return path.filename().string(); }
+
+// Why a file that exists could not be read, in the words the user is shown.
+std::optional<std::string> ReadProblemOf(const std::filesystem::path& path, const FileContents& contents, size_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string why;
+    switch (contents.status) {
+    case FileContents::Status::Read:
+    case FileContents::Status::Missing: return std::nullopt;
+    case FileContents::Status::Unreadable: why = "it cannot be read"; break;
+    case FileContents::Status::NotRegular: why = "it is not a plain file"; break;
+    case FileContents::Status::TooLarge: why = "it is larger than " + std::to_string(maxBytes) + " bytes"; break;
+    }
+    return FileName(path) + " exists, but " + why +
+           ". Mirvane leaves it as it is and saves nothing over it until it can be read (" + path.string() + ").";
 }
 
 } // namespace
 
-IniFile::IniFile(std::filesystem::path path) : MemoryProfileFile(FileText(path)), m_path(std::move(path)) {}
+IniFile::IniFile(std::filesystem::path path, FileAccess access, size_t maxBytes)
+    : m_path(std::move(path)), m_access(access)
+{
+    if (m_path.empty()) {
+        m_readProblem = kNoSettingsFolderMessage;
+        return;
+    }
+    FileContents contents = ReadRegularFile(m_path, maxBytes);
+    m_readProblem = ReadProblemOf(m_path, contents, maxBytes);
+    if (contents.status != FileContents::Status::Read) return;
+    if (!IsUtf8(contents.text)) contents.text = LegacyTextAsUtf8(contents.text);
+    Reset(IniDocument::Parse(contents.text));
+}
 
 void IniFile::Commit()
 {
     if (!Changed()) return;
+    if (m_readProblem) throw MvError(*m_readProblem);
     std::error_code ignored;
     if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path(), ignored);
-    if (!WriteFileAtomically(m_path, Document().Serialize())) throw WriteError(m_path.filename().string());
+    if (!WriteFileAtomically(m_path, Document().Serialize(), m_access)) throw WriteError(FileName(m_path));
     MarkCommitted();
 }
 

@@ -13,7 +13,11 @@
 namespace mv {
 
 // The file's text in memory. Parsing never fails: lines it does not
-// understand are kept as they are and written back unchanged.
+// understand are kept as they are and written back unchanged. Every line a
+// change does not touch is written back byte for byte (its blanks, quotes and
+// line end); new lines take the line end of the file's first line, so a file
+// with CRLF ends keeps them. A UTF-8 byte-order mark at the start (as Notepad
+// writes) is read past and written back.
 class IniDocument {
 public:
     static IniDocument Parse(std::string_view text);
@@ -24,22 +28,28 @@ public:
     // Replaces the key's value, or adds the key at the end of its section,
     // adding the section at the end of the file when it is missing. Line
     // breaks in a value would split it into lines of their own, so they are
-    // stored as spaces.
+    // stored as spaces. Setting the value a key already has leaves its line
+    // as it was.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
 private:
     struct Line {
-        std::string text;      // the line as read, for lines kept verbatim
+        std::string text;      // the line as read, without its line end
+        std::string end;       // "\n", "\r\n", or empty for a last line without one
         std::string section;   // for every line: the section it belongs to
         std::string key;       // empty unless this is a key=value line
         std::string value;
         bool isHeader = false;
+        bool changed = false;  // written as key=value instead of its text
     };
 
     const Line* Find(std::string_view section, std::string_view key) const;
     static std::string Render(const Line& line);
+    Line NewLine() const;
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
+    std::string m_lineEnd = "\n";
 };
 
 // A settings file held in memory: what the file on disk is between reading
@@ -64,25 +74,11 @@ public:
 
 protected:
     void MarkCommitted() { m_changed = false; }
+    void Reset(IniDocument document) { m_document = std::move(document); }
 
 private:
     IniDocument m_document;
     bool m_changed = false;
-};
-
-// The settings file on disk. The whole file is read when the object is made;
-// writes go to memory and Commit replaces the file in one step (a temporary
-// file renamed over it), so a crash mid-save never leaves half a file.
-class IniFile : public MemoryProfileFile {
-public:
-    explicit IniFile(std::filesystem::path path);
-
-    void Commit() override;
-
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 // Who may read a file that is written anew.
@@ -91,10 +87,73 @@ enum class FileAccess {
     UserOnly,   // the user alone, whatever the old file allowed
 };
 
+// The largest settings file read: far above what 1024 presets and any other
+// sections take, far below what would hurt to hold in memory.
+constexpr size_t kMaxSettingsFileBytes = 16u << 20;
+
+// The settings file on disk. The whole file is read when the object is made;
+// writes go to memory and Commit replaces the file in one step (a temporary
+// file renamed over it), so a crash mid-save never leaves half a file.
+//
+// A file that exists but cannot be read (no permission, a read error, not a
+// regular file, too large) reads as empty and is never written: whatever it
+// holds is the user's, and a save would replace it with a list that lacks
+// it. An empty path means there is no folder for the file at all; it too
+// reads as empty and refuses every save.
+class IniFile : public MemoryProfileFile {
+public:
+    explicit IniFile(std::filesystem::path path, FileAccess access = FileAccess::AsBefore,
+                     size_t maxBytes = kMaxSettingsFileBytes);
+
+    // Raises ReadProblem() instead of writing when there is one.
+    void Commit() override;
+    std::optional<std::string> ReadProblem() const override { return m_readProblem; }
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    FileAccess m_access;
+    std::optional<std::string> m_readProblem;
+};
+
+// Said when no folder for the settings is known.
+inline constexpr const char* kNoSettingsFolderMessage =
+    "Mirvane cannot find your home folder, so it has nowhere to keep its settings: nothing is read or saved.";
+
+// What reading a whole file found.
+struct FileContents {
+    enum class Status {
+        Read,         // text holds the file
+        Missing,      // no such file (nor folder): nothing to keep
+        Unreadable,   // it exists, but opening or reading it failed
+        NotRegular,   // a folder, FIFO, device or socket
+        TooLarge,     // longer than the bound asked for
+    };
+    Status status = Status::Missing;
+    std::string text;
+};
+
+// Reads path whole, following symbolic links. Never blocks on what is not a
+// plain file (a FIFO without a writer, a device): such files are refused
+// unread. Supplied by the platform layer.
+FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes);
+
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// Text read from a file that is not UTF-8, as UTF-8: on Windows it is taken
+// as the system's ANSI code page (what older versions wrote); elsewhere it
+// is kept as it is. Supplied by the platform layer.
+std::string LegacyTextAsUtf8(std::string_view text);
+
 // Writes text to path through a temporary file in the same folder that is
 // then renamed over it. False when anything fails; the old file is then left
-// as it was. Supplied by the platform layer; Windows has no such permissions
-// and takes the folder's.
+// as it was. A symbolic link is followed: its target is replaced, through a
+// temporary file in the target's folder, and the link stays. A file that
+// nobody may write (read-only) is refused. Temporary files left by a save
+// that was killed part-way are removed. Supplied by the platform layer;
+// Windows has no such permissions and takes the folder's.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess access = FileAccess::AsBefore);
 
 } // namespace mv

@@ -187,13 +187,24 @@ std::vector<int32_t> ExistingUserPresetNumbers(ProfileFile& file, int32_t count)
     return numbers;
 }
 
+// "preset_num", or every number when it is there but does not convert (a
+// count past the integer range, a stray letter): the presets that exist are
+// the user's, and a count that reads as 0 would drop them all at the next
+// save. A missing count means no user presets were ever saved.
+int32_t StoredCount(ProfileFile& file)
+{
+    const auto text = file.ReadValue(kSettingsSection, "preset_num");
+    if (!text) return 0;
+    return ParseInteger(*text, HexPrefix::DollarOrZeroX).value_or(INT32_MAX);
+}
+
 } // namespace
 
 void LoadSettings(PresetStore& store, ProfileFile& file)
 {
     store.PresetList.assign(BuiltInPresets.begin(), BuiltInPresets.end());
     store.PresetIndex = file.ReadInteger(kSettingsSection, "preset", kRandomPreset);
-    store.StoredUserPresetCount = file.ReadInteger(kSettingsSection, "preset_num", 0);
+    store.StoredUserPresetCount = StoredCount(file);
     if (store.StoredUserPresetCount <= 0) return;
     for (int32_t n : ExistingUserPresetNumbers(file, store.StoredUserPresetCount)) {
         std::string text = file.ReadString(kSettingsSection, UserPresetKey(n), "");

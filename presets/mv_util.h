@@ -79,7 +79,8 @@ inline constexpr const char* kSettingsFileName = "control.ini";
 
 // Rebuilds the list: the built-in presets, then "preset_0".."preset_{n-1}"
 // where n is "preset_num", skipping missing or empty keys. Only keys that
-// exist are read, so a huge "preset_num" costs nothing.
+// exist are read, so a huge "preset_num" costs nothing; one that does not
+// convert reads every "preset_N" there is.
 void LoadSettings(PresetStore& store, ProfileFile& file);
 
 // Writes "preset", "preset_num" (at most 1024) and every user preset, then

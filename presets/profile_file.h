@@ -37,6 +37,10 @@ public:
     // Makes every write so far durable. Files that write through do nothing.
     virtual void Commit() {}
 
+    // Why the file on disk could not be read, when it exists but could not
+    // be: it is then never written over, and Commit raises this text.
+    virtual std::optional<std::string> ReadProblem() const { return std::nullopt; }
+
     // ReadValue's value when it is an integer (leading spaces, sign, decimal
     // digits, or $/0x hex), otherwise fallback.
     int32_t ReadInteger(const std::string& section, const std::string& key, int32_t fallback);

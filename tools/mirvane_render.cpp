@@ -299,8 +299,7 @@ std::string StateLine(int frame, const BlobArray& blobs)
 
 void LoadPresetList(const Options& o, PresetStore& store)
 {
-    const std::filesystem::path dir = o.configDir ? std::filesystem::path(*o.configDir) : DefaultSettingsDirectory();
-    IniFile file(dir / kSettingsFileName);
+    IniFile file(o.configDir ? std::filesystem::path(*o.configDir) / kSettingsFileName : SettingsFilePath(kSettingsFileName));
     LoadSettings(store, file);
 }
 

@@ -1,5 +1,7 @@
 // Replacing a file in one step on Windows: write a temporary file beside it,
-// flush it, then move it over the old one with MoveFileExW.
+// flush it, then move it over the old one with MoveFileExW. The temporary
+// file has one name, so one left by a save that was killed is written over
+// and moved away by the next.
 #include "presets/ini_file.h"
 
 #include <windows.h>
@@ -11,6 +13,9 @@ namespace mv {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess)
 {
     const std::wstring target = path.wstring();
+    // A file marked read-only was marked so on purpose.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     const std::wstring temporary = target + L".tmp";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -77,7 +77,7 @@ void X11DesktopServices::RequestClipboardText(std::function<void(const std::stri
 
 std::unique_ptr<ProfileFile> X11DesktopServices::OpenSettingsFile()
 {
-    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+    return std::make_unique<IniFile>(SettingsFilePath(kSettingsFileName));
 }
 
 // Messages part their lines the Windows way; FLTK's box wants "\n" alone.

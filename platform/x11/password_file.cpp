@@ -9,9 +9,7 @@
 #include <crypt.h>
 #include <string.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace mv::x11 {
 
@@ -22,15 +20,15 @@ constexpr const char* kUseKey = "ScreenSaveUsePassword";
 constexpr const char* kHashKey = "Hash";
 constexpr const char* kHashMethod = "$y$";   // yescrypt at libxcrypt's default cost
 
-std::optional<IniDocument> ReadDocument(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return IniDocument::Parse(text.str());
-}
+// Far more than the two lines the file holds: a link to a device or a huge
+// file is refused instead of read without end.
+constexpr size_t kMaxPasswordFileBytes = 64u << 10;
+
+// The file as the saver reads and writes it: written anew as the user's
+// alone, whatever mode an older copy had; one that exists but cannot be read
+// (not a plain file, too large) counts as holding no password and is never
+// written over.
+IniFile OpenFile(const std::filesystem::path& path) { return IniFile(path, FileAccess::UserOnly, kMaxPasswordFileBytes); }
 
 // A hash as crypt writes it and can check a password against; anything else
 // (a hand-edited value, a damaged file) counts as none. The check costs one
@@ -57,22 +55,20 @@ bool EqualInConstantTime(const std::string& a, const std::string& b)
 
 PasswordFile::PasswordFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
-std::filesystem::path PasswordFile::DefaultPath() { return DefaultSettingsDirectory() / "password"; }
+std::filesystem::path PasswordFile::DefaultPath() { return SettingsFilePath("password"); }
 
 std::string PasswordFile::StoredHash()
 {
-    const auto document = ReadDocument(m_path);
-    if (!document) return {};
-    std::string hash = document->Get(kSection, kHashKey).value_or("");
+    IniFile file = OpenFile(m_path);
+    std::string hash = file.ReadString(kSection, kHashKey, "");
     return LooksLikeHash(hash) ? hash : std::string();
 }
 
 bool PasswordFile::IsOn()
 {
-    const auto document = ReadDocument(m_path);
-    if (!document) return false;
-    const auto use = ParseInteger(document->Get(kSection, kUseKey).value_or(""), HexPrefix::DollarOrZeroX);
-    return use && *use != 0 && LooksLikeHash(document->Get(kSection, kHashKey).value_or(""));
+    IniFile file = OpenFile(m_path);
+    const auto use = ParseInteger(file.ReadString(kSection, kUseKey, ""), HexPrefix::DollarOrZeroX);
+    return use && *use != 0 && LooksLikeHash(file.ReadString(kSection, kHashKey, ""));
 }
 
 bool PasswordFile::HasPassword() { return !StoredHash().empty(); }
@@ -109,14 +105,10 @@ void PasswordFile::Remove() { Write(false, ""); }
 // Keeps any other line of the file as it was.
 void PasswordFile::Write(bool on, const std::string& hash)
 {
-    IniDocument document = ReadDocument(m_path).value_or(IniDocument());
-    document.Set(kSection, kUseKey, on ? "1" : "0");
-    document.Set(kSection, kHashKey, hash);
-    std::error_code ignored;
-    if (m_path.has_parent_path()) std::filesystem::create_directories(m_path.parent_path(), ignored);
-    // The file is the user's alone from the moment it exists, whatever mode
-    // an older copy had.
-    if (!WriteFileAtomically(m_path, document.Serialize(), FileAccess::UserOnly)) throw WriteError(m_path.filename().string());
+    IniFile file = OpenFile(m_path);
+    file.WriteString(kSection, kUseKey, on ? "1" : "0");
+    file.WriteString(kSection, kHashKey, hash);
+    file.Commit();
 }
 
 } // namespace mv::x11

@@ -13,8 +13,14 @@
 #include <sstream>
 #ifndef _WIN32
 #include "platform/posix/settings_directory.h"
+#include "tests/hostile_files.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -74,7 +80,11 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
         {"[Mirvane]\npreset_num=2\npreset_0=" + a + "\npreset_1=" + b + "\npreset_2=" + c3 + "\n", {a, b}, -1},
         {"[Mirvane]\npreset_num=0\npreset_0=" + a + "\n", {}, -1},
         {"[Mirvane]\npreset_num=-4\npreset_0=" + a + "\n", {}, -1},
-        {"[Mirvane]\npreset=x\npreset_num=two\npreset_0=" + a + "\n", {}, -1},
+        // A count that does not convert reads every preset there is.
+        {"[Mirvane]\npreset=x\npreset_num=two\npreset_0=" + a + "\n", {a}, -1},
+        {"[Mirvane]\npreset_num=99999999999\npreset_0=" + a + "\npreset_5=" + c3 + "\n", {a, c3}, -1},
+        {"[Mirvane]\npreset_num=\npreset_1=" + b + "\n", {b}, -1},
+        {"[Mirvane]\npreset_0=" + a + "\n", {}, -1},   // no count at all: nothing was saved
         {"[Mirvane]\npreset_num=3\npreset_0=" + a + "\npreset_1=\npreset_2=" + c3 + "\n", {a, c3}, -1},
         {"[mirvane]\nPRESET= 7\nPreset_Num=$2\nPRESET_1=" + b + "\npreset_0=" + a + "\n", {a, b}, 7},
         {"[Mirvane]\npreset=0x13\npreset_num=2\npreset_00=" + a + "\npreset_+1=" + b + "\n", {}, 19},
@@ -248,7 +258,57 @@ TEST(IniDocument, KeepsForeignLinesAndAddsKeysInTheirSection)
     doc.Set("Mirvane", "preset", "-1");
     doc.Set("MIRVANE", "preset_num", "0");
     doc.Set("New", "a", "b");
-    EXPECT_EQ(doc.Serialize(), "; a comment\n[Other]\nkey=1\n\n[Mirvane]\npreset=-1\npreset_num=0\n[Last]\nx=y\n[New]\na=b\n");
+    EXPECT_EQ(doc.Serialize(),
+              "; a comment\r\n[Other]\r\nkey=1\r\n\r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n[Last]\r\nx=y\r\n[New]\r\na=b\r\n");
+}
+
+// What a save writes over a file edited by hand (or by Notepad): every line
+// it does not change comes back byte for byte, new lines take the file's
+// line end, and a byte-order mark neither hides the section nor goes away.
+TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string before;
+        std::vector<std::pair<std::string, std::string>> sets;   // key, value in [Mirvane]
+        std::string after;
+    };
+    const Case cases[] = {
+        // Quotes, blanks and CRLF of lines whose value stays.
+        {"[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n",
+         {{"preset", "3"}, {"preset_num", "2"}},
+         "[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n"},
+        // A changed value rewrites its line alone, in its own line end.
+        {"[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset = 3\r\n",
+         {{"preset", "-1"}, {"preset_num", "0"}},
+         "[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n"},
+        // A last line without a line end keeps it missing, or gets one when
+        // lines come after it.
+        {"[Mirvane]\npreset=3", {{"preset", "3"}}, "[Mirvane]\npreset=3"},
+        {"[Mirvane]\npreset=3", {{"preset_num", "1"}}, "[Mirvane]\npreset=3\npreset_num=1\n"},
+        // The mark: the section behind it is found, and the mark is kept.
+        {bom + "[Mirvane]\r\npreset=3\r\n", {{"preset", "4"}}, bom + "[Mirvane]\r\npreset=4\r\n"},
+        {bom + "[Mirvane]\npreset=3\n", {{"preset", "3"}}, bom + "[Mirvane]\npreset=3\n"},
+        // Only the start of the file can hold a mark.
+        {"[Mirvane]\n" + bom + "x=1\n", {}, "[Mirvane]\n" + bom + "x=1\n"},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc = IniDocument::Parse(c.before);
+        for (const auto& [key, value] : c.sets) doc.Set("Mirvane", key, value);
+        EXPECT_EQ(doc.Serialize(), c.after) << c.before;
+    }
+    // Behind a mark the section reads as in any other file.
+    const IniDocument marked = IniDocument::Parse(bom + "[Mirvane]\r\npreset=7\r\n");
+    EXPECT_EQ(marked.Get("Mirvane", "preset"), "7");
+    EXPECT_EQ(marked.Keys("Mirvane"), std::vector<std::string> {"preset"});
+}
+
+TEST(IniDocument, IsUtf8TellsWellFormedText)
+{
+    for (const std::string text : {"", "plain", "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85", "\xF0\x9F\x99\x82"})
+        EXPECT_TRUE(IsUtf8(text)) << text;
+    for (const std::string text : {"Caf\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x98"})
+        EXPECT_FALSE(IsUtf8(text)) << text;
 }
 
 TEST(IniDocument, ValuesWithLineBreaksStayOnOneLine)
@@ -373,16 +433,153 @@ TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFileWhole)
 
 TEST_F(IniFileOnDisk, UnwritableTargetRaisesTheWriteError)
 {
-    fs::create_directories(path);   // a folder where the file should be
+    // A plain file where the folder should be: nothing can be made in it.
+    std::ofstream(dir / "folder") << "in the way";
+    const fs::path inside = dir / "folder" / "control.ini";
     PresetStore store = Loaded("");
-    IniFile file(path);
+    IniFile file(inside);
+    EXPECT_FALSE(file.ReadProblem()) << "a file that is not there is no read problem";
     try {
         SaveSettings(store, file);
         FAIL() << "no error";
     } catch (const MvError& error) {
         EXPECT_STREQ(error.what(), "Unable to write to control.ini");
     }
-    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_TRUE(fs::is_regular_file(dir / "folder"));
+}
+
+// A control.ini that exists but cannot be read holds presets the program
+// cannot see: it reads as empty, says why, and no save replaces it.
+TEST_F(IniFileOnDisk, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const std::string kept = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=" + UserPreset("Mine") + "\n[Other]\nx=1\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        size_t maxBytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"mode 000", [&] { std::ofstream(path) << kept; fs::permissions(path, fs::perms::none); },
+         kMaxSettingsFileBytes, "it cannot be read"},
+        {"a folder", [&] { fs::create_directories(path / "inside"); }, kMaxSettingsFileBytes, "it is not a plain file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); }, kMaxSettingsFileBytes,
+         "it is not a plain file"},
+        {"too large", [&] { std::ofstream(path) << kept; }, 16, "it is larger than 16 bytes"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path);
+        c.make();
+        const auto before = fs::symlink_status(path).type();
+        std::optional<IniFile> file;
+        {
+            test::AsOrdinaryUser user;
+            file.emplace(path, FileAccess::AsBefore, c.maxBytes);
+        }
+        PresetStore store;
+        LoadSettings(store, *file);
+        EXPECT_EQ(store.Count(), BuiltInPresetCount) << c.what;
+        ASSERT_TRUE(file->ReadProblem()) << c.what;
+        EXPECT_NE(file->ReadProblem()->find("control.ini exists, but " + std::string(c.why)), std::string::npos)
+            << *file->ReadProblem();
+
+        store.PresetList.push_back(UserPreset("New"));
+        try {
+            SaveSettings(store, *file);
+            ADD_FAILURE() << c.what << ": saved over it";
+        } catch (const MvError& error) {
+            EXPECT_EQ(error.what(), *file->ReadProblem()) << c.what;
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), before) << c.what;
+        if (before == fs::file_type::regular) {
+            fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+            EXPECT_EQ(Contents(), kept) << c.what;
+        }
+    }
+}
+
+// Opening a FIFO for reading waits for a writer: the saver would hang at
+// start holding the single-saver lock. It is refused at once instead.
+TEST_F(IniFileOnDisk, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    std::optional<std::string> problem;
+    EXPECT_TRUE(test::FinishesWithoutAWriter(path, [&] { problem = IniFile(path).ReadProblem(); }));
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("it is not a plain file"), std::string::npos) << *problem;
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
+// Dotfiles kept in a repository are links into it: a save replaces the
+// file at the end of the links, and the links stay links.
+TEST_F(IniFileOnDisk, ASaveThroughLinksReplacesTheirTarget)
+{
+    fs::create_directories(dir / "repo" / "deep");
+    fs::create_directories(dir / "config");
+    const fs::path target = dir / "repo" / "deep" / "control.ini";
+    std::ofstream(target) << "[Keep]\nme=1\n";
+    fs::create_symlink("../repo/middle.ini", dir / "config" / "control.ini");   // relative, and a chain
+    fs::create_symlink(target, dir / "repo" / "middle.ini");
+    fs::create_symlink(dir / "repo" / "deep" / "new.ini", dir / "config" / "dangling.ini");
+
+    PresetStore store = Loaded("");
+    store.PresetList.push_back(UserPreset("Linked"));
+    for (const fs::path& link : {dir / "config" / "control.ini", dir / "config" / "dangling.ini"}) {
+        IniFile file(link);
+        SaveSettings(store, file);
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+        PresetStore back;
+        IniFile again(link);
+        LoadSettings(back, again);
+        EXPECT_EQ(back.PresetList, store.PresetList) << link;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "repo" / "middle.ini"));
+    std::ifstream in(target);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "[Keep]");
+    EXPECT_TRUE(fs::is_regular_file(dir / "repo" / "deep" / "new.ini"));
+    for (const fs::path& folder : {dir / "config", dir / "repo", dir / "repo" / "deep"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".ini."), std::string::npos) << entry.path();
+}
+
+TEST_F(IniFileOnDisk, AReadOnlyFileIsRefusedLikeAnUnwritableFolder)
+{
+    std::ofstream(path) << "[Mirvane]\npreset=4\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
+    PresetStore store = Loaded("");
+    IniFile file(path);
+    try {
+        SaveSettings(store, file);
+        FAIL() << "a read-only file was replaced";
+    } catch (const MvError& error) {
+        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
+    }
+    EXPECT_EQ(Contents(), "[Mirvane]\npreset=4\n");
+}
+
+// A save killed between making its temporary file and renaming it leaves
+// the temporary file behind; the next save removes it, but never the one of
+// a save still under way (it holds a lock on it), nor other files.
+TEST_F(IniFileOnDisk, TheNextSaveRemovesTemporaryFilesOfKilledSaves)
+{
+    for (const char* name : {"control.ini.Ab3xYz", "control.ini.q1W2e3", "control.ini.Busy01", "control.ini.bak",
+                             "control.ini.toolong7", "other.ini.Ab3xYz"})
+        std::ofstream(dir / name) << "[Mirvane]\npreset=1\n";
+    const int busy = ::open((dir / "control.ini.Busy01").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    PresetStore store = Loaded("");
+    IniFile file(path);
+    SaveSettings(store, file);
+    ::close(busy);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> {"control.ini", "control.ini.Busy01", "control.ini.bak",
+                                                "control.ini.toolong7", "other.ini.Ab3xYz"}));
 }
 
 // Sets an environment variable for one test and puts back what it was.
@@ -421,11 +618,50 @@ TEST_F(IniFileOnDisk, SettingsFolderFollowsXdgConfigHome)
         EXPECT_EQ(DefaultSettingsDirectory(), dir / "mirvane");
         ScopedVariable relative("XDG_CONFIG_HOME", "relative/ignored");
         EXPECT_EQ(DefaultSettingsDirectory(), fs::path("/home/someone/.config/mirvane"));
+        // Without either, the home the password database gives, never the
+        // working folder.
         ScopedVariable noHome("HOME", nullptr);
-        EXPECT_EQ(DefaultSettingsDirectory(), fs::path());
+        ScopedVariable noConfig("XDG_CONFIG_HOME", nullptr);
+        const passwd* user = ::getpwuid(::getuid());
+        ASSERT_TRUE(user && user->pw_dir && *user->pw_dir == '/');
+        EXPECT_EQ(DefaultSettingsDirectory(), fs::path(user->pw_dir) / ".config" / "mirvane");
+        EXPECT_EQ(SettingsFilePath("password"), fs::path(user->pw_dir) / ".config" / "mirvane" / "password");
     }
     // The tests after this one see the environment they started with.
     EXPECT_EQ(std::string(std::getenv("HOME") ? std::getenv("HOME") : ""), home);
+
+    struct Case { const char* config; const char* home; const char* database; const char* folder; };
+    const Case cases[] = {
+        {"/xdg", "/home/a", "/home/b", "/xdg/mirvane"},
+        {nullptr, "/home/a", "/home/b", "/home/a/.config/mirvane"},
+        {"", "", "/home/b", "/home/b/.config/mirvane"},
+        {"xdg", "home", "/home/b", "/home/b/.config/mirvane"},   // relative ones would be the working folder
+        {nullptr, nullptr, nullptr, ""},
+        {nullptr, nullptr, "", ""},
+        {nullptr, "", "relative", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsDirectoryFrom(c.config, c.home, c.database), fs::path(c.folder))
+            << (c.config ? c.config : "null") << " " << (c.home ? c.home : "null") << " "
+            << (c.database ? c.database : "null");
+}
+
+// With no home at all there is nowhere to keep the settings: nothing is
+// read from or written to the working folder, and a save says why.
+TEST_F(IniFileOnDisk, NoFolderForTheSettingsRefusesEverySave)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    std::ofstream("control.ini") << "[Mirvane]\npreset_num=1\npreset_0=" << UserPreset("Planted") << "\n";
+    IniFile file {fs::path()};
+    PresetStore store;
+    LoadSettings(store, file);
+    EXPECT_EQ(store.Count(), BuiltInPresetCount);
+    EXPECT_EQ(file.ReadProblem(), std::optional<std::string>(kNoSettingsFolderMessage));
+    store.PresetIndex = 3;
+    EXPECT_THROW(SaveSettings(store, file), MvError);
+    fs::current_path(before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1);
 }
 #endif
 
