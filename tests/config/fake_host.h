@@ -10,8 +10,11 @@
 #include "tests/fake_timers.h"
 
 #include "common/mv_error.h"
+#include "presets/ini_file.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +72,8 @@ public:
     // The user at the "Save as..." dialog.
     std::function<void(Tsavescreen&)> SaveDialog = [](Tsavescreen& dialog) { dialog.CloseBox(); };
     std::vector<std::pair<int, int>> DialogPlaces;
+    // When set, the settings file is this file on disk, as the hosts open it.
+    std::optional<std::filesystem::path> SettingsPath;
 
     // The window at another display scale from now on: its raster grows,
     // and the form paints on it through a scaling canvas.
@@ -90,7 +95,11 @@ public:
         TestRunWhenShown = TestRun;
         TestRun = false;   // as the saver leaves it when the test run ends
     }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override { return std::make_unique<MemoryProfile>(Settings); }
+    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    {
+        if (SettingsPath) return std::make_unique<IniFile>(*SettingsPath);
+        return std::make_unique<MemoryProfile>(Settings);
+    }
     WindowPlacement ConfigWindowPlacement() override { return Placement; }
     int DialogOuterHeight(int clientHeight) override
     {

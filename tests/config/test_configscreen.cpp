@@ -4,7 +4,13 @@
 
 #include "presets/setting_fields.h"
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+#ifndef _WIN32
+#include "tests/hostile_files.h"
+#endif
 
 namespace mv::test {
 namespace {
@@ -430,6 +436,59 @@ TEST_F(ConfigScreen, AFailedSaveIsShownAndNothingElseHappens)
     form->UserEvent([&] { form->Button3.UserClick(); });
     EXPECT_EQ(host.Closes, 1);
     EXPECT_EQ(host.Settings.Values["preset"], "18");
+}
+
+// A settings file that exists but cannot be read: the window says so when it
+// opens (on the built-in presets), and OK says so again instead of writing
+// a short list over the user's presets; the window stays open.
+TEST_F(ConfigScreen, AnUnreadableSettingsFileIsNamedOnOpeningAndOnOkAndKept)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("mv-unreadable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path path = folder / "control.ini";
+    const std::string kept = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=" + UserPreset("Mine", 20, 40) + "\n";
+    struct Case {
+        const char* what;
+        bool asFolder;
+    };
+    std::vector<Case> cases {{"a folder", true}};
+#ifndef _WIN32
+    cases.push_back({"mode 000", false});
+#endif
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(c.asFolder ? path / "inside" : folder);
+        if (!c.asFolder) {
+            std::ofstream(path) << kept;
+            fs::permissions(path, fs::perms::none);
+        }
+        host.Messages.clear();
+        host.Closes = 0;
+        host.SettingsPath = path;
+        {
+#ifndef _WIN32
+            AsOrdinaryUser user;
+#endif
+            Open(18);
+            ASSERT_EQ(host.Messages.size(), 1u) << c.what;
+            EXPECT_NE(host.Messages[0].find("control.ini exists, but"), std::string::npos) << host.Messages[0];
+            EXPECT_EQ(form->ListBox1.Count(), BuiltInPresetCount) << c.what;
+            form->UserEvent([&] { form->Button3.UserClick(); });   // OK
+        }
+        EXPECT_EQ(host.Messages.size(), 2u) << c.what;
+        EXPECT_EQ(host.Messages.back(), host.Messages.front()) << c.what;
+        EXPECT_EQ(host.Closes, 0) << c.what;
+        if (c.asFolder) {
+            EXPECT_TRUE(fs::is_directory(path / "inside")) << c.what;
+        } else {
+            fs::permissions(path, fs::perms::owner_read);
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), kept) << c.what;
+        }
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and a setting that reads as off whenever it cannot be trusted.
 #include "common/mv_error.h"
 #include "platform/x11/password_file.h"
+#include "tests/hostile_files.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,36 @@ TEST_F(PasswordFileTest, AFileThatCannotBeWrittenRaisesTheWriteError)
     std::ofstream(folder / "sub") << "in the way";
     EXPECT_THROW(PasswordFile(path).Store("pw"), MvError);
     EXPECT_FALSE(PasswordFile(path).IsOn());
+}
+
+// A password file that is no plain file, or far larger than one: the saver
+// neither blocks on it nor reads it without end, the password counts as off,
+// and a new password is refused rather than written over it.
+TEST_F(PasswordFileTest, OnlyASmallPlainFileIsRead)
+{
+    std::filesystem::create_directories(path.parent_path());
+    const auto readsAsOffAndIsKept = [&](const char* what) {
+        PasswordFile file(path);
+        EXPECT_FALSE(file.IsOn()) << what;
+        EXPECT_FALSE(file.HasPassword()) << what;
+        EXPECT_THROW(file.Store("pw"), MvError) << what;
+    };
+
+    EXPECT_TRUE(test::FinishesWithoutAWriter(path, [&] { PasswordFile(path).IsOn(); }));
+    readsAsOffAndIsKept("a FIFO");
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    std::filesystem::remove(path);
+
+    std::filesystem::create_symlink("/dev/zero", path);
+    readsAsOffAndIsKept("a link to /dev/zero");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    std::filesystem::remove(path);
+
+    // A real hash behind a megabyte of blank lines.
+    const std::string large = std::string(1 << 20, '\n') + "[Password]\nScreenSaveUsePassword=1\nHash=$y$j9T$abc$def\n";
+    Write(large);
+    readsAsOffAndIsKept("a file of a megabyte");
+    EXPECT_EQ(Contents(), large);
 }
 
 } // namespace
