@@ -20,7 +20,7 @@ int64_t NowMs()
 
 std::unique_ptr<ProfileFile> WaylandServices::OpenSettingsFile()
 {
-    return std::make_unique<IniFile>(DefaultSettingsDirectory() / kSettingsFileName);
+    return std::make_unique<IniFile>(SettingsFilePath(kSettingsFileName));
 }
 
 void WaylandServices::ShowMessage(const std::string& text)
