@@ -223,11 +223,11 @@ std::optional<std::string> ReadProblemOf(const std::filesystem::path& path, cons
 {
     std::string why;
     switch (contents.status) {
-    case FileContents::Status::Read:
-    case FileContents::Status::Missing: return std::nullopt;
-    case FileContents::Status::Unreadable: why = "it cannot be read"; break;
-    case FileContents::Status::NotRegular: why = "it is not a plain file"; break;
-    case FileContents::Status::TooLarge: why = "it is larger than " + std::to_string(maxBytes) + " bytes"; break;
+    case FileContents::Result::Read:
+    case FileContents::Result::Missing: return std::nullopt;
+    case FileContents::Result::Unreadable: why = "it cannot be read"; break;
+    case FileContents::Result::NotRegular: why = "it is not a plain file"; break;
+    case FileContents::Result::TooLarge: why = "it is larger than " + std::to_string(maxBytes) + " bytes"; break;
     }
     return FileName(path) + " exists, but " + why +
            ". Mirvane leaves it as it is and saves nothing over it until it can be read (" + path.string() + ").";
@@ -244,7 +244,7 @@ IniFile::IniFile(std::filesystem::path path, FileAccess access, size_t maxBytes)
     }
     FileContents contents = ReadRegularFile(m_path, maxBytes);
     m_readProblem = ReadProblemOf(m_path, contents, maxBytes);
-    if (contents.status != FileContents::Status::Read) return;
+    if (contents.status != FileContents::Result::Read) return;
     if (!IsUtf8(contents.text)) contents.text = LegacyTextAsUtf8(contents.text);
     Reset(IniDocument::Parse(contents.text));
 }

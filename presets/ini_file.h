@@ -123,14 +123,14 @@ inline constexpr const char* kNoSettingsFolderMessage =
 
 // What reading a whole file found.
 struct FileContents {
-    enum class Status {
+    enum class Result {
         Read,         // text holds the file
         Missing,      // no such file (nor folder): nothing to keep
         Unreadable,   // it exists, but opening or reading it failed
         NotRegular,   // a folder, FIFO, device or socket
         TooLarge,     // longer than the bound asked for
     };
-    Status status = Status::Missing;
+    Result status = Result::Missing;
     std::string text;
 };
 

@@ -36,17 +36,17 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) {
         // A path through something that is no folder names no file either.
-        contents.status = errno == ENOENT || errno == ENOTDIR ? FileContents::Status::Missing
-                                                              : FileContents::Status::Unreadable;
+        contents.status = errno == ENOENT || errno == ENOTDIR ? FileContents::Result::Missing
+                                                              : FileContents::Result::Unreadable;
         return contents;
     }
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) {
-        contents.status = FileContents::Status::Unreadable;
+        contents.status = FileContents::Result::Unreadable;
         return contents;
     }
     if (!S_ISREG(status.st_mode)) {
-        contents.status = FileContents::Status::NotRegular;
+        contents.status = FileContents::Result::NotRegular;
         return contents;
     }
     // The size may change while it is read; the bound holds for what is read.
@@ -55,19 +55,19 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
         const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            contents.status = FileContents::Status::Unreadable;
+            contents.status = FileContents::Result::Unreadable;
             contents.text.clear();
             return contents;
         }
         if (got == 0) break;
         if (contents.text.size() + static_cast<size_t>(got) > maxBytes) {
-            contents.status = FileContents::Status::TooLarge;
+            contents.status = FileContents::Result::TooLarge;
             contents.text.clear();
             return contents;
         }
         contents.text.append(buffer, static_cast<size_t>(got));
     }
-    contents.status = FileContents::Status::Read;
+    contents.status = FileContents::Result::Read;
     return contents;
 }
 

@@ -49,36 +49,36 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && NamesNothing(GetLastError())) return contents;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        contents.status = FileContents::Status::NotRegular;
+        contents.status = FileContents::Result::NotRegular;
         return contents;
     }
     const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
-        contents.status = NamesNothing(GetLastError()) ? FileContents::Status::Missing : FileContents::Status::Unreadable;
+        contents.status = NamesNothing(GetLastError()) ? FileContents::Result::Missing : FileContents::Result::Unreadable;
         return contents;
     }
     if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        contents.status = FileContents::Status::NotRegular;
+        contents.status = FileContents::Result::NotRegular;
         return contents;
     }
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
-            contents.status = FileContents::Status::Unreadable;
+            contents.status = FileContents::Result::Unreadable;
             contents.text.clear();
             return contents;
         }
         if (got == 0) break;
         if (contents.text.size() + got > maxBytes) {
-            contents.status = FileContents::Status::TooLarge;
+            contents.status = FileContents::Result::TooLarge;
             contents.text.clear();
             return contents;
         }
         contents.text.append(buffer, got);
     }
-    contents.status = FileContents::Status::Read;
+    contents.status = FileContents::Result::Read;
     return contents;
 }
 
