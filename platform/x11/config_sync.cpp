@@ -14,8 +14,9 @@ void X11ConfigHost::PlaceWidget(WidgetId id, const WidgetPlace& place)
     } else {
         Place(widget, place.Bounds);
         UseFont(widget, place.Font);
-        if (auto* input = dynamic_cast<Fl_Input*>(&widget)) UseTextFont(*input, place.Font);
-        if (auto* list = dynamic_cast<Fl_Hold_Browser*>(&widget)) {
+        if (m_binding.KindOf(id) == WidgetKind::Edit) UseTextFont(static_cast<Fl_Input&>(widget), place.Font);
+        if (m_binding.KindOf(id) == WidgetKind::ListBox) {
+            auto* list = static_cast<ListWidget*>(&widget);
             list->textfont(FaceFor(place.Font));
             list->textsize(PixelsForPoints(place.Font.SizePoints, place.Font.Dpi));
             list->scrollbar_size(DisplayScale(place.Font.Dpi).Px(Fl::scrollbar_size()));
