@@ -61,10 +61,16 @@ TEST(PasswordChangeTest, EmptyNewPasswordRemovesIt)
     EXPECT_FALSE(store.IsOn());
 }
 
+// Each result tells the user what happened, in its own sentence.
 TEST(PasswordChangeTest, EveryResultHasASentence)
 {
-    for (auto result : {PasswordChange::Set, PasswordChange::Removed, PasswordChange::WrongPassword, PasswordChange::Mismatch})
-        EXPECT_NE(std::string(PasswordChangeMessage(result)), "");
+    const std::pair<PasswordChange, std::string> messages[] = {
+        {PasswordChange::Set, "The saver's password has been set."},
+        {PasswordChange::Removed, "The saver no longer asks for a password."},
+        {PasswordChange::WrongPassword, "The old password is not correct."},
+        {PasswordChange::Mismatch, "The new password and its confirmation do not match."},
+    };
+    for (const auto& [result, message] : messages) EXPECT_EQ(PasswordChangeMessage(result), message);
 }
 
 TEST(PasswordChangeTest, AHashIsVerifiableOnlyWhenTheLibrarysTrialHasItsForm)
