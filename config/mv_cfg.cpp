@@ -670,6 +670,10 @@ void Tconfigscreen::ListBox1Paste()
 void Tconfigscreen::PastePresetText(const std::string& text)
 {
     // A text copied as a line often brings its line break along.
+    if (m_presets.UserPresetsFull()) {
+        m_services.ShowMessage(kPresetListFullMessage);
+        return;
+    }
     const size_t end = text.find_last_not_of("\r\n");
     const std::string line = end == std::string::npos ? std::string() : text.substr(0, end + 1);
     SceneSettings decoded;
@@ -691,6 +695,10 @@ void Tconfigscreen::CheckBox2Click()
 
 void Tconfigscreen::Button4Click()
 {
+    if (m_presets.UserPresetsFull()) {
+        m_services.ShowMessage(kPresetListFullMessage);
+        return;
+    }
     savescreen.Edit1.SetText("new");
     // The window's edges are in device pixels; the distances of the layout
     // are scaled to them.

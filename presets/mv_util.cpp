@@ -105,6 +105,9 @@ std::optional<std::string> PresetNameProblem(const std::string& name)
     if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return "A preset name must fit on one line.";
     if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
         return "A preset name cannot begin with a blank.";
+    if (name.size() > kMaxPresetNameBytes)
+        return "A preset name cannot be longer than " + std::to_string(kMaxPresetNameBytes) +
+               " characters (fewer with letters beyond plain ASCII, which take two to four each).";
     return std::nullopt;
 }
 

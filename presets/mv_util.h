@@ -37,10 +37,15 @@ void DecodePreset(const std::string& text, SceneSettings& settings);
 // text when it has none.
 std::string PresetNameOf(std::string_view text);
 
+// The longest name whose preset text (name, bar, digits) still reads back
+// whole: values are read as at most kMaxProfileValueLength characters.
+constexpr size_t kMaxPresetNameBytes = kMaxProfileValueLength - 1 - kPresetDigits;
+
 // Why name cannot be kept as a preset name, or nothing when it can. The
-// settings file ends a name at its first bar, holds one line per preset and
-// drops blanks at the start of a value, so such names would not come back as
-// they were typed.
+// settings file ends a name at its first bar, holds one line per preset,
+// drops blanks at the start of a value and reads a value only so far, so
+// such names would not come back as they were typed. The one rule for
+// "Save as...", the pasted preset text and the web page's editor.
 std::optional<std::string> PresetNameProblem(const std::string& name);
 
 // Shown for a text from outside (pasted, or in a web address) that has no bar.
@@ -57,10 +62,19 @@ std::optional<std::string> DecodeWholePreset(const std::string& text, SceneSetti
 constexpr int32_t kRandomPreset = -1;
 constexpr int32_t kMaxStoredUserPresets = 1024;
 
+// Shown when a preset is to be added to a list that holds as many user
+// presets as the settings file keeps.
+inline constexpr const char* kPresetListFullMessage =
+    "There are 1024 user presets, as many as the settings file keeps: delete one before adding another.";
+
 struct PresetStore {
     std::vector<std::string> PresetList;   // 0..17 built in, then user presets
     int32_t PresetIndex = 0;               // -1: draw one at random
     int32_t StoredUserPresetCount = 0;
+
+    // Whether the list holds kMaxStoredUserPresets user presets (or more):
+    // one more would not be read back.
+    bool UserPresetsFull() const { return Count() - BuiltInPresetCount >= kMaxStoredUserPresets; }
 
     // Entry i, or "List index out of bounds (i)".
     const std::string& At(int32_t index) const;

@@ -16,6 +16,15 @@ std::function<void(Tsavescreen&)> TypeAndConfirm(const std::string& name)
     };
 }
 
+// count plain letters and one accented letter of two bytes ("e" acute).
+std::string Accented(size_t count)
+{
+    std::string name(count, 'x');
+    name.push_back('\xC3');
+    name.push_back('\xA9');
+    return name;
+}
+
 TEST_F(PresetPanel, ChoosingAPresetLoadsItAndDeleteFollowsItsKind)
 {
     StoreUserPresets({UserPreset("Mine", 20, 40, 5)});
@@ -103,7 +112,10 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
 {
     Open(2);
     // A NUL byte (a pasted name may hold one) is stored as a blank, like a line break.
-    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank", std::string("Nul\0byte", 8)};
+    // Past 930 bytes the preset text would be cut when read back; a letter
+    // beyond ASCII takes two bytes or more.
+    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank", std::string("Nul\0byte", 8),
+                                      std::string(931, 'x'), Accented(929)};
     for (const std::string& name : refused) {
         host.Messages.clear();
         bool stayedOpen = false;
@@ -119,8 +131,10 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
         EXPECT_EQ(host.Messages.size(), 1u) << name;
         EXPECT_EQ(presets.PresetList.back().substr(0, 6), "Fixed|") << name;
     }
-    for (const std::string name : {"Trailing blank ", "Dots... and (brackets)", "x"})
+    for (const std::string& name : std::vector<std::string> {"Trailing blank ", "Dots... and (brackets)", "x", std::string(930, 'x'),
+                                   Accented(928)})
         EXPECT_FALSE(PresetNameProblem(name)) << name;
+    EXPECT_NE(PresetNameProblem(std::string(931, 'x')).value_or("").find("930"), std::string::npos);
 
     // A refused name typed and then cancelled saves nothing.
     host.SaveDialog = [](Tsavescreen& dialog) {
@@ -267,6 +281,7 @@ TEST_F(PresetPanel, CtrlVRefusesTextsThatDoNotDecodeAndNamesTheFileCannotKeep)
         {" Indented|" + digits, "A preset name cannot begin with a blank."},
         {"Two\nlines|" + digits, "A preset name must fit on one line."},
         {std::string("Nul\0|", 5) + digits, "A preset name must fit on one line."},
+        {std::string(931, 'n') + "|" + digits, PresetNameProblem(std::string(931, 'n')).value_or("accepted")},
     };
     for (const Case& c : cases) {
         host.Messages.clear();
@@ -285,6 +300,53 @@ TEST_F(PresetPanel, CtrlVRefusesTextsThatDoNotDecodeAndNamesTheFileCannotKeep)
     form->ListBox1.UserPaste();
     EXPECT_TRUE(host.Messages.empty());
     EXPECT_EQ(presets.Count(), 18);
+}
+
+// The longest name the rule lets through comes back whole from the file.
+TEST_F(PresetPanel, TheLongestNameAllowedComesBackWholeFromTheFile)
+{
+    const std::string name = Accented(928);
+    ASSERT_FALSE(PresetNameProblem(name));
+    MemoryProfileFile file;
+    PresetStore store;
+    LoadSettings(store, file);
+    store.PresetList.push_back(UserPreset(name, 20, 40));
+    SaveSettings(store, file);
+    MemoryProfileFile again(file.Document().Serialize());
+    PresetStore back;
+    LoadSettings(back, again);
+    EXPECT_EQ(back.PresetList, store.PresetList);
+}
+
+// 1024 user presets are as many as the file keeps: "Save as..." and Ctrl+V
+// say so instead of adding one that would vanish on the next start.
+TEST_F(PresetPanel, AFullListRefusesSaveAndPasteUntilOneIsDeleted)
+{
+    std::vector<std::string> stored;
+    for (int i = 0; i < kMaxStoredUserPresets; ++i) stored.push_back(UserPreset(std::to_string(i), 20, 40));
+    StoreUserPresets(stored);
+    Open(5);
+    ASSERT_EQ(presets.Count(), BuiltInPresetCount + kMaxStoredUserPresets);
+    host.SaveDialog = TypeAndConfirm("One more");
+    const std::string pasted = UserPreset("Pasted", 30, 50);
+
+    form->UserEvent([&] { form->Button4.UserClick(); });
+    host.Clipboard = pasted;
+    form->UserEvent([&] { form->ListBox1.UserPaste(); });
+    EXPECT_EQ(host.Messages, (std::vector<std::string> {kPresetListFullMessage, kPresetListFullMessage}));
+    EXPECT_TRUE(host.DialogPlaces.empty()) << "the dialog opened on a full list";
+    EXPECT_EQ(presets.Count(), BuiltInPresetCount + kMaxStoredUserPresets);
+    EXPECT_EQ(form->ListBox1.Count(), presets.Count());
+
+    // One deleted, one fits again, and every one is read back.
+    form->UserEvent([&] { form->ListBox1.UserSelect(BuiltInPresetCount); });
+    form->UserEvent([&] { form->Button5.UserClick(); });
+    form->UserEvent([&] { form->ListBox1.UserPaste(); });
+    EXPECT_EQ(presets.Count(), BuiltInPresetCount + kMaxStoredUserPresets);
+    form->UserEvent([&] { form->Button3.UserClick(); });
+    EXPECT_EQ(host.Messages.size(), 2u);
+    EXPECT_EQ(host.Settings.Values["preset_num"], "1024");
+    EXPECT_EQ(host.Settings.Values["preset_1023"], pasted);
 }
 
 } // namespace
