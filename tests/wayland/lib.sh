@@ -52,19 +52,7 @@ mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY
 
-within_ms() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
-
-failures=0
-pass() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-  echo "all checks passed"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 wait_until() { # wait_until SECONDS COMMAND...
   local tenths=$(($1 * 10 * ${MV_TIME_SCALE:-1})); shift

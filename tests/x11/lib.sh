@@ -23,22 +23,7 @@ export XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# Time limits of the checks, in milliseconds, stretched for slow builds: the
-# sanitizer run sets MV_TIME_SCALE, since an instrumented program on a busy
-# machine starts and answers several times slower.
-within_ms() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
-
-failures=0
-pass() { echo "ok: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { # check DESCRIPTION COMMAND...
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-finish() {
-  if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-  echo "all checks passed"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # Starts a private Xvfb with screen $2 (WxHxD) and uses it (its process id in
 # xvfb_pid); further arguments go to Xvfb. The server picks a free display number itself (-displayfd), so

@@ -1,0 +1,20 @@
+# The verdicts of the shell test scripts: each check prints "ok:" or "FAIL:",
+# and finish ends the script with the count of failures. Sourced by the
+# display tests' helper libraries.
+
+# Time limits of the checks, in milliseconds, stretched for slow builds: the
+# sanitizer run sets MV_TIME_SCALE, since an instrumented program on a busy
+# machine starts and answers several times slower.
+within_ms() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
+
+failures=0
+pass() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+  echo "all checks passed"
+}
