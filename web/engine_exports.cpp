@@ -96,6 +96,10 @@ const char* mv_start(int handle, const char* text, const char* seedText)
     if (!ParseSeed(seedText, seed)) return Reply("The seed is a whole number of at most 19 digits");
     SceneSettings settings = view->Engine.Settings;
     if (const auto problem = DecodeWholePreset(text ? text : "", settings)) return Reply(*problem);
+    // A text from outside (pasted, or in the address) passes the name rule the
+    // desktop's settings file holds every name to, so that its Copy gives a
+    // text the desktop accepts.
+    if (const auto problem = PresetNameProblem(settings.PresetName)) return Reply(*problem);
     PrepareEngine(view->Engine, seed);
     view->Engine.Settings = settings;
     InitScene(view->Engine);

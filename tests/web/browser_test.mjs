@@ -161,7 +161,9 @@ async function testEditor(page, url) {
 
   // A pasted text that does not decode: the reason beside the paste field,
   // nothing at the top of the page, the editor unchanged.
-  for (const [broken, message] of [['Broken|0x016048200', "'x' is not a valid integer value"], ['Ends|', "'' is not a valid integer value"], ['no bar', NOT_A_PRESET]]) {
+  const tooLong = 'n'.repeat(931) + mine.trim().slice(mine.trim().indexOf('|'));
+  const tooLongMessage = 'A preset name cannot be longer than 930 characters (fewer with letters beyond plain ASCII, which take two to four each).';
+  for (const [broken, message] of [['Broken|0x016048200', "'x' is not a valid integer value"], ['Ends|', "'' is not a valid integer value"], ['no bar', NOT_A_PRESET], [tooLong, tooLongMessage]]) {
     await pasteIntoField(page, broken);
     const after = await editorState(page);
     check(after.pasteProblem === message && after.message === '', `"${broken}" shows "${after.pasteProblem}" beside the field and "${after.message}" on top, expected "${message}" beside it`);
