@@ -97,10 +97,19 @@ std::string IniDocument::Serialize() const
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
         text += Render(line);
-        // A last line without a line end gets one when lines follow it now.
-        text += line.end.empty() && i + 1 < m_lines.size() ? m_lineEnd : line.end;
+        text += i + 1 < m_lines.size() ? CompleteLineEnd(line.end) : line.end;
     }
     return text;
+}
+
+// A last line without a line end gets one when lines follow it now; one that
+// ends in a lone CR (a CRLF file cut short) gets its LF, since a CR alone
+// does not end a line here and the next line would run into it.
+std::string IniDocument::CompleteLineEnd(const std::string& end) const
+{
+    if (end.empty()) return m_lineEnd;
+    if (end.back() != '\n') return end + "\n";
+    return end;
 }
 
 IniDocument::Line IniDocument::NewLine() const

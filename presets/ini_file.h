@@ -46,6 +46,7 @@ private:
     const Line* Find(std::string_view section, std::string_view key) const;
     static std::string Render(const Line& line);
     Line NewLine() const;
+    std::string CompleteLineEnd(const std::string& end) const;
 
     std::vector<Line> m_lines;
     bool m_byteOrderMark = false;

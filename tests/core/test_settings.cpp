@@ -288,6 +288,11 @@ TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
         // lines come after it.
         {"[Mirvane]\npreset=3", {{"preset", "3"}}, "[Mirvane]\npreset=3"},
         {"[Mirvane]\npreset=3", {{"preset_num", "1"}}, "[Mirvane]\npreset=3\npreset_num=1\n"},
+        // A CRLF file cut after its last CR: the line gets its LF when lines
+        // follow, so that they do not run into it.
+        {"[Mirvane]\r\npreset=3\r", {{"preset", "3"}}, "[Mirvane]\r\npreset=3\r"},
+        {"[Mirvane]\r\npreset=3\r", {{"preset_num", "1"}}, "[Mirvane]\r\npreset=3\r\npreset_num=1\r\n"},
+        {"\r\r", {{"preset", "-1"}}, "\r\r\n[Mirvane]\npreset=-1\n"},
         // The mark: the section behind it is found, and the mark is kept.
         {bom + "[Mirvane]\r\npreset=3\r\n", {{"preset", "4"}}, bom + "[Mirvane]\r\npreset=4\r\n"},
         {bom + "[Mirvane]\npreset=3\n", {{"preset", "3"}}, bom + "[Mirvane]\npreset=3\n"},
@@ -298,6 +303,9 @@ TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
         IniDocument doc = IniDocument::Parse(c.before);
         for (const auto& [key, value] : c.sets) doc.Set("Mirvane", key, value);
         EXPECT_EQ(doc.Serialize(), c.after) << c.before;
+        // What was set reads back from the saved text.
+        const IniDocument reread = IniDocument::Parse(doc.Serialize());
+        for (const auto& [key, value] : c.sets) EXPECT_EQ(reread.Get("Mirvane", key), value) << c.before;
     }
     // Behind a mark the section reads as in any other file.
     const IniDocument marked = IniDocument::Parse(bom + "[Mirvane]\r\npreset=7\r\n");
