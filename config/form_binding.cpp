@@ -102,22 +102,22 @@ std::string FormBinding::TextOf(const Widget& widget) const
     return {};
 }
 
-WidgetSpec FormBinding::SpecOf(const Widget& widget) const
+WidgetSetup FormBinding::SpecOf(const Widget& widget) const
 {
     const form::Control& control = *widget.Control;
-    WidgetSpec spec;
-    spec.Kind = widget.Kind;
-    spec.Window = widget.Window;
-    spec.Text = TextOf(widget);
-    spec.Place = PlaceOf(widget);
-    spec.Visible = control.Visible();
-    spec.Enabled = control.Enabled();
-    spec.TabStop = control.TabStop();
-    if (widget.Kind == WidgetKind::RadioButton) spec.Checked = static_cast<const form::RadioButton&>(control).Checked();
-    if (widget.Kind == WidgetKind::CheckBox) spec.Checked = static_cast<const form::CheckBox&>(control).Checked();
+    WidgetSetup setup;
+    setup.Kind = widget.Kind;
+    setup.Window = widget.Window;
+    setup.Text = TextOf(widget);
+    setup.Place = PlaceOf(widget);
+    setup.Visible = control.Visible();
+    setup.Enabled = control.Enabled();
+    setup.TabStop = control.TabStop();
+    if (widget.Kind == WidgetKind::RadioButton) setup.Checked = static_cast<const form::RadioButton&>(control).Checked();
+    if (widget.Kind == WidgetKind::CheckBox) setup.Checked = static_cast<const form::CheckBox&>(control).Checked();
     // Enter presses the dialog's OK wherever the focus is.
-    spec.DefaultButton = &control == &m_form.savescreen.Button1;
-    return spec;
+    setup.DefaultButton = &control == &m_form.savescreen.Button1;
+    return setup;
 }
 
 int FormBinding::IdOf(const form::Control& control) const

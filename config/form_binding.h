@@ -11,7 +11,7 @@
 // so one table of inputs holds every host to the same rules.
 //
 // Sections:
-//   widgets and events - WidgetKind, FormWindow, KeyStroke, WidgetSpec
+//   widgets and events - WidgetKind, FormWindow, KeyStroke, WidgetSetup
 //   FormDriver         - what a host does for the binding
 //   FormBinding        - the table, the updates and the input rules
 #pragma once
@@ -60,7 +60,7 @@ struct WidgetPlace {
     int RowHeight = 0;   // a list's rows
 };
 
-struct WidgetSpec {
+struct WidgetSetup {
     WidgetKind Kind = WidgetKind::Label;
     FormWindow Window = FormWindow::Config;
     std::string Text;   // caption, label or field text
@@ -87,8 +87,8 @@ class FormDriver {
 public:
     virtual ~FormDriver() = default;
 
-    // Makes the widget numbered id as spec says, in spec.Window.
-    virtual void CreateWidget(WidgetId id, const WidgetSpec& spec) = 0;
+    // Makes the widget numbered id as setup says, in setup.Window.
+    virtual void CreateWidget(WidgetId id, const WidgetSetup& setup) = 0;
     virtual void PlaceWidget(WidgetId id, const WidgetPlace& place) = 0;
     virtual void ShowWidget(WidgetId id, bool visible) = 0;
     virtual void EnableWidget(WidgetId id, bool enabled) = 0;
@@ -160,7 +160,7 @@ private:
     };
 
     void Add(form::Control& control, WidgetKind kind, FormWindow window);
-    WidgetSpec SpecOf(const Widget& widget) const;
+    WidgetSetup SpecOf(const Widget& widget) const;
     WidgetPlace PlaceOf(const Widget& widget) const;
     std::string TextOf(const Widget& widget) const;
     int IdOf(const form::Control& control) const;

@@ -1,6 +1,6 @@
-# The verdicts of the shell test scripts: each check prints "ok:" or "FAIL:",
-# and finish ends the script with the count of failures. Sourced by the
-# display tests' helper libraries.
+# The verdicts of the shell test scripts (each check prints "ok:" or "FAIL:",
+# and finish ends the script with the count of failures) and the waits for a
+# process to end. Sourced by the display tests' helper libraries.
 
 # Time limits of the checks, in milliseconds, stretched for slow builds: the
 # sanitizer run sets MV_TIME_SCALE, since an instrumented program on a busy
@@ -17,4 +17,17 @@ check() { # check DESCRIPTION COMMAND...
 finish() {
   if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
   echo "all checks passed"
+}
+
+alive() { kill -0 "$1" 2>/dev/null; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# ends_with PID SECONDS STATUS: true when the process ended within SECONDS
+# with STATUS, waiting with the script's own wait_until. Runs in this shell,
+# which alone can collect its child's status.
+ends_with() {
+  wait_until "$2" gone "$1" || return 1
+  local status=0
+  wait "$1" || status=$?
+  [ "$status" = "$3" ]
 }

@@ -85,12 +85,12 @@ bool Win32ConfigHost::CreateConfigWindow()
     return true;
 }
 
-HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSpec& spec, const char* className, DWORD style)
+HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSetup& setup, const char* className, DWORD style)
 {
-    style |= WS_CHILD | (spec.Visible ? WS_VISIBLE : 0) | (spec.Enabled ? 0 : WS_DISABLED) | (spec.TabStop ? WS_TABSTOP : 0);
+    style |= WS_CHILD | (setup.Visible ? WS_VISIBLE : 0) | (setup.Enabled ? 0 : WS_DISABLED) | (setup.TabStop ? WS_TABSTOP : 0);
     const DWORD exStyle = lstrcmpA(className, "EDIT") == 0 || lstrcmpA(className, "LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
-    HWND parent = spec.Window == FormWindow::Config ? m_window : m_saveWindow;
-    HWND child = CreateWindowExA(exStyle, className, spec.Text.c_str(), style, 0, 0, 1, 1, parent,
+    HWND parent = setup.Window == FormWindow::Config ? m_window : m_saveWindow;
+    HWND child = CreateWindowExA(exStyle, className, setup.Text.c_str(), style, 0, 0, 1, 1, parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + 1 + id)), m_instance, this);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
@@ -98,14 +98,14 @@ HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSpec& spec, const char*
 
 // The native control of each kind of widget, made in the binding's order:
 // the order of the tab key.
-void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSpec& spec)
+void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSetup& setup)
 {
     m_widgets.resize(std::max(m_widgets.size(), size_t(id) + 1));
     Widget& widget = m_widgets[size_t(id)];
-    switch (spec.Kind) {
+    switch (setup.Kind) {
     case WidgetKind::SpinEdit:
-        widget.Window = MakeChild(id, spec, "EDIT", ES_AUTOHSCROLL);
-        widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (spec.Enabled ? 0 : WS_DISABLED), 0,
+        widget.Window = MakeChild(id, setup, "EDIT", ES_AUTOHSCROLL);
+        widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (setup.Enabled ? 0 : WS_DISABLED), 0,
                                         0, 0, 0, m_window, nullptr, m_instance, nullptr);
         // The arrows only report a step; the number is the form's business.
         SendMessageA(widget.Arrows, UDM_SETRANGE32, 0, 100);
@@ -113,29 +113,29 @@ void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSpec& spec)
         SetWindowSubclass(widget.Arrows, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
         break;
     case WidgetKind::Button:
-        widget.Window = MakeChild(id, spec, "BUTTON", spec.DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        widget.Window = MakeChild(id, setup, "BUTTON", setup.DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
     case WidgetKind::CheckBox:
-        widget.Window = MakeChild(id, spec, "BUTTON", BS_CHECKBOX);
+        widget.Window = MakeChild(id, setup, "BUTTON", BS_CHECKBOX);
         break;
     case WidgetKind::RadioButton:
-        widget.Window = MakeChild(id, spec, "BUTTON", BS_RADIOBUTTON);
-        SendMessageA(widget.Window, BM_SETCHECK, spec.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        widget.Window = MakeChild(id, setup, "BUTTON", BS_RADIOBUTTON);
+        SendMessageA(widget.Window, BM_SETCHECK, setup.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
     case WidgetKind::ListBox:
-        widget.Window = MakeChild(id, spec, "LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT);
+        widget.Window = MakeChild(id, setup, "LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT);
         break;
     case WidgetKind::Panel:
-        widget.Window = MakeChild(id, spec, kPanelClass, 0);
+        widget.Window = MakeChild(id, setup, kPanelClass, 0);
         break;
     case WidgetKind::Label:
-        widget.Window = MakeChild(id, spec, "STATIC", spec.Window == FormWindow::Config ? SS_CENTER : 0);
+        widget.Window = MakeChild(id, setup, "STATIC", setup.Window == FormWindow::Config ? SS_CENTER : 0);
         break;
     case WidgetKind::Edit:
-        widget.Window = MakeChild(id, spec, "EDIT", ES_AUTOHSCROLL);
+        widget.Window = MakeChild(id, setup, "EDIT", ES_AUTOHSCROLL);
         break;
     }
-    PlaceWidget(id, spec.Place);
+    PlaceWidget(id, setup.Place);
 }
 
 WidgetId Win32ConfigHost::WidgetOf(HWND window) const

@@ -76,7 +76,7 @@ public:
     void RunModal(Tsavescreen& dialog) override;
     void CloseWindow() override;
 
-    void CreateWidget(WidgetId id, const WidgetSpec& spec) override;
+    void CreateWidget(WidgetId id, const WidgetSetup& setup) override;
     void PlaceWidget(WidgetId id, const WidgetPlace& place) override;
     void ShowWidget(WidgetId id, bool visible) override;
     void EnableWidget(WidgetId id, bool enabled) override;
@@ -106,7 +106,7 @@ private:
     void RegisterClasses();
     bool CreateConfigWindow();
     void CreateSaveDialog();
-    HWND MakeChild(WidgetId id, const WidgetSpec& spec, const char* className, DWORD style);
+    HWND MakeChild(WidgetId id, const WidgetSetup& setup, const char* className, DWORD style);
     // The widget a child window (a field, its arrows, a button) belongs to.
     WidgetId WidgetOf(HWND window) const;
     void Command(int id, int code, HWND from);

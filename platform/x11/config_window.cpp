@@ -31,21 +31,21 @@ void X11ConfigHost::Build()
     m_window->position(corner.X, corner.Y);
 }
 
-Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSpec& spec)
+Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSetup& setup)
 {
     m_targets.push_back(std::make_unique<WidgetTarget>(WidgetTarget {&m_binding, id}));
     WidgetTarget& target = *m_targets.back();
-    switch (spec.Kind) {
+    switch (setup.Kind) {
     case WidgetKind::SpinEdit:
-        return new SpinWidget(m_binding, id, spec.Place);
+        return new SpinWidget(m_binding, id, setup.Place);
     case WidgetKind::Button:
     case WidgetKind::CheckBox:
     case WidgetKind::RadioButton: {
         Fl_Button* button = nullptr;
-        if (spec.Kind == WidgetKind::Button) button = new Fl_Button(0, 0, 1, 1);
-        else if (spec.Kind == WidgetKind::CheckBox) button = new Fl_Check_Button(0, 0, 1, 1);
+        if (setup.Kind == WidgetKind::Button) button = new Fl_Button(0, 0, 1, 1);
+        else if (setup.Kind == WidgetKind::CheckBox) button = new Fl_Check_Button(0, 0, 1, 1);
         else button = new Fl_Round_Button(0, 0, 1, 1);
-        button->value(spec.Checked);
+        button->value(setup.Checked);
         ForwardClick(button, target);
         return button;
     }
@@ -55,7 +55,7 @@ Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSpec& spec)
         return new PanelWidget(m_binding, id, m_form);
     case WidgetKind::Label: {
         auto* label = new Fl_Box(FL_FLAT_BOX, 0, 0, 1, 1, nullptr);
-        label->align(spec.Window == FormWindow::Config ? FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP
+        label->align(setup.Window == FormWindow::Config ? FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP
                                                         : FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         return label;
     }
@@ -68,20 +68,20 @@ Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSpec& spec)
     return nullptr;
 }
 
-void X11ConfigHost::CreateWidget(WidgetId id, const WidgetSpec& spec)
+void X11ConfigHost::CreateWidget(WidgetId id, const WidgetSetup& setup)
 {
     Fl_Group::current(nullptr);
-    Fl_Widget* widget = MakeWidget(id, spec);
-    (spec.Window == FormWindow::Config ? *m_window : *m_dialogWindow).add(widget);
+    Fl_Widget* widget = MakeWidget(id, setup);
+    (setup.Window == FormWindow::Config ? *m_window : *m_dialogWindow).add(widget);
     m_widgets.resize(size_t(id) + 1, nullptr);
     m_widgets[size_t(id)] = widget;
-    if (spec.Kind != WidgetKind::SpinEdit && spec.Kind != WidgetKind::ListBox && spec.Kind != WidgetKind::Edit)
-        widget->copy_label(spec.Text.c_str());
-    PlaceWidget(id, spec.Place);
-    SetWidgetText(id, spec.Text);
-    if (!spec.Visible) widget->hide();
-    if (!spec.Enabled) widget->deactivate();
-    widget->visible_focus(spec.TabStop);
+    if (setup.Kind != WidgetKind::SpinEdit && setup.Kind != WidgetKind::ListBox && setup.Kind != WidgetKind::Edit)
+        widget->copy_label(setup.Text.c_str());
+    PlaceWidget(id, setup.Place);
+    SetWidgetText(id, setup.Text);
+    if (!setup.Visible) widget->hide();
+    if (!setup.Enabled) widget->deactivate();
+    widget->visible_focus(setup.TabStop);
 }
 
 int X11ConfigHost::Run()

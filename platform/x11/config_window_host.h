@@ -32,7 +32,7 @@ public:
     void RunModal(Tsavescreen& dialog) override;
     void CloseWindow() override { m_window->hide(); }
 
-    void CreateWidget(WidgetId id, const WidgetSpec& spec) override;
+    void CreateWidget(WidgetId id, const WidgetSetup& setup) override;
     void PlaceWidget(WidgetId id, const WidgetPlace& place) override;
     void ShowWidget(WidgetId id, bool visible) override;
     void EnableWidget(WidgetId id, bool enabled) override;
@@ -44,7 +44,7 @@ public:
     void Beep() override;
 
 private:
-    Fl_Widget* MakeWidget(WidgetId id, const WidgetSpec& spec);
+    Fl_Widget* MakeWidget(WidgetId id, const WidgetSetup& setup);
     FormWindowWidget& WindowOf(WidgetId id);
     int BorderWidth() const { return (m_window->decorated_w() - m_window->w()) / 2; }
 

@@ -13,17 +13,17 @@ namespace {
 
 class RecordingDriver : public FormDriver {
 public:
-    std::vector<WidgetSpec> Made;
+    std::vector<WidgetSetup> Made;
     std::vector<std::string> Calls;
     int Beeps = 0;
     // Runs on every text the driver shows, as a toolkit that reports its
     // own changes as the user's (an edit control's change notice) would.
     std::function<void(WidgetId, const std::string&)> EchoText;
 
-    void CreateWidget(WidgetId id, const WidgetSpec& spec) override
+    void CreateWidget(WidgetId id, const WidgetSetup& setup) override
     {
         if (Made.size() <= size_t(id)) Made.resize(size_t(id) + 1);
-        Made[size_t(id)] = spec;
+        Made[size_t(id)] = setup;
     }
     void PlaceWidget(WidgetId id, const WidgetPlace& place) override
     {
@@ -140,7 +140,7 @@ TEST_F(FormBindingTest, WidgetsAreMadeInTheOrderOfTheTabKeyWithTheirKindWindowAn
     }
     // The state they are made in: captions, the chosen style, the disabled
     // Delete, the dialog's default button.
-    const WidgetSpec& flat = driver.Made[size_t(Id(form->RadioButton1))];
+    const WidgetSetup& flat = driver.Made[size_t(Id(form->RadioButton1))];
     EXPECT_EQ(flat.Text, "Flat");
     EXPECT_TRUE(flat.Checked);
     EXPECT_TRUE(flat.TabStop);

@@ -59,15 +59,6 @@ wait_until() { # wait_until SECONDS COMMAND...
   for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
-alive() { kill -0 "$1" 2>/dev/null; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
-# ends_with PID SECONDS STATUS: the process ended within SECONDS with STATUS.
-ends_with() {
-  wait_until "$2" gone "$1" || return 1
-  local status=0
-  wait "$1" || status=$?
-  [ "$status" = "$3" ]
-}
 stays_alive() { sleep "$2"; alive "$1"; }
 
 # Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless

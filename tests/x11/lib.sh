@@ -59,17 +59,6 @@ wait_until() {
   return 1
 }
 
-alive() { kill -0 "$1" 2>/dev/null; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# ends_with PID SECONDS STATUS: true when the process ended within SECONDS
-# with STATUS. Runs in this shell, which alone can collect its child's status.
-ends_with() {
-  wait_until "$2" gone "$1" || return 1
-  local status=0
-  wait "$1" || status=$?
-  [ "$status" = "$3" ]
-}
 
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_named "$1")" ]; }
