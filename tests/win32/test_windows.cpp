@@ -14,33 +14,9 @@
 namespace mv::wintest {
 namespace {
 
-constexpr DWORD kStartMs = 30000;   // Wine's first window in a process is slow
-constexpr DWORD kEndMs = 15000;     // and so is its last: it waits for the X server
-
 // "Bubblicious": orange blobs with white highlights on light blue, shaded
 // in many colours, so a drawn tile cannot be mistaken for a blank window.
 constexpr const char* kColourfulPreset = "17";
-
-// A key pressed and released, as the keyboard would.
-void PressKey(WORD key)
-{
-    INPUT presses[2] {};
-    presses[0].type = presses[1].type = INPUT_KEYBOARD;
-    presses[0].ki.wVk = presses[1].ki.wVk = key;
-    presses[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, presses, sizeof presses[0]);
-}
-
-// A key pressed and released with Ctrl held down.
-void PressWithControl(WORD key)
-{
-    INPUT presses[4] {};
-    for (INPUT& press : presses) press.type = INPUT_KEYBOARD;
-    presses[0].ki.wVk = presses[3].ki.wVk = VK_CONTROL;
-    presses[1].ki.wVk = presses[2].ki.wVk = key;
-    presses[2].ki.dwFlags = presses[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, presses, sizeof presses[0]);
-}
 
 // How many taskbar buttons the process's windows get: one for each visible
 // top-level window that has no owner and is no tool window, or that asks
@@ -86,10 +62,9 @@ protected:
 
 TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEndsOnAKey)
 {
-    ChildProcess saver("/s");
-    ASSERT_TRUE(saver.Started());
-    HWND window = FindWindowOf(saver.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
-    ASSERT_NE(window, nullptr) << "no saver window";
+    ProgramWindow saver("/s", "MirvaneSaverWindow", nullptr);
+    ASSERT_TRUE(saver.Opened());
+    HWND window = saver.Handle();
     RECT rect {};
     GetWindowRect(window, &rect);
     EXPECT_EQ(rect.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
@@ -108,17 +83,11 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     EXPECT_GT(screen.DistinctColours({screen.Width / 2, screen.Height / 2, screen.Width, screen.Height}), 8);
 
     ChildProcess second("/s");
-    DWORD secondCode = 1234;
-    EXPECT_TRUE(second.WaitForExit(kEndMs, &secondCode)) << "a second saver kept running";
-    EXPECT_EQ(secondCode, 0u);
+    EXPECT_TRUE(EndsWith(second, 0)) << "a second saver";
     EXPECT_TRUE(saver.Running());
 
-    SetForegroundWindow(window);
-    PumpMessagesFor(300);
-    PressKey('M');
-    DWORD code = 1234;
-    EXPECT_TRUE(saver.WaitForExit(kEndMs, &code)) << "the saver did not end on a key press";
-    EXPECT_EQ(code, 0u);
+    PressKeyIn(window, 'M');
+    EXPECT_TRUE(saver.Ends()) << "the saver, after a key press";
 }
 
 // Sets "ScreenSaveUsePassword" for the test's life and puts back what was there.
@@ -155,37 +124,16 @@ private:
 TEST_F(ScreenSaverTest, WithThePasswordOnButNoPasswordLibraryTheSaverStillEnds)
 {
     PasswordSettingForTest passwordOn(1);
-    ChildProcess saver("/s");
-    ASSERT_TRUE(saver.Started());
-    HWND window = FindWindowOf(saver.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
-    ASSERT_NE(window, nullptr) << "no saver window";
+    ProgramWindow saver("/s", "MirvaneSaverWindow", nullptr);
+    ASSERT_TRUE(saver.Opened());
     PumpMessagesFor(500);
-    SetForegroundWindow(window);
-    PumpMessagesFor(300);
-    PressKey(VK_SPACE);
-    DWORD code = 1234;
-    EXPECT_TRUE(saver.WaitForExit(kEndMs, &code)) << "the saver kept running with no way to check the password";
-    EXPECT_EQ(code, 0u);
+    PressKeyIn(saver.Handle(), VK_SPACE);
+    EXPECT_TRUE(saver.Ends()) << "the saver, with no way to check the password";
 }
 
 // --- displays of 256 colours or fewer ----------------------------------------------------
 
-struct MessageBoxSearch {
-    DWORD ProcessId;
-    HWND Found;
-};
-
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<MessageBoxSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[64] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (owner != search->ProcessId || std::string(className) != "#32770" || !IsWindowVisible(window)) return TRUE;
-    search->Found = window;
-    return FALSE;
-}
+constexpr const char* kMessageBox = "#32770";
 
 // Run by run-wine-tests.sh a second time on a display of 8 bits per pixel.
 TEST_F(ScreenSaverTest, LowColourDisplayShowsTheColourMessageAndStartsNothing)
@@ -196,25 +144,15 @@ TEST_F(ScreenSaverTest, LowColourDisplayShowsTheColourMessageAndStartsNothing)
     if (bits > 8) GTEST_SKIP() << "needs a display of 8 bits per pixel or fewer";
 
     for (const char* arguments : {"/s", "/c", "/p 1234"}) {
-        ChildProcess program(arguments);
-        ASSERT_TRUE(program.Started());
-        MessageBoxSearch search {program.Id(), nullptr};
-        const ULONGLONG end = GetTickCount64() + kStartMs;
-        while (!search.Found && GetTickCount64() < end) {
-            EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
-            PumpMessagesFor(50);
-        }
-        ASSERT_NE(search.Found, nullptr) << arguments << ": no message";
-        char text[256] = {};
-        GetDlgItemTextA(search.Found, 0xFFFF, text, sizeof text);   // a message box's text
-        EXPECT_STREQ(text, "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.")
+        ProgramWindow message(arguments, kMessageBox, nullptr);
+        ASSERT_TRUE(message.Opened());
+        EXPECT_EQ(MessageBoxText(message.Handle()),
+                  "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.")
             << arguments;
-        EXPECT_EQ(FindWindowOf(program.Id(), "MirvaneSaverWindow", nullptr, 0), nullptr) << arguments;
-        EXPECT_EQ(FindWindowOf(program.Id(), nullptr, "Mirvane v1.3", 0), nullptr) << arguments;
-        PostMessageA(search.Found, WM_COMMAND, IDOK, 0);
-        DWORD code = 1234;
-        EXPECT_TRUE(program.WaitForExit(kEndMs, &code)) << arguments << " kept running after the message";
-        EXPECT_EQ(code, 0u) << arguments;
+        EXPECT_EQ(message.WaitForWindow("MirvaneSaverWindow", nullptr, 0), nullptr) << arguments;
+        EXPECT_EQ(message.WaitForWindow(nullptr, "Mirvane v1.3", 0), nullptr) << arguments;
+        PostMessageA(message.Handle(), WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(message.Ends()) << arguments << ", after the message";
     }
 }
 
@@ -258,9 +196,7 @@ TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
     EXPECT_EQ(screen.DistinctColours({260, 100, 300, 212}, 2), 1) << "drawn outside the host window";
 
     ShowWindow(host, SW_HIDE);
-    DWORD code = 1234;
-    EXPECT_TRUE(preview.WaitForExit(kEndMs, &code)) << "the preview did not end when its host was hidden";
-    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(EndsWith(preview, 0)) << "the preview, once its host was hidden";
     DestroyWindow(host);
 }
 
@@ -275,26 +211,39 @@ std::string StoredValue(const char* key)
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+constexpr const char* kConfigurationCaption = "Mirvane v1.3";
+
+// The configuration window: mirvane.scr /c.
+class ConfigurationWindow : public ProgramWindow {
+public:
+    ConfigurationWindow() : ProgramWindow("/c", nullptr, kConfigurationCaption) {}
+    HWND PresetList() const { return Control("ListBox", nullptr); }
+};
+
+// The window's client area at 96 dpi.
+void ExpectDesignClientArea(HWND window)
+{
+    RECT client {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 526);
+    EXPECT_EQ(client.bottom - client.top, 376);
+}
+
 // Test shows the full-screen window over the configuration window; the first
 // key hides it again and the configuration window stays.
-void CheckTestRun(ChildProcess& config, HWND window)
+void CheckTestRun(ConfigurationWindow& config)
 {
-    HWND test = FindChild(window, "Button", "Test");
-    ASSERT_NE(test, nullptr);
-    PostMessageA(test, BM_CLICK, 0, 0);
-    HWND saver = FindWindowOf(config.Id(), "MirvaneSaverWindow", nullptr, kStartMs);
+    HWND window = config.Handle();
+    ASSERT_TRUE(config.Press("Test"));
+    HWND saver = config.WaitForWindow("MirvaneSaverWindow", nullptr);
     ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
     EXPECT_EQ(Caption(saver), "Mirvane");
     EXPECT_EQ(TaskbarButtons(config.Id()), 1) << "the test run added a taskbar button";
     PumpMessagesFor(1000);
     const ScreenImage screen = CaptureScreen();
     EXPECT_GT(screen.DistinctColours({0, 0, screen.Width, screen.Height}), 8);
-    SetForegroundWindow(saver);
-    PumpMessagesFor(300);
-    PressKey('M');
-    const ULONGLONG end = GetTickCount64() + kEndMs;
-    while (IsWindowVisible(saver) && GetTickCount64() < end) PumpMessagesFor(50);
-    EXPECT_FALSE(IsWindowVisible(saver)) << "a key did not end the test run";
+    PressKeyIn(saver, 'M');
+    EXPECT_TRUE(WaitUntil([saver] { return !IsWindowVisible(saver); }, kEndMs)) << "a key did not end the test run";
     EXPECT_TRUE(config.Running());
     EXPECT_TRUE(IsWindowVisible(window));
     // Test stored the settings; they go again, so what follows writes anew.
@@ -302,43 +251,18 @@ void CheckTestRun(ChildProcess& config, HWND window)
     DeleteFileA(UserSettingsFile().c_str());
 }
 
-// Opens /c and checks the window.
-HWND OpenConfiguration(ChildProcess& config)
-{
-    HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
-    EXPECT_NE(window, nullptr) << "no window captioned \"Mirvane v1.3\"";
-    if (!window) return nullptr;
-    RECT client {};
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right - client.left, 526);
-    EXPECT_EQ(client.bottom - client.top, 376);
-    return window;
-}
-
-// Presses one of the window's buttons.
-void Press(HWND window, const char* button)
-{
-    HWND pressed = FindChild(window, "Button", button);
-    ASSERT_NE(pressed, nullptr) << "no " << button << " button";
-    PostMessageA(pressed, BM_CLICK, 0, 0);
-}
-
 // Opens /c, checks the window, and presses one of its buttons, which closes it.
 void RunConfigurationAndPress(const char* button, const char* screenshot, bool testRunFirst = false)
 {
-    ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = OpenConfiguration(config);
-    ASSERT_NE(window, nullptr);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    ExpectDesignClientArea(config.Handle());
     if (screenshot) {
         PumpMessagesFor(1500);
         SaveScreenshot(CaptureScreen(), screenshot);
     }
-    if (testRunFirst) CheckTestRun(config, window);
-    Press(window, button);
-    DWORD code = 1234;
-    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << button << " did not close the window";
-    EXPECT_EQ(code, 0u);
+    if (testRunFirst) CheckTestRun(config);
+    EXPECT_TRUE(config.PressAndEnd(button));
 }
 
 // The settings live in the user's own file; the Windows directory is left
@@ -376,10 +300,10 @@ int PixelsChangingIn(HWND window, RECT client)
 // tests show the timer stopping); restored, the preview animates again.
 TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
 {
-    ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = OpenConfiguration(config);
-    ASSERT_NE(window, nullptr);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    HWND window = config.Handle();
+    ExpectDesignClientArea(window);
     const RECT preview {201, 5, 201 + 192, 5 + 192};   // the client area's preview of the 192 tile
     PumpMessagesFor(1000);
     EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate";
@@ -389,16 +313,7 @@ TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
     ShowWindow(window, SW_RESTORE);
     PumpMessagesFor(1000);
     EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the window was restored";
-    Press(window, "Cancel");
-    EXPECT_TRUE(config.WaitForExit(kEndMs));
-}
-
-// The window of a started /c and its preset list; nullptr for what is not there.
-std::pair<HWND, HWND> OpenPresetList(ChildProcess& config)
-{
-    EXPECT_TRUE(config.Started());
-    HWND window = config.Started() ? OpenConfiguration(config) : nullptr;
-    return {window, window ? FindChild(window, "ListBox", nullptr) : nullptr};
+    EXPECT_TRUE(config.PressAndEnd("Cancel"));
 }
 
 // Entry i of the list, which holds Unicode text.
@@ -425,17 +340,16 @@ TEST_F(ScreenSaverTest, AnOlderSectionInTheWindowsDirectoryIsListedAndOkMovesItT
                               "preset_0=" + kOldPreset0 + "\r\npreset_1=" + kOldPreset1 + "\r\n";
     std::ofstream(SystemSettingsFile(), std::ios::binary) << older;
 
-    ChildProcess config("/c");
-    const auto [window, list] = OpenPresetList(config);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    ExpectDesignClientArea(config.Handle());
+    HWND list = config.PresetList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 20) << "the older presets are not listed";
     EXPECT_EQ(ListEntry(list, 18), L"Old One");
     EXPECT_EQ(ListEntry(list, 19), L"Older");
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 19) << "the older choice is not selected";
-    Press(window, "OK");
-    DWORD code = 1234;
-    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << "OK did not close the window";
-    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(config.PressAndEnd("OK"));
 
     EXPECT_EQ(StoredValue("preset"), "19");
     EXPECT_EQ(StoredValue("preset_num"), "2");
@@ -480,38 +394,33 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
 {
     DeleteFileA(UserSettingsFile().c_str());
     StoreUserSetting("preset", "7");   // "Lava"
-    ChildProcess config("/c");
-    const auto [window, list] = OpenPresetList(config);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    ExpectDesignClientArea(config.Handle());
+    HWND list = config.PresetList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
-    SetForegroundWindow(window);
+    SetForegroundWindow(config.Handle());
     // A click on the chosen entry gives the list the keyboard.
     RECT item {};
     SendMessageA(list, LB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&item));
-    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    PostClick(list, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
     PumpMessagesFor(300);
 
     ASSERT_TRUE(SetClipboardText(nullptr, "left over"));
     PressWithControl('C');
     std::optional<std::string> copied;
-    for (int i = 0; i < 50 && copied != kLava; ++i) {
-        PumpMessagesFor(100);
-        copied = ClipboardText();
-    }
-    EXPECT_EQ(copied, kLava) << "Ctrl+C did not copy the chosen preset";
+    EXPECT_TRUE(WaitUntil([&copied] { return (copied = ClipboardText()) == kLava; }, 5000, 100))
+        << "Ctrl+C did not copy the chosen preset: " << copied.value_or("(no text)");
 
     ASSERT_TRUE(SetClipboardText(nullptr, std::string(kOldPreset0) + "\r\n"));
     PressWithControl('V');
-    for (int i = 0; i < 50 && SendMessageA(list, LB_GETCOUNT, 0, 0) != 19; ++i) PumpMessagesFor(100);
+    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, 5000, 100);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "Ctrl+V added no preset";
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the pasted preset is not chosen";
     EXPECT_EQ(ListEntry(list, 18), L"Old One");
 
-    Press(window, "OK");
-    DWORD code = 1234;
-    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << "OK did not close the window";
+    EXPECT_TRUE(config.PressAndEnd("OK"));
     EXPECT_EQ(StoredValue("preset"), "18");
     EXPECT_EQ(StoredValue("preset_num"), "1");
     EXPECT_EQ(StoredValue("preset_0"), kOldPreset0);
@@ -531,17 +440,6 @@ TEST_F(ScreenSaverTest, AWindowsDirectoryThatCannotBeWrittenDoesNotStopOk)
     DeleteFileA(UserSettingsFile().c_str());
 }
 
-HWND WaitForMessageBox(DWORD processId)
-{
-    MessageBoxSearch search {processId, nullptr};
-    const ULONGLONG end = GetTickCount64() + kStartMs;
-    while (!search.Found && GetTickCount64() < end) {
-        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
-        PumpMessagesFor(50);
-    }
-    return search.Found;
-}
-
 // The file is replaced in one step; when the step fails the old file stays
 // whole, the window says so and stays open.
 TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
@@ -551,22 +449,18 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
     const std::string blocker = UserSettingsFile() + ".tmp";   // the temporary file cannot be made
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
 
-    ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = OpenConfiguration(config);
-    ASSERT_NE(window, nullptr);
-    Press(window, "OK");
-    HWND box = WaitForMessageBox(config.Id());
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    ExpectDesignClientArea(config.Handle());
+    ASSERT_TRUE(config.Press("OK"));
+    HWND box = config.WaitForWindow(kMessageBox, nullptr);
     ASSERT_NE(box, nullptr) << "no message";
-    char text[256] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    EXPECT_STREQ(text, "Unable to write to control.ini");
+    EXPECT_EQ(MessageBoxText(box), "Unable to write to control.ini");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     PumpMessagesFor(500);
     EXPECT_TRUE(config.Running()) << "the window closed after a failed save";
     EXPECT_EQ(FileText(UserSettingsFile()), before);
-    Press(window, "Cancel");
-    EXPECT_TRUE(config.WaitForExit(kEndMs));
+    EXPECT_TRUE(config.PressAndEnd("Cancel"));
     RemoveDirectoryA(blocker.c_str());
 }
 
@@ -584,15 +478,14 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     const auto px = [dpi](int design) { return MulDiv(design, dpi, 96); };
 
     StoreUserSetting("preset", "17");   // Bubblicious: a 192 tile that changes everywhere
-    ChildProcess config("/c");
-    ASSERT_TRUE(config.Started());
-    HWND window = FindWindowOf(config.Id(), nullptr, "Mirvane v1.3", kStartMs);
-    ASSERT_NE(window, nullptr);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    HWND window = config.Handle();
     RECT client {};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right, px(526));
     EXPECT_EQ(client.bottom, px(376));
-    HWND ok = FindChild(window, "Button", "OK");
+    HWND ok = config.Control("Button", "OK");
     ASSERT_NE(ok, nullptr);
     RECT button {};
     GetWindowRect(ok, &button);
@@ -633,8 +526,7 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     // Right of the square: the window's face, not the tile.
     EXPECT_EQ(shot.DistinctColours({left + px(192) + px(2), top, left + px(192) + px(2) + 20, top + 64}), 1);
 
-    PostMessageA(FindChild(window, "Button", "Cancel"), BM_CLICK, 0, 0);
-    EXPECT_TRUE(config.WaitForExit(kEndMs));
+    EXPECT_TRUE(config.PressAndEnd("Cancel"));
 }
 
 } // namespace

@@ -134,6 +134,107 @@ void PumpMessagesFor(DWORD ms)
     } while (GetTickCount64() < end);
 }
 
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD stepMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount64() >= end) return false;
+        PumpMessagesFor(stepMs);
+    }
+}
+
+void PressKey(WORD key)
+{
+    INPUT presses[2] {};
+    presses[0].type = presses[1].type = INPUT_KEYBOARD;
+    presses[0].ki.wVk = presses[1].ki.wVk = key;
+    presses[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, presses, sizeof presses[0]);
+}
+
+void PressWithControl(WORD key)
+{
+    INPUT presses[4] {};
+    for (INPUT& press : presses) press.type = INPUT_KEYBOARD;
+    presses[0].ki.wVk = presses[3].ki.wVk = VK_CONTROL;
+    presses[1].ki.wVk = presses[2].ki.wVk = key;
+    presses[2].ki.dwFlags = presses[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, presses, sizeof presses[0]);
+}
+
+void PressKeyIn(HWND window, WORD key)
+{
+    SetForegroundWindow(window);
+    PumpMessagesFor(300);
+    PressKey(key);
+}
+
+void PostMouse(HWND control, UINT message, POINT at)
+{
+    WPARAM held = 0;   // a press carries its own button, a release none
+    if (message == WM_LBUTTONDOWN) held = MK_LBUTTON;
+    if (message == WM_RBUTTONDOWN) held = MK_RBUTTON;
+    if (message == WM_MBUTTONDOWN) held = MK_MBUTTON;
+    PostMessageA(control, message, held, MAKELPARAM(at.x, at.y));
+}
+
+void PostClick(HWND control, POINT at, UINT pressMessage)
+{
+    PostMouse(control, pressMessage, at);
+    PostMouse(control, pressMessage + 1, at);   // each button's WM_xBUTTONUP follows its WM_xBUTTONDOWN
+}
+
+::testing::AssertionResult EndsWith(ChildProcess& program, DWORD expectedCode, DWORD timeoutMs)
+{
+    DWORD code = 1234;
+    if (!program.WaitForExit(timeoutMs, &code))
+        return ::testing::AssertionFailure() << "still running after " << timeoutMs << " ms";
+    if (code != expectedCode)
+        return ::testing::AssertionFailure() << "ended with status " << code << ", not " << expectedCode;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PressButton(HWND window, const char* text)
+{
+    HWND button = window ? FindChild(window, "Button", text) : nullptr;
+    if (!button) return ::testing::AssertionFailure() << "no visible \"" << text << "\" button";
+    PostMessageA(button, BM_CLICK, 0, 0);
+    return ::testing::AssertionSuccess();
+}
+
+std::string MessageBoxText(HWND box)
+{
+    char text[512] = {};
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // a message box's static text
+    return text;
+}
+
+ProgramWindow::ProgramWindow(const std::string& arguments, const char* className, const char* caption, DWORD timeoutMs)
+    : m_arguments(arguments), m_className(className), m_caption(caption), m_process(arguments)
+{
+    if (m_process.Started()) m_window = FindWindowOf(m_process.Id(), className, caption, timeoutMs);
+}
+
+::testing::AssertionResult ProgramWindow::Opened() const
+{
+    if (!m_process.Started()) return ::testing::AssertionFailure() << "\"" << m_arguments << "\" did not start";
+    if (!m_window)
+        return ::testing::AssertionFailure() << "\"" << m_arguments << "\" opened no window of class "
+                                             << (m_className ? m_className : "(any)") << " captioned "
+                                             << (m_caption ? m_caption : "(any)");
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ProgramWindow::PressAndEnd(const char* button)
+{
+    ::testing::AssertionResult pressed = Press(button);
+    if (!pressed) return pressed;
+    ::testing::AssertionResult ended = Ends();
+    if (!ended) return ::testing::AssertionFailure() << "after " << button << ": " << ended.message();
+    return ended;
+}
+
 int ScreenImage::DistinctColours(RECT rect, int limit) const
 {
     std::set<uint32_t> colours;

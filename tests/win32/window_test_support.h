@@ -5,11 +5,17 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mv::wintest {
+
+constexpr DWORD kStartMs = 30000;   // Wine's first window in a process is slow
+constexpr DWORD kEndMs = 15000;     // and so is its last: it waits for the X server
 
 // The file under test (MV_SCR), empty when it is not set.
 std::string ScreenSaverPath();
@@ -48,6 +54,73 @@ HWND FindChild(HWND parent, const char* className, const char* text);
 
 // Handles this program's messages for ms milliseconds.
 void PumpMessagesFor(DWORD ms);
+
+// Handles this program's messages until done() holds, asking every stepMs,
+// for at most timeoutMs; whether it came to hold.
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD stepMs = 50);
+
+// A key pressed and released, as the keyboard would; with Ctrl held down.
+void PressKey(WORD key);
+void PressWithControl(WORD key);
+// Brings window to the front, then presses key there.
+void PressKeyIn(HWND window, WORD key);
+
+// A click of this button (WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN)
+// at a point of control's client area: the press, then the release there.
+void PostClick(HWND control, POINT at, UINT pressMessage = WM_LBUTTONDOWN);
+// The press or release message alone, with the buttons' state a real one
+// carries.
+void PostMouse(HWND control, UINT message, POINT at);
+
+// Whether program ended within timeoutMs with this exit status; the failure
+// says which of the two it missed.
+::testing::AssertionResult EndsWith(ChildProcess& program, DWORD expectedCode, DWORD timeoutMs = kEndMs);
+
+// Clicks the button of this text among window's children, as a click does
+// (BM_CLICK, posted: a modal loop the click opens must not block the test).
+::testing::AssertionResult PressButton(HWND window, const char* text);
+
+// The text of a message box.
+std::string MessageBoxText(HWND box);
+
+// A program started with arguments and the first visible top-level window
+// of it with this class and caption (either may be null): the start, find,
+// press and wait steps every window test takes.
+class ProgramWindow {
+public:
+    // mirvane.scr (MV_SCR) with these arguments.
+    ProgramWindow(const std::string& arguments, const char* className, const char* caption, DWORD timeoutMs = kStartMs);
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    // Started, and its window found; the failure says which step failed.
+    ::testing::AssertionResult Opened() const;
+    HWND Handle() const { return m_window; }
+    ChildProcess& Process() { return m_process; }
+    DWORD Id() const { return m_process.Id(); }
+    bool Running() { return m_process.Running(); }
+
+    // The window's visible control of this class and text.
+    HWND Control(const char* className, const char* text) const { return FindChild(m_window, className, text); }
+    ::testing::AssertionResult Press(const char* button) const { return PressButton(m_window, button); }
+    // Another visible top-level window of the same program (a dialog it
+    // opened, a message box: class "#32770"), waiting up to timeoutMs.
+    HWND WaitForWindow(const char* className, const char* caption, DWORD timeoutMs = kStartMs) const
+    {
+        return FindWindowOf(m_process.Id(), className, caption, timeoutMs);
+    }
+    // The program ended within timeoutMs with status 0.
+    ::testing::AssertionResult Ends(DWORD timeoutMs = kEndMs) { return EndsWith(m_process, 0, timeoutMs); }
+    // Presses the button, then the program must end with status 0.
+    ::testing::AssertionResult PressAndEnd(const char* button);
+
+private:
+    std::string m_arguments;
+    const char* m_className;
+    const char* m_caption;
+    ChildProcess m_process;
+    HWND m_window = nullptr;
+};
 
 // A copy of the screen's pixels (0x00RRGGBB, rows top-down).
 struct ScreenImage {
