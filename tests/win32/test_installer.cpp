@@ -18,8 +18,6 @@
 namespace mv::wintest {
 namespace {
 
-constexpr DWORD kStartMs = 30000;   // Wine's first window in a process is slow
-constexpr DWORD kEndMs = 15000;
 constexpr const char* kConfigurationCaption = "Mirvane v1.3";
 
 std::string Environment(const char* name)
@@ -133,12 +131,8 @@ TEST_F(InstalledShortcutTest, RunsTheInstalledSaverWithSlashCAndOpensTheConfigur
     EXPECT_EQ(client.right - client.left, 526);
     EXPECT_EQ(client.bottom - client.top, 376);
 
-    HWND cancel = FindChild(window, "Button", "Cancel");
-    ASSERT_NE(cancel, nullptr);
-    PostMessageA(cancel, BM_CLICK, 0, 0);
-    DWORD code = 1234;
-    EXPECT_TRUE(config.WaitForExit(kEndMs, &code)) << "Cancel did not close the window";
-    EXPECT_EQ(code, 0u);
+    ASSERT_TRUE(PressButton(window, "Cancel"));
+    EXPECT_TRUE(EndsWith(config, 0)) << "the window, after Cancel";
 }
 
 // The 32-bit saver would land in SysWOW64, which the 64-bit Screen Saver
@@ -157,18 +151,12 @@ TEST(ThirtyTwoBitInstallerTest, StopsOn64BitWindowsWithAMessageNamingThe64BitIns
     ASSERT_TRUE(msiexec.Started());
     HWND message = FindWindowOf(msiexec.Id(), "#32770", nullptr, kStartMs);
     ASSERT_NE(message, nullptr) << "the installer showed no message";
-    char text[512] = {};
-    GetDlgItemTextA(message, 0xFFFF, text, sizeof text);   // a message box's text
-    const std::string shown = text;
+    const std::string shown = MessageBoxText(message);
     EXPECT_NE(shown.find("32-bit Windows"), std::string::npos) << shown;
     EXPECT_NE(shown.find(other), std::string::npos) << "the message does not name " << other << ": " << shown;
 
-    HWND ok = FindChild(message, "Button", "OK");
-    ASSERT_NE(ok, nullptr);
-    PostMessageA(ok, BM_CLICK, 0, 0);
-    DWORD code = 0;
-    EXPECT_TRUE(msiexec.WaitForExit(kEndMs, &code)) << "the installer went on after the message";
-    EXPECT_EQ(code, static_cast<DWORD>(ERROR_INSTALL_FAILURE));
+    ASSERT_TRUE(PressButton(message, "OK"));
+    EXPECT_TRUE(EndsWith(msiexec, ERROR_INSTALL_FAILURE)) << "the installer, after the message";
 }
 
 } // namespace
