@@ -111,6 +111,8 @@ const char* const kUsage =
     "  $XDG_CONFIG_HOME/mirvane/password     the saver's password, as a salted hash\n"
     "  $XDG_RUNTIME_DIR/SimpleSaverSemaphore held while a full-screen saver runs\n"
     "                                        (/tmp/mirvane-UID/ when XDG_RUNTIME_DIR is not set)\n"
+    "  $XDG_RUNTIME_DIR/mirvane-configuration.lock  held while the configuration window is open:\n"
+    "                                        a second one brings it forward and ends\n"
     "\n"
     "Environment:\n"
     "  DISPLAY              the X display to show on\n"
@@ -229,6 +231,24 @@ int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host)
     return host.RunInHostWindow(request);
 }
 
+// A second configuration window brings the first forward and ends, before
+// it reads the settings: its OK would write over what the first one saves.
+std::optional<int> EndForFirstConfigurationWindow(StartupHost& host)
+{
+    ConfigurationClaimServices* claim = host.ConfigurationClaim();
+    if (!claim) return std::nullopt;
+    switch (ClaimOrRaiseConfigurationWindow(*claim)) {
+    case ConfigurationStart::Run:
+        return std::nullopt;
+    case ConfigurationStart::RaisedFirst:
+        return 0;
+    case ConfigurationStart::FirstNotFound:
+        break;
+    }
+    host.Services().ShowMessage(kConfigurationWindowNotFoundMessage);
+    return 1;
+}
+
 int HandOver(const CommandLine& line, StartupHost& host)
 {
     if (RunMode == ModeChangePassword) return host.ChangePassword([&line] { return WindowIdOf(line.Second); });
@@ -238,6 +258,8 @@ int HandOver(const CommandLine& line, StartupHost& host)
         host.Services().ShowMessage(kTooFewColoursMessage);
         return 0;
     }
+    if (RunMode == ModeConfigure)
+        if (const auto ended = EndForFirstConfigurationWindow(host)) return *ended;
     PrepareEngine(Engine());
     LoadStoredSettings(host);
     switch (RunMode) {

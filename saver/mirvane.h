@@ -14,6 +14,7 @@
 #pragma once
 
 #include "presets/desktop_services.h"
+#include "saver/configuration_claim.h"
 
 #include <cstdint>
 #include <functional>
@@ -127,6 +128,11 @@ public:
 
     // The desktop's services: the settings file and the message box here.
     virtual DesktopServices& Services() = 0;
+
+    // The one-configuration-window claim and the search for the holder's
+    // window, asked once the display is open. Nothing: this host keeps no
+    // claim (it runs no configuration window).
+    virtual ConfigurationClaimServices* ConfigurationClaim() { return nullptr; }
 
     // The mode hand-overs; each returns the process's exit code.
     //

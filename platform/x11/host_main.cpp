@@ -2,6 +2,7 @@
 // start-up sequence onto the X server, FLTK and the file system.
 #include "platform/x11/config_window.h"
 #include "platform/x11/desktop_services.h"
+#include "platform/x11/first_window.h"
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/host_window_canvas.h"
 #include "platform/x11/password_dialogs.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,11 +43,17 @@ public:
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
     int RunConfiguration() override { return RunConfigurationWindow(m_services); }
+    ConfigurationClaimServices* ConfigurationClaim() override
+    {
+        m_claim.emplace(fl_display);
+        return &*m_claim;
+    }
     int RunPreview(uint32_t hostWindow) override;
     int RunInHostWindow(const HostWindowRequest& request) override;
 
 private:
     X11DesktopServices m_services;
+    std::optional<X11ConfigurationClaim> m_claim;
 };
 
 // Xft draws anti-aliased text through XRender, which shows black bars instead

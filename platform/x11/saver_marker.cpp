@@ -1,5 +1,8 @@
-// The saver marker as an flock()ed file (see saver_marker.h).
+// The markers as flock()ed files (see saver_marker.h).
 #include "platform/x11/saver_marker.h"
+
+#include "common/int_text.h"
+#include "platform/posix/settings_directory.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,14 +16,26 @@ namespace mv::x11 {
 
 namespace {
 
-constexpr const char* kMarkerName = "SimpleSaverSemaphore";
-
 // A folder of our own that nobody else can swap for a link to theirs.
 bool IsPrivateFolder(const std::filesystem::path& folder)
 {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+bool IsOwnFolder(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// "1234\n" in place of whatever the file held.
+void WriteOwnId(int fd)
+{
+    const std::string text = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0) return;
+    if (::pwrite(fd, text.data(), text.size(), 0) < 0) return;
 }
 
 } // namespace
@@ -30,21 +45,44 @@ std::filesystem::path MarkerDirectory()
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') return runtime;
     const std::filesystem::path fallback = "/tmp/mirvane-" + std::to_string(::getuid());
     ::mkdir(fallback.c_str(), 0700);
-    return IsPrivateFolder(fallback) ? fallback : std::filesystem::path();
+    if (IsPrivateFolder(fallback)) return fallback;
+    const std::filesystem::path settings = DefaultSettingsDirectory();
+    std::error_code ignored;
+    if (!settings.empty()) std::filesystem::create_directories(settings, ignored);
+    return IsOwnFolder(settings) ? settings : std::filesystem::path();
 }
 
-StartupHost::MarkerResult TakeSaverMarker()
+StartupHost::MarkerResult TakeMarker(const char* name)
 {
     const std::filesystem::path folder = MarkerDirectory();
     if (folder.empty()) return StartupHost::MarkerResult::Unavailable;
-    const std::filesystem::path path = folder / kMarkerName;
+    const std::filesystem::path path = folder / name;
     // Left open on purpose: the lock lasts as long as the process.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return StartupHost::MarkerResult::Unavailable;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return StartupHost::MarkerResult::Taken;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        WriteOwnId(fd);
+        return StartupHost::MarkerResult::Taken;
+    }
     const int error = errno;
     ::close(fd);
     return error == EWOULDBLOCK ? StartupHost::MarkerResult::HeldElsewhere : StartupHost::MarkerResult::Unavailable;
+}
+
+pid_t MarkerHolder(const char* name)
+{
+    const std::filesystem::path folder = MarkerDirectory();
+    if (folder.empty()) return 0;
+    const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (length <= 0) return 0;
+    std::string_view digits(text, static_cast<size_t>(length));
+    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
+    const auto id = ParseInteger(digits);
+    return id && *id > 0 ? static_cast<pid_t>(*id) : 0;
 }
 
 } // namespace mv::x11

@@ -16,7 +16,16 @@
 //   state ID      answers "viewable", "unmapped" or "gone"
 //   hold          takes the pointer and the keyboard and keeps them
 //   release       lets them go
+//
+// And a window manager's part, for a display that has none:
+//   watch-activation  starts noting the activation requests (_NET_ACTIVE_WINDOW)
+//                     sent to the root window
+//   activations   answers the noted requests, oldest first, as "ID/SOURCE ..."
+//                 (decimal), or "none", and forgets them
+//   iconify ID    minimises ID as a window manager without the desktop hints
+//                 does: unmaps it and sets its WM_STATE to IconicState
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +136,33 @@ int main(int argc, char** argv)
         } else if (verb == "release") {
             XUngrabPointer(display, CurrentTime);
             XUngrabKeyboard(display, CurrentTime);
+            XSync(display, False);
+        } else if (verb == "watch-activation") {
+            XSelectInput(display, RootWindow(display, screen), SubstructureNotifyMask);
+            XSync(display, False);
+        } else if (verb == "activations") {
+            XSync(display, False);
+            const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+            std::string noted;
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != ClientMessage || event.xclient.message_type != activate) continue;
+                if (!noted.empty()) noted += ' ';
+                noted += std::to_string(event.xclient.window);
+                noted += '/';
+                noted += std::to_string(event.xclient.data.l[0]);
+            }
+            std::cout << (noted.empty() ? "none" : noted) << std::endl;
+            continue;
+        } else if (verb == "iconify") {
+            Window other = 0;
+            command >> other;
+            XUnmapWindow(display, other);
+            const Atom wmState = XInternAtom(display, "WM_STATE", False);
+            const long state[2] = {IconicState, None};
+            XChangeProperty(display, other, wmState, wmState, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(state), 2);
             XSync(display, False);
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);

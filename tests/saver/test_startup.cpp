@@ -13,7 +13,7 @@ namespace {
 using MemoryProfile = MemoryProfileFile;
 
 // Records each call as a word, in order.
-class FakeStartupHost : public StartupHost, public test::FakeTimers {
+class FakeStartupHost : public StartupHost, public test::FakeTimers, public ConfigurationClaimServices {
 public:
     MarkerResult marker = MarkerResult::Taken;
     bool displayOpens = true;
@@ -26,6 +26,8 @@ public:
     HostWindowRequest hostRequest;
     bool hasTerminal = true;
     std::string printed;
+    Claim claim = Claim::Taken;
+    bool firstWindowShown = false;
 
     MarkerResult TakeSaverMarker() override { return log("marker"), marker; }
     bool InitialiseApplication() override { return log("application"), displayOpens; }
@@ -51,6 +53,10 @@ public:
     int RunConfiguration() override { return log("configuration"), 0; }
     int RunPreview(uint32_t host) override { return log("preview"), window = host, 0; }
     int RunInHostWindow(const HostWindowRequest& request) override { return log("host-window"), hostRequest = request, 0; }
+    ConfigurationClaimServices* ConfigurationClaim() override { return this; }
+    Claim ClaimConfigurationWindow() override { return log("claim"), claim; }
+    bool RaiseConfigurationWindow() override { return log("raise"), firstWindowShown; }
+    void Pause(int) override { log("pause"); }
 
 private:
     void log(const char* call) { calls.push_back(call); }
@@ -67,7 +73,8 @@ TEST(Startup, EachModeRunsItsSteps)
     };
     const Case cases[] = {
         {{"/s"}, ModeSaver, {"marker", "application", "colours", "settings", "saver"}},
-        {{}, ModeConfigure, {"application", "colours", "settings", "configuration"}},
+        {{}, ModeConfigure, {"application", "colours", "claim", "settings", "configuration"}},
+        {{"/c"}, ModeConfigure, {"application", "colours", "claim", "settings", "configuration"}},
         {{"/p", "1234"}, ModePreview, {"application", "colours", "settings", "preview"}},
         {{"/a", "1234"}, ModeChangePassword, {"password"}},
     };
@@ -139,6 +146,40 @@ TEST(Startup, PreviewAndConfigurationNeverLookAtTheMarker)
         EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "marker"), 0);
         EXPECT_NE(host.calls.back(), "marker");
     }
+}
+
+TEST(Startup, OnlyTheConfigurationWindowClaims)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"/s"}, {"/p", "5"}, {"-root"}, {"/a", "0"}}) {
+        FakeStartupHost host;
+        host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
+        RunMirvane(args, nullptr, host);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "claim"), 0) << args[0];
+    }
+}
+
+TEST(Startup, SecondConfigurationWindowRaisesTheFirstAndEnds)
+{
+    // Without an argument too, which opens the configuration window.
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"/c"}, {}}) {
+        FakeStartupHost host;
+        host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
+        host.firstWindowShown = true;
+        EXPECT_EQ(RunMirvane(args, nullptr, host), 0);
+        // The settings file is never opened: nothing read, nothing written.
+        EXPECT_EQ(host.calls, Calls({"application", "colours", "claim", "raise"}));
+    }
+}
+
+TEST(Startup, FirstConfigurationWindowNotFoundSaysSoAndEnds)
+{
+    FakeStartupHost host;
+    host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
+    EXPECT_EQ(RunMirvane({"/c"}, nullptr, host), 1);
+    EXPECT_EQ(host.calls.back(), "message");
+    EXPECT_EQ(host.message, kConfigurationWindowNotFoundMessage);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "settings"), 0);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "configuration"), 0);
 }
 
 TEST(Startup, TooFewColoursShowsTheMessageAndEnds)
