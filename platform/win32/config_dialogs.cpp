@@ -10,13 +10,13 @@ namespace mv::win32 {
 bool Win32ConfigHost::ExecuteColourDialog(Colour& colour)
 {
     static COLORREF customColours[16] = {};
-    CHOOSECOLORA choose {};
+    CHOOSECOLORW choose {};
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = m_window;
     choose.rgbResult = ToColorRef(colour);
     choose.lpCustColors = customColours;
     choose.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (!ChooseColorA(&choose)) return false;
+    if (!ChooseColorW(&choose)) return false;
     colour = FromColorRef(choose.rgbResult);
     return true;
 }
@@ -58,7 +58,7 @@ void Win32ConfigHost::CreateSaveDialog()
     Tsavescreen& dialog = m_form.savescreen;
     const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
                                          kSaveExStyle, m_scale);
-    m_saveWindow = CreateWindowExA(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, dialog.Caption.c_str(), kSaveStyle, 0, 0,
+    m_saveWindow = CreateWindowExW(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, Utf16(dialog.Caption).c_str(), kSaveStyle, 0, 0,
                                    outer.cx, outer.cy, m_window, nullptr, m_instance, this);
 }
 
@@ -78,10 +78,10 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
     for (WidgetId id = 0; id < m_binding.WidgetCount(); ++id)
         if (&m_binding.ControlOf(id) == &dialog.Edit1) name = m_widgets[size_t(id)].Window;
     SetFocus(name);
-    SendMessageA(name, EM_SETSEL, 0, -1);
+    SendMessageW(name, EM_SETSEL, 0, -1);
     MSG message {};
     while (dialog.ModalResult == kModalNone && IsWindowVisible(m_saveWindow)) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             PostQuitMessage(static_cast<int>(message.wParam));   // for the program's own loop
             break;
@@ -90,9 +90,9 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
         if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
             m_binding.WindowKey(FormWindow::SaveDialog, {message.wParam == VK_RETURN ? KeyCode::Enter : KeyCode::Escape}))
             continue;
-        if (IsDialogMessageA(m_saveWindow, &message)) continue;
+        if (IsDialogMessageW(m_saveWindow, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     EnableWindow(m_window, TRUE);
     ShowWindow(m_saveWindow, SW_HIDE);

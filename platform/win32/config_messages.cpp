@@ -14,10 +14,10 @@ namespace {
 template <typename Host> Host* HostOf(HWND window, UINT message, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    return reinterpret_cast<Host*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return reinterpret_cast<Host*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 form::MouseButton ButtonOf(UINT message)
@@ -48,7 +48,7 @@ KeyStroke KeyOf(UINT virtualKey, char32_t character)
 LRESULT CALLBACK Win32ConfigHost::ConfigProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = HostOf<Win32ConfigHost>(window, message, lParam);
-    return self ? self->OnConfigMessage(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+    return self ? self->OnConfigMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -92,7 +92,7 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // A control's notice: a field's new text or lost focus, a list's choice, a
@@ -107,7 +107,7 @@ void Win32ConfigHost::Command(int controlId, int code, HWND from)
     case EN_KILLFOCUS:
         return m_binding.FocusLost(id);
     case LBN_SELCHANGE:
-        return m_binding.Select(id, static_cast<int>(SendMessageA(from, LB_GETCURSEL, 0, 0)));
+        return m_binding.Select(id, static_cast<int>(SendMessageW(from, LB_GETCURSEL, 0, 0)));
     case BN_CLICKED:
         return m_binding.Release(id, form::MouseButton::Left, true);
     default:
@@ -127,7 +127,7 @@ LRESULT CALLBACK Win32ConfigHost::PanelProcedure(HWND window, UINT message, WPAR
 {
     auto* self = HostOf<Win32ConfigHost>(window, message, lParam);
     const WidgetId id = self ? self->WidgetOf(window) : kNoWidget;
-    if (id == kNoWidget) return DefWindowProcA(window, message, wParam, lParam);
+    if (id == kNoWidget) return DefWindowProcW(window, message, wParam, lParam);
     return self->OnPanelMessage(window, id, message, wParam, lParam);
 }
 
@@ -158,7 +158,7 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, WidgetId id, UINT message, 
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void Win32ConfigHost::PaintPanel(HWND window, WidgetId id)
@@ -176,7 +176,7 @@ void Win32ConfigHost::PaintPanel(HWND window, WidgetId id)
 LRESULT CALLBACK Win32ConfigHost::SaveProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = HostOf<Win32ConfigHost>(window, message, lParam);
-    return self ? self->OnSaveMessage(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+    return self ? self->OnSaveMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -193,7 +193,7 @@ LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam,
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // Every control window passes its mouse moves on to the binding, which

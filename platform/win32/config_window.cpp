@@ -15,11 +15,12 @@ namespace mv::win32 {
 
 std::string WindowText(HWND window)
 {
-    const int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    GetWindowTextA(window, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return Utf8(text);
 }
 
 Win32ConfigHost::~Win32ConfigHost()
@@ -31,26 +32,26 @@ Win32ConfigHost::~Win32ConfigHost()
 
 void Win32ConfigHost::RegisterClasses()
 {
-    WNDCLASSA windowClass {};
+    WNDCLASSW windowClass {};
     windowClass.hInstance = m_instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
 
     windowClass.style = CS_OWNDC;   // one device context for painting and for the live preview
     windowClass.lpfnWndProc = ConfigProcedure;
-    windowClass.hIcon = LoadIconA(m_instance, MAKEINTRESOURCEA(1));
+    windowClass.hIcon = LoadIconW(m_instance, MAKEINTRESOURCEW(1));
     windowClass.lpszClassName = kConfigClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 
     windowClass.style = 0;
     windowClass.hIcon = nullptr;
     windowClass.lpfnWndProc = PanelProcedure;
     windowClass.lpszClassName = kPanelClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 
     windowClass.lpfnWndProc = SaveProcedure;
     windowClass.lpszClassName = kSaveClass;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 }
 
 // The windows in the order the program makes them: the configuration window,
@@ -74,7 +75,7 @@ bool Win32ConfigHost::CreateConfigWindow()
     const SIZE outer =
         OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
     const DevicePoint corner = CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), outer.cx, outer.cy);
-    m_window = CreateWindowExA(WS_EX_CONTROLPARENT, kConfigClass, m_form.Caption.c_str(), kConfigStyle, corner.X, corner.Y,
+    m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kConfigClass, Utf16(m_form.Caption).c_str(), kConfigStyle, corner.X, corner.Y,
                                outer.cx, outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
     m_scale = WindowScale(m_window);
@@ -85,12 +86,12 @@ bool Win32ConfigHost::CreateConfigWindow()
     return true;
 }
 
-HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSetup& setup, const char* className, DWORD style)
+HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSetup& setup, const wchar_t* className, DWORD style)
 {
     style |= WS_CHILD | (setup.Visible ? WS_VISIBLE : 0) | (setup.Enabled ? 0 : WS_DISABLED) | (setup.TabStop ? WS_TABSTOP : 0);
-    const DWORD exStyle = lstrcmpA(className, "EDIT") == 0 || lstrcmpA(className, "LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
+    const DWORD exStyle = lstrcmpW(className, L"EDIT") == 0 || lstrcmpW(className, L"LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
     HWND parent = setup.Window == FormWindow::Config ? m_window : m_saveWindow;
-    HWND child = CreateWindowExA(exStyle, className, setup.Text.c_str(), style, 0, 0, 1, 1, parent,
+    HWND child = CreateWindowExW(exStyle, className, Utf16(setup.Text).c_str(), style, 0, 0, 1, 1, parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + 1 + id)), m_instance, this);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
@@ -104,35 +105,35 @@ void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSetup& setup)
     Widget& widget = m_widgets[size_t(id)];
     switch (setup.Kind) {
     case WidgetKind::SpinEdit:
-        widget.Window = MakeChild(id, setup, "EDIT", ES_AUTOHSCROLL);
-        widget.Arrows = CreateWindowExA(0, UPDOWN_CLASSA, nullptr, WS_CHILD | WS_VISIBLE | (setup.Enabled ? 0 : WS_DISABLED), 0,
+        widget.Window = MakeChild(id, setup, L"EDIT", ES_AUTOHSCROLL);
+        widget.Arrows = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | (setup.Enabled ? 0 : WS_DISABLED), 0,
                                         0, 0, 0, m_window, nullptr, m_instance, nullptr);
         // The arrows only report a step; the number is the form's business.
-        SendMessageA(widget.Arrows, UDM_SETRANGE32, 0, 100);
-        SendMessageA(widget.Arrows, UDM_SETPOS32, 0, 50);
+        SendMessageW(widget.Arrows, UDM_SETRANGE32, 0, 100);
+        SendMessageW(widget.Arrows, UDM_SETPOS32, 0, 50);
         SetWindowSubclass(widget.Arrows, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
         break;
     case WidgetKind::Button:
-        widget.Window = MakeChild(id, setup, "BUTTON", setup.DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        widget.Window = MakeChild(id, setup, L"BUTTON", setup.DefaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         break;
     case WidgetKind::CheckBox:
-        widget.Window = MakeChild(id, setup, "BUTTON", BS_CHECKBOX);
+        widget.Window = MakeChild(id, setup, L"BUTTON", BS_CHECKBOX);
         break;
     case WidgetKind::RadioButton:
-        widget.Window = MakeChild(id, setup, "BUTTON", BS_RADIOBUTTON);
-        SendMessageA(widget.Window, BM_SETCHECK, setup.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        widget.Window = MakeChild(id, setup, L"BUTTON", BS_RADIOBUTTON);
+        SendMessageW(widget.Window, BM_SETCHECK, setup.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
     case WidgetKind::ListBox:
-        widget.Window = MakeChild(id, setup, "LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT);
+        widget.Window = MakeChild(id, setup, L"LISTBOX", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT);
         break;
     case WidgetKind::Panel:
         widget.Window = MakeChild(id, setup, kPanelClass, 0);
         break;
     case WidgetKind::Label:
-        widget.Window = MakeChild(id, setup, "STATIC", setup.Window == FormWindow::Config ? SS_CENTER : 0);
+        widget.Window = MakeChild(id, setup, L"STATIC", setup.Window == FormWindow::Config ? SS_CENTER : 0);
         break;
     case WidgetKind::Edit:
-        widget.Window = MakeChild(id, setup, "EDIT", ES_AUTOHSCROLL);
+        widget.Window = MakeChild(id, setup, L"EDIT", ES_AUTOHSCROLL);
         break;
     }
     PlaceWidget(id, setup.Place);

@@ -13,6 +13,7 @@
 #include "platform/win32/desktop_services.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/saver_window.h"
+#include "platform/win32/wide_text.h"
 
 #include <map>
 #include <string>
@@ -21,15 +22,15 @@
 
 namespace mv::win32 {
 
-constexpr const char* kConfigClass = "MirvaneConfigWindow";
-constexpr const char* kPanelClass = "MirvanePanel";   // the swatches and the link
-constexpr const char* kSaveClass = "MirvaneSaveAs";
+constexpr const wchar_t* kConfigClass = L"MirvaneConfigWindow";
+constexpr const wchar_t* kPanelClass = L"MirvanePanel";   // the swatches and the link
+constexpr const wchar_t* kSaveClass = L"MirvaneSaveAs";
 constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
 constexpr DWORD kConfigStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kSaveStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kSaveExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
 
-// The text of a window, such as an edit field's.
+// The text of a window, such as an edit field's, in UTF-8.
 std::string WindowText(HWND window);
 
 // The GDI fonts of the controls, one per font the form names, made on
@@ -106,7 +107,7 @@ private:
     void RegisterClasses();
     bool CreateConfigWindow();
     void CreateSaveDialog();
-    HWND MakeChild(WidgetId id, const WidgetSetup& setup, const char* className, DWORD style);
+    HWND MakeChild(WidgetId id, const WidgetSetup& setup, const wchar_t* className, DWORD style);
     // The widget a child window (a field, its arrows, a button) belongs to.
     WidgetId WidgetOf(HWND window) const;
     void Command(int id, int code, HWND from);

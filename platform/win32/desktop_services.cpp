@@ -2,6 +2,7 @@
 
 #include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
+#include "platform/win32/wide_text.h"
 
 #include <shellapi.h>
 
@@ -11,7 +12,7 @@ namespace mv::win32 {
 
 namespace {
 
-constexpr const char* kTimerClass = "MirvaneTimers";
+constexpr const wchar_t* kTimerClass = L"MirvaneTimers";
 
 } // namespace
 
@@ -26,33 +27,39 @@ HWND Win32DesktopServices::ClipboardOwner()
     return m_owner ? m_owner : EnsureTimerWindow() ? m_timerWindow : nullptr;
 }
 
-// Text in the ANSI code page, as the windows show it; the system offers it
-// to programs that ask for Unicode text as well.
+// Unicode text, so a name beyond the ANSI code page travels whole; the
+// system offers it to programs that ask for ANSI text as well.
 void Win32DesktopServices::CopyToClipboard(const std::string& text)
 {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    const std::wstring wide = Utf16(text);
+    const size_t size = (wide.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!memory) return;
-    if (void* bytes = GlobalLock(memory)) {
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-        GlobalUnlock(memory);
+    void* bytes = GlobalLock(memory);
+    if (!bytes) {
+        GlobalFree(memory);
+        return;
     }
+    std::memcpy(bytes, wide.c_str(), size);
+    GlobalUnlock(memory);
     if (!OpenClipboard(ClipboardOwner())) {
         GlobalFree(memory);
         return;
     }
     EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, memory)) GlobalFree(memory);   // the clipboard owns it once it is set
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);   // the clipboard owns it once it is set
     CloseClipboard();
 }
 
 void Win32DesktopServices::RequestClipboardText(std::function<void(const std::string&)> received)
 {
-    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(ClipboardOwner())) return;
+    // Another program's ANSI text is offered as Unicode text too.
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(ClipboardOwner())) return;
     std::string text;
     bool found = false;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
-            text.assign(bytes, strnlen(bytes, GlobalSize(data)));
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = Utf8(std::wstring_view(units, wcsnlen(units, GlobalSize(data) / sizeof(wchar_t))));
             found = true;
             GlobalUnlock(data);
         }
@@ -68,12 +75,12 @@ std::unique_ptr<ProfileFile> Win32DesktopServices::OpenSettingsFile()
 
 void Win32DesktopServices::ShowMessage(const std::string& text)
 {
-    MessageBoxA(m_owner, text.c_str(), "Mirvane", MB_OK | (m_owner ? 0 : MB_TASKMODAL));
+    MessageBoxW(m_owner, Utf16(text).c_str(), L"Mirvane", MB_OK | (m_owner ? 0 : MB_TASKMODAL));
 }
 
 void Win32DesktopServices::OpenWebPage(const std::string& address)
 {
-    ShellExecuteA(m_owner, nullptr, address.c_str(), "", ".", SW_SHOWNORMAL);
+    ShellExecuteW(m_owner, nullptr, Utf16(address).c_str(), L"", L".", SW_SHOWNORMAL);
 }
 
 void Win32DesktopServices::SwitchOnFontSmoothing() { win32::SwitchOnFontSmoothing(); }
@@ -81,14 +88,14 @@ void Win32DesktopServices::SwitchOnFontSmoothing() { win32::SwitchOnFontSmoothin
 bool Win32DesktopServices::EnsureTimerWindow()
 {
     if (m_timerWindow) return true;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA windowClass {};
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = TimerProcedure;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kTimerClass;
-    RegisterClassA(&windowClass);   // fails harmlessly when already registered
-    m_timerWindow = CreateWindowExA(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (m_timerWindow) SetWindowLongPtrA(m_timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    RegisterClassW(&windowClass);   // fails harmlessly when already registered
+    m_timerWindow = CreateWindowExW(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (m_timerWindow) SetWindowLongPtrW(m_timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return m_timerWindow != nullptr;
 }
 
@@ -110,8 +117,8 @@ void Win32DesktopServices::StopTimer(int id)
 
 LRESULT CALLBACK Win32DesktopServices::TimerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<Win32DesktopServices*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message != WM_TIMER || !self) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<Win32DesktopServices*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message != WM_TIMER || !self) return DefWindowProcW(window, message, wParam, lParam);
     const int id = static_cast<int>(wParam);
     if (!self->m_timers.Fire(id)) KillTimer(window, wParam);   // stopped by its own tick
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/win32/gdi_canvas.h"
 
+#include "platform/win32/wide_text.h"
+
 #include <string>
 
 namespace mv::win32 {
@@ -25,9 +27,11 @@ int FontHeightForPoints(int points, int dpi) { return -PixelsForPoints(points, d
 
 HFONT CreateGdiFont(const FontSpec& font)
 {
-    return CreateFontA(FontHeightForPoints(font.SizePoints, font.Dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                       font.Italic ? TRUE : FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, font.Name.c_str());
+    // Any character set: the font's glyphs for every language, not its
+    // Western ones alone.
+    return CreateFontW(FontHeightForPoints(font.SizePoints, font.Dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
+                       font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, Utf16(font.Name).c_str());
 }
 
 GdiCanvas::GdiCanvas(HDC dc) : m_system(DesktopColours())
@@ -125,13 +129,17 @@ void GdiCanvas::SetFontColour(Colour colour)
 
 void GdiCanvas::TextOut(int x, int y, std::string_view text)
 {
-    if (m_dc) TextOutA(m_dc, x, y, text.data(), static_cast<int>(text.size()));
+    if (!m_dc) return;
+    const std::wstring wide = Utf16(text);
+    TextOutW(m_dc, x, y, wide.data(), static_cast<int>(wide.size()));
 }
 
 int GdiCanvas::TextWidth(std::string_view text)
 {
     SIZE size {};
-    if (!m_dc || !GetTextExtentPoint32A(m_dc, text.data(), static_cast<int>(text.size()), &size)) return 0;
+    if (!m_dc) return 0;
+    const std::wstring wide = Utf16(text);
+    if (!GetTextExtentPoint32W(m_dc, wide.data(), static_cast<int>(wide.size()), &size)) return 0;
     return size.cx;
 }
 

@@ -22,7 +22,7 @@ std::vector<HWND>& DialogWindows()
 bool IsDialogKey(MSG& message)
 {
     for (HWND window : DialogWindows())
-        if (IsWindow(window) && (message.hwnd == window || IsChild(window, message.hwnd)) && IsDialogMessageA(window, &message))
+        if (IsWindow(window) && (message.hwnd == window || IsChild(window, message.hwnd)) && IsDialogMessageW(window, &message))
             return true;
     return false;
 }
@@ -35,7 +35,7 @@ void Handle(MSG& message)
     }
     if (IsDialogKey(message)) return;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 } // namespace
@@ -54,7 +54,7 @@ int RunMessageLoop()
 {
     MSG message {};
     for (;;) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
         Handle(message);
     }
@@ -64,7 +64,7 @@ int RunMessageLoop()
 void ProcessMessages()
 {
     MSG message {};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));   // for the loop that owns it
             return;

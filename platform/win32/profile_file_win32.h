@@ -1,6 +1,8 @@
 // The settings file through the system's profile calls
-// (GetPrivateProfileStringA / WritePrivateProfileStringA). A bare file name
-// such as "control.ini" lives in the Windows directory; tests pass a full path.
+// (GetPrivateProfileStringW / WritePrivateProfileStringW), which read a file
+// that older versions wrote in the ANSI code page as that code page; names,
+// keys and values are UTF-8 here. A bare file name such as "control.ini"
+// lives in the Windows directory; tests pass a full path.
 #pragma once
 
 #include "presets/profile_file.h"

@@ -3,6 +3,8 @@
 // a folder or not a disk file.
 #include "presets/ini_file.h"
 
+#include "platform/win32/wide_text.h"
+
 #include <windows.h>
 
 namespace mv {
@@ -91,10 +93,7 @@ std::string LegacyTextAsUtf8(std::string_view text)
     if (wide <= 0) return std::string(text);
     std::wstring utf16(static_cast<size_t>(wide), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), length, utf16.data(), wide);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
+    return win32::Utf8(utf16);
 }
 
 } // namespace mv

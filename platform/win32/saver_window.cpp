@@ -16,16 +16,16 @@ namespace {
 
 // GUID_CONSOLE_DISPLAY_STATE, spelt out: the headers only declare it.
 constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
-constexpr const char* kSaverClass = "MirvaneSaverWindow";
+constexpr const wchar_t* kSaverClass = L"MirvaneSaverWindow";
 // The task list and the taskbar show the saver under the program's name.
-constexpr const char* kSaverCaption = "Mirvane";
+constexpr const wchar_t* kSaverCaption = L"Mirvane";
 
 // Adds one monitor to the list, the primary one in front.
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {
     MONITORINFO info {};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
     const RECT& r = info.rcMonitor;
     const ScreenRect rect {r.left, r.top, r.right - r.left, r.bottom - r.top};
     auto& monitors = *reinterpret_cast<std::vector<ScreenRect>*>(data);
@@ -76,15 +76,15 @@ SaverWindow::~SaverWindow()
 
 bool SaverWindow::Create(HINSTANCE instance, HWND owner)
 {
-    WNDCLASSA windowClass {};
+    WNDCLASSW windowClass {};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kSaverClass;
-    RegisterClassA(&windowClass);   // fails harmlessly when already registered
-    m_window = CreateWindowExA(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
+    RegisterClassW(&windowClass);   // fails harmlessly when already registered
+    m_window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
                                instance, this);
     m_passwords.SetOwner(m_window);
     // The system tells the window when the display goes off and on again.
@@ -145,7 +145,7 @@ void SaverWindow::SetInputLock(bool lockedOut)
     if (lockedOut == m_inputLocked) return;
     m_inputLocked = lockedOut;
     BOOL previous = FALSE;
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, lockedOut ? TRUE : FALSE, &previous, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, lockedOut ? TRUE : FALSE, &previous, 0);
 }
 
 void SaverWindow::SetCursorVisible(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
@@ -185,11 +185,11 @@ void SaverWindow::DisplayPowerChanged(const POWERBROADCAST_SETTING* setting)
 LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
     return self->OnMessage(window, message, wParam, lParam);
 }
 
@@ -226,7 +226,7 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 } // namespace mv::win32

@@ -5,6 +5,7 @@
 #include "platform/win32/preview_canvas.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
+#include "platform/win32/wide_text.h"
 #include "presets/mv_util.h"
 
 #include <commctrl.h>
@@ -14,7 +15,7 @@ namespace mv::win32 {
 
 namespace {
 
-constexpr const char* kProgramTitle = "Mirvane";
+constexpr const wchar_t* kProgramTitle = L"Mirvane";
 
 } // namespace
 
@@ -48,7 +49,7 @@ void Win32StartupHost::ReportError(const std::string& text)
 {
     std::fprintf(stderr, "mirvane: %s\n", text.c_str());
     std::fflush(stderr);
-    MessageBoxA(nullptr, text.c_str(), kProgramTitle, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(nullptr, Utf16(text).c_str(), kProgramTitle, MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow)

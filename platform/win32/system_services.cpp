@@ -1,5 +1,7 @@
 #include "platform/win32/system_services.h"
 
+#include "platform/win32/wide_text.h"
+
 #include <windows.h>
 
 namespace mv::win32 {
@@ -13,7 +15,7 @@ using PwdChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 // A library loaded for one call and freed on every way out.
 class LoadedLibrary {
 public:
-    explicit LoadedLibrary(const std::string& path) : m_module(LoadLibraryA(path.c_str())) {}
+    explicit LoadedLibrary(const std::string& path) : m_module(LoadLibraryW(Utf16(path).c_str())) {}
     ~LoadedLibrary()
     {
         if (m_module) FreeLibrary(m_module);
@@ -41,14 +43,14 @@ std::string JoinSystemPath(std::string directory, const std::string& file)
 
 std::string SystemDirectoryFile(const std::string& file)
 {
-    char buffer[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    return JoinSystemPath(std::string(buffer, length < MAX_PATH ? length : 0), file);
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    return JoinSystemPath(Utf8(std::wstring_view(buffer, length < MAX_PATH ? length : 0)), file);
 }
 
 SaverSemaphore TakeSaverSemaphore(const char* name)
 {
-    HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, name);
+    HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 1, Utf16(name).c_str());
     if (!semaphore) return SaverSemaphore::Unavailable;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(semaphore);
@@ -70,12 +72,12 @@ int DesktopBitsPerPixel()
 PasswordSetting ReadPasswordSetting(const char* key)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Utf16(key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
         return PasswordSetting::KeyMissing;
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LONG status = RegQueryValueExA(opened, kUsePasswordValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG status = RegQueryValueExW(opened, Utf16(kUsePasswordValue).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return PasswordSetting::Unreadable;
     return value != 0 ? PasswordSetting::On : PasswordSetting::Off;
@@ -103,7 +105,7 @@ PasswordChangeCall ChangeScreenSavePassword(const std::function<WindowHandle()>&
 
 void SwitchOnFontSmoothing()
 {
-    SystemParametersInfoA(SPI_SETFONTSMOOTHING, 1, nullptr, SPIF_UPDATEINIFILE);
+    SystemParametersInfoW(SPI_SETFONTSMOOTHING, 1, nullptr, SPIF_UPDATEINIFILE);
 }
 
 } // namespace mv::win32

@@ -17,7 +17,7 @@ using WindowHandle = void*;   // an HWND
 // in; an empty directory gives file alone.
 std::string JoinSystemPath(std::string directory, const std::string& file);
 
-// file inside the system directory (GetSystemDirectoryA).
+// file inside the system directory (GetSystemDirectoryW), in UTF-8.
 std::string SystemDirectoryFile(const std::string& file);
 
 // --- the one running saver -------------------------------------------------

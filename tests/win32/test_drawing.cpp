@@ -1,6 +1,7 @@
 // Drawing the frame with GDI, and the preview's view of its host window.
 #include "common/mv_error.h"
 #include "platform/win32/frame_blitter.h"
+#include "platform/win32/gdi_canvas.h"
 #include "platform/win32/preview_canvas.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ public:
         DeleteDC(m_dc);
     }
     HDC Dc() const { return m_dc; }
+    int Width() const { return m_width; }
     // 0x00RRGGBB
     uint32_t At(int x, int y) const
     {
@@ -104,6 +106,51 @@ TEST(FrameBlitter, FillsEachAreaFromItsOwnOriginAndNothingOutsideThem)
                 ASSERT_EQ(target.At(x, y), Expected((x - area.OriginX) % 5, (y - area.OriginY) % 5)) << x << "," << y;
     for (int y = 0; y < 12; ++y) EXPECT_EQ(target.At(16, y), 0xFEFEFEu) << y;
     for (int x = 7; x < 16; ++x) EXPECT_EQ(target.At(x, 10), 0xFEFEFEu) << x;
+}
+
+// Text is UTF-8 in the program: a name beyond the ANSI code page is drawn
+// and measured as the characters it holds, not as its bytes. The reference
+// is the system's own wide call with the canvas's font.
+TEST(GdiCanvas, DrawsAndMeasuresUtf8TextAsItsCharacters)
+{
+    struct Case {
+        const char* utf8;
+        const wchar_t* wide;
+    };
+    const Case cases[] = {
+        {"Cow", L"Cow"},
+        {"Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85", L"Caf\u00E9 \u0141\u00F3d\u017A \u2605"},   // "Café Łódź ★"
+        {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", L"\u03A9\u03BC\u03AD\u03B3\u03B1"},   // Greek, outside Western code pages
+    };
+    const FontSpec font;   // the configuration window's Arial
+    for (const Case& c : cases) {
+        MemoryTarget drawn(160, 24), reference(160, 24);
+        {
+            GdiCanvas canvas(drawn.Dc());
+            canvas.SetFont(font);
+            canvas.SetBrushClear(true);
+            canvas.TextOut(2, 2, c.utf8);
+
+            HFONT gdiFont = CreateGdiFont(font);
+            HGDIOBJ previous = SelectObject(reference.Dc(), gdiFont);
+            SetBkMode(reference.Dc(), TRANSPARENT);
+            SetTextColor(reference.Dc(), ToColorRef(Colour {}));
+            TextOutW(reference.Dc(), 2, 2, c.wide, lstrlenW(c.wide));
+            SIZE size {};
+            GetTextExtentPoint32W(reference.Dc(), c.wide, lstrlenW(c.wide), &size);
+            EXPECT_EQ(canvas.TextWidth(c.utf8), size.cx) << c.utf8;
+            SelectObject(reference.Dc(), previous);
+            DeleteObject(gdiFont);
+        }
+        int inked = 0, differing = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < drawn.Width(); ++x) {
+                inked += reference.At(x, y) != 0xFEFEFEu;
+                differing += drawn.At(x, y) != reference.At(x, y);
+            }
+        EXPECT_GT(inked, 0) << c.utf8 << ": the reference drew nothing";
+        EXPECT_EQ(differing, 0) << c.utf8;
+    }
 }
 
 HWND MakeWindow(int width, int height, bool visible)

@@ -5,12 +5,14 @@
 #include "platform/win32/profile_file_win32.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
+#include "platform/win32/wide_text.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -154,6 +156,49 @@ TEST(ProfileFile, KeyListsSplitAtEachZero)
     EXPECT_EQ(SplitZeroSeparated(list, sizeof list - 1), (std::vector<std::string> {"preset", "preset_num", "preset_0"}));
     EXPECT_TRUE(SplitZeroSeparated("", 0).empty());
     EXPECT_EQ(ProfileDisplayName("C:\\WINDOWS\\control.ini"), "control.ini");
+}
+
+// "Café Łódź ★" in the program's UTF-8 and in the system's UTF-16.
+constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
+constexpr const wchar_t* kWideName = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605";
+
+// Every text crosses to the system through this pair.
+TEST(WideText, ConvertsBetweenUtf8AndUtf16BothWays)
+{
+    struct Case {
+        std::string utf8;
+        std::wstring utf16;
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"Cow", L"Cow"},
+        {kUtf8Name, kWideName},
+        {"\xF0\x9F\x90\x84 moo", L"\U0001F404 moo"},   // beyond the first plane: a surrogate pair
+        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},   // key lists hold zeros
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf16(c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(Utf8(c.utf16), c.utf8) << c.utf8;
+    }
+    // What is not text in the other form becomes the replacement character,
+    // never a cut or a crash.
+    EXPECT_EQ(Utf16("a\xFFz"), L"a\uFFFDz");
+    EXPECT_EQ(Utf8(L"a\xD800z"), "a\xEF\xBF\xBDz");
+}
+
+// The Windows directory's file an older version wrote in the ANSI code
+// page: read through the wide calls, its names arrive as UTF-8.
+TEST_F(ProfileFileTest, AnOlderAnsiFileIsReadAsUtf8)
+{
+    WriteText("[Mirvane]\r\npreset_0=Caf\xE9|1\r\n");
+    const std::optional<std::string> value = PrivateProfileFile(m_path).ReadValue("Mirvane", "preset_0");
+    ASSERT_TRUE(value.has_value());
+    wchar_t expected[8] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, "Caf\xE9|1", -1, expected, 8), 0);
+    EXPECT_EQ(*value, Utf8(expected));
+    if (GetACP() == 1252) {
+        EXPECT_EQ(*value, "Caf\xC3\xA9|1");
+    }
 }
 
 TEST(SystemDirectory, JoinsWithExactlyOneBackslash)
@@ -305,6 +350,41 @@ TEST(DesktopServicesClipboard, CopiesAndPastesTextAndIgnoresAClipboardWithoutTex
     CloseClipboard();
     services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
     EXPECT_EQ(received.size(), 1u);
+}
+
+// A name beyond the ANSI code page goes out as Unicode text and comes back
+// whole, and Unicode text another program put there is pasted as UTF-8.
+TEST(DesktopServicesClipboard, NamesBeyondTheAnsiCodePageTravelWhole)
+{
+    Win32DesktopServices services;
+    const std::string text = std::string(kUtf8Name) + "|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+    services.CopyToClipboard(text);
+    std::wstring offered;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            offered = units;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    EXPECT_EQ(offered, Utf16(text));
+    std::vector<std::string> received;
+    services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
+    EXPECT_EQ(received, std::vector<std::string> {text});
+
+    const std::wstring other = L"\u03A9\u03BC\u03AD\u03B3\u03B1|1";   // put there by another program
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (other.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(GlobalLock(memory), other.c_str(), (other.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+    services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1], "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1|1");
 }
 
 } // namespace
