@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/desktop_services.h"
+#include "platform/win32/first_window.h"
 #include "saver/mirvane.h"
 
 #include <windows.h>
@@ -19,6 +20,7 @@ public:
     int ScreenBitsPerPixel() override;
     void ReportError(const std::string& text) override;
     DesktopServices& Services() override { return m_services; }
+    ConfigurationClaimServices* ConfigurationClaim() override { return &m_claim; }
 
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
     int RunSaver() override;
@@ -30,6 +32,7 @@ public:
 private:
     HINSTANCE m_instance;
     Win32DesktopServices m_services;
+    Win32ConfigurationClaim m_claim;
 };
 
 // Window handles arrive as decimal numbers; an HWND's meaningful bits fit in

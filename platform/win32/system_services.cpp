@@ -59,6 +59,25 @@ SaverSemaphore TakeSaverSemaphore(const char* name)
     return SaverSemaphore::Taken;   // held until the process ends
 }
 
+std::wstring ConfigurationMutexName()
+{
+    wchar_t user[257] = {};
+    DWORD length = 257;
+    if (!GetUserNameW(user, &length)) user[0] = L'\0';
+    return std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
+}
+
+ConfigurationMutex TakeConfigurationMutex(const std::wstring& name)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return ConfigurationMutex::Unavailable;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return ConfigurationMutex::HeldElsewhere;
+    }
+    return ConfigurationMutex::Taken;   // held until the process ends
+}
+
 int DesktopBitsPerPixel()
 {
     HWND desktop = GetDesktopWindow();

@@ -35,6 +35,25 @@ enum class SaverSemaphore {
 // The handle is closed at once when the name already existed.
 SaverSemaphore TakeSaverSemaphore(const char* name = kSaverSemaphoreName);
 
+// --- the one configuration window -----------------------------------------------
+
+// "Local\MirvaneConfigurationWindow.<user name>": Local keeps it to this
+// session, the user's name to this user, also beside another user's run in
+// the same session.
+std::wstring ConfigurationMutexName();
+
+enum class ConfigurationMutex {
+    Taken,           // this process runs the one configuration window
+    HeldElsewhere,   // the name existed: another configuration window runs
+    Unavailable,     // no mutex could be made: run without one
+};
+
+// Creates the named mutex and keeps its handle for the life of the process,
+// so that the system drops it when the process ends in any way. The handle is
+// closed at once when the name already existed, so that a holder that ends
+// later lets the name go.
+ConfigurationMutex TakeConfigurationMutex(const std::wstring& name = ConfigurationMutexName());
+
 // --- display ------------------------------------------------------------------
 
 // Bits per pixel of the desktop (GetDeviceCaps BITSPIXEL).

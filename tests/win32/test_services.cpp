@@ -224,6 +224,19 @@ TEST(SaverSemaphore, TheSecondTakerFindsItHeld)
     EXPECT_EQ(TakeSaverSemaphore(name.c_str()), SaverSemaphore::HeldElsewhere);
 }
 
+TEST(ConfigurationMutex, IsPerSessionAndPerUserAndTheSecondTakerFindsItHeld)
+{
+    wchar_t user[257] = {};
+    DWORD length = 257;
+    ASSERT_TRUE(GetUserNameW(user, &length));
+    EXPECT_EQ(ConfigurationMutexName(), std::wstring(L"Local\\MirvaneConfigurationWindow.") + user);
+
+    const std::wstring name = L"Local\\MirvaneTestConfiguration" + std::to_wstring(GetCurrentProcessId());
+    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::Taken);
+    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
+    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
+}
+
 TEST(Display, ReportsMoreThan256Colours)
 {
     EXPECT_GT(DesktopBitsPerPixel(), 8);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -462,6 +463,121 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
     EXPECT_EQ(FileText(UserSettingsFile()), before);
     EXPECT_TRUE(config.PressAndEnd("Cancel"));
     RemoveDirectoryA(blocker.c_str());
+}
+
+// --- one configuration window at a time ---------------------------------------------
+
+// A window of the test's own, standing for whatever the user worked in last.
+class WindowInFront {
+public:
+    WindowInFront()
+        : m_window(CreateWindowExA(0, "STATIC", "in front", WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 900, 700, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr))
+    {
+    }
+    ~WindowInFront() { DestroyWindow(m_window); }
+    WindowInFront(const WindowInFront&) = delete;
+    WindowInFront& operator=(const WindowInFront&) = delete;
+
+    HWND Handle() const { return m_window; }
+    // Puts it in front of every other window; whether that took.
+    bool TakeFront() const
+    {
+        SetForegroundWindow(m_window);
+        return WaitUntil([this] { return GetForegroundWindow() == m_window; }, 3000);
+    }
+
+private:
+    HWND m_window;
+};
+
+bool ComesToTheFront(HWND window)
+{
+    return WaitUntil([window] { return GetForegroundWindow() == window; }, 3000);
+}
+
+// Each OK writes the whole preset list, so a second window's OK would drop
+// what the first one saved: a second /c brings the first window forward
+// (its open dialog, and out of the task bar when minimised) and ends, also
+// as the Control Panel starts it (/c:HWND), and never touches the settings.
+TEST_F(ScreenSaverTest, ASecondConfigurationWindowBringsTheFirstForwardAndEnds)
+{
+    StoreUserSetting("preset_num", "1");
+    StoreUserSetting("preset_0", kOldPreset1);
+    const std::optional<std::string> stored = FileText(UserSettingsFile());
+    ASSERT_TRUE(stored.has_value());
+    ConfigurationWindow first;
+    ASSERT_TRUE(first.Opened());
+    HWND window = first.Handle();
+    WindowInFront other;
+    const std::string underOther = "/c:" + std::to_string(reinterpret_cast<uintptr_t>(other.Handle()));
+
+    for (const std::string& arguments : {std::string("/c"), underOther}) {
+        ASSERT_TRUE(other.TakeFront());
+        ChildProcess second(arguments);
+        EXPECT_TRUE(EndsWith(second, 0)) << arguments;
+        EXPECT_TRUE(first.Running()) << arguments;
+        EXPECT_TRUE(ComesToTheFront(window)) << arguments << ": the first window is not in front";
+    }
+
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([window] { return IsIconic(window) != FALSE; }, 3000));
+    ChildProcess afterMinimised("/c");
+    EXPECT_TRUE(EndsWith(afterMinimised, 0));
+    EXPECT_TRUE(WaitUntil([window] { return !IsIconic(window); }, 3000)) << "the minimised window stayed minimised";
+    EXPECT_TRUE(ComesToTheFront(window));
+
+    ASSERT_TRUE(first.Press("Save"));
+    HWND saveAs = first.WaitForWindow("MirvaneSaveAs", nullptr);
+    ASSERT_NE(saveAs, nullptr) << "Save opened no dialog";
+    ASSERT_TRUE(other.TakeFront());
+    ChildProcess overDialog("/c");
+    EXPECT_TRUE(EndsWith(overDialog, 0));
+    EXPECT_TRUE(ComesToTheFront(saveAs)) << "the open dialog is not in front";
+    PressKeyIn(saveAs, VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([saveAs] { return !IsWindowVisible(saveAs); }, kEndMs));
+
+    EXPECT_EQ(FileText(UserSettingsFile()), stored) << "a second start touched the settings file";
+    EXPECT_TRUE(first.PressAndEnd("Cancel"));
+}
+
+// The system lets the first window's claim go with its process, however it
+// ends: a killed first window leaves nothing that stops the next.
+TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)
+{
+    {
+        ConfigurationWindow killed;
+        ASSERT_TRUE(killed.Opened());
+        TerminateProcess(killed.Process().Handle(), 9);
+        ASSERT_TRUE(EndsWith(killed.Process(), 9));
+    }
+    ConfigurationWindow next;
+    ASSERT_TRUE(next.Opened()) << "after the first was killed, a new start opened no window";
+    EXPECT_TRUE(next.PressAndEnd("Cancel"));
+}
+
+// A claim whose holder shows no window (one that hangs before its window,
+// or that this test makes): the second start waits a few seconds, says so,
+// and ends without a window of its own.
+TEST_F(ScreenSaverTest, AClaimWithoutAWindowEndsTheSecondStartWithAMessage)
+{
+    wchar_t user[257] = {};
+    DWORD length = 257;
+    ASSERT_TRUE(GetUserNameW(user, &length));
+    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
+    HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
+    ASSERT_NE(claim, nullptr);
+    const std::optional<std::string> stored = FileText(UserSettingsFile());
+
+    ProgramWindow second("/c", kMessageBox, nullptr);
+    ASSERT_TRUE(second.Opened()) << "no message";
+    EXPECT_NE(MessageBoxText(second.Handle()).find("could not be brought forward"), std::string::npos)
+        << MessageBoxText(second.Handle());
+    EXPECT_EQ(FindWindowOf(second.Id(), nullptr, kConfigurationCaption, 0), nullptr);
+    PostMessageA(second.Handle(), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(EndsWith(second.Process(), 1));
+    EXPECT_EQ(FileText(UserSettingsFile()), stored);
+    CloseHandle(claim);
 }
 
 // --- a scaled display ----------------------------------------------------------------

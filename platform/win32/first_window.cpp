@@ -1,0 +1,41 @@
+// Finding and raising the first configuration window (see first_window.h).
+#include "platform/win32/first_window.h"
+
+#include "platform/win32/config_window_host.h"
+#include "platform/win32/system_services.h"
+
+#include <windows.h>
+
+namespace mv::win32 {
+
+ConfigurationClaimServices::Claim Win32ConfigurationClaim::ClaimConfigurationWindow()
+{
+    switch (TakeConfigurationMutex()) {
+    case ConfigurationMutex::Taken:
+        return Claim::Taken;
+    case ConfigurationMutex::HeldElsewhere:
+        return Claim::HeldElsewhere;
+    case ConfigurationMutex::Unavailable:
+        break;
+    }
+    return Claim::Unavailable;
+}
+
+bool Win32ConfigurationClaim::RaiseConfigurationWindow()
+{
+    // A window made but not shown yet belongs to a first start still on its
+    // way: it counts once it shows.
+    HWND window = FindWindowW(kConfigClass, nullptr);
+    if (!window || !IsWindowVisible(window)) return false;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    // The window's open dialog ("Save as...", a message box) when it has
+    // one: bringing the disabled window under it forward would leave the
+    // dialog behind.
+    HWND popup = GetLastActivePopup(window);
+    SetForegroundWindow(popup ? popup : window);
+    return true;
+}
+
+void Win32ConfigurationClaim::Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+} // namespace mv::win32
