@@ -1,8 +1,8 @@
-// Preset names beyond the ANSI code page through mirvane.scr's configuration
-// window, watched from outside as a user would see them: the preset list
-// shows them, Ctrl+C and Ctrl+V carry them, "Save as..." takes them typed,
-// and the settings file keeps them in UTF-8. Run by run-wine-tests.sh with
-// the other window tests.
+// Text beyond the ANSI code page through mirvane.scr, watched from outside
+// as a user would see it: the configuration window's preset list shows such
+// names, Ctrl+C and Ctrl+V carry them, "Save as..." takes them typed, the
+// settings file keeps them in UTF-8, and an argument comes back whole in a
+// message. Run by run-wine-tests.sh with the other window tests.
 #include "tests/win32/window_test_support.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +158,31 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     EXPECT_TRUE(Holds(saved, std::string("preset_1=") + kUtf8Pasted + kDigits + "\r\n")) << *saved;
     EXPECT_TRUE(Holds(saved, std::string("preset_2=") + kUtf8Name + "|")) << *saved;
     DeleteFileA(UserSettingsFile().c_str());
+}
+
+// An argument beyond the ANSI code page reaches the program whole and comes
+// back whole in the message that names it: "/p" with a window id that is
+// no number.
+TEST(UnicodeNames, AnArgumentComesBackWholeInItsErrorMessage)
+{
+    ASSERT_FALSE(ScreenSaverPath().empty()) << "MV_SCR must name the mirvane.scr to test";
+    const std::wstring argument = L"\u0141\u00D3D\u0179\u2605";   // "ŁÓDŹ★": capitals, as the switches are read
+    const std::string path = ScreenSaverPath();
+    std::wstring line = L"\"" + Widened(path.c_str()) + L"\" /p " + argument;
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started {};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    CloseHandle(started.hThread);
+    ChildProcess preview(started.hProcess);
+
+    HWND box = FindWindowOf(preview.Id(), "#32770", nullptr, kStartMs);
+    ASSERT_NE(box, nullptr) << "no message";
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 256);   // a message box's static text
+    EXPECT_EQ(std::wstring(text), L"'" + argument + L"' is not a valid integer value");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(EndsWith(preview, 1));
 }
 
 } // namespace
