@@ -4,8 +4,9 @@
 namespace mv {
 
 const char* const kConfigurationWindowNotFoundMessage =
-    "Mirvane's configuration window is already open, but it could not be brought forward "
-    "(it may be on another display).\r\nClose it first, then open the configuration window again.";
+    "Mirvane's configuration window is already open,\r\n"
+    "but it could not be brought forward (it may be on another display).\r\n"
+    "Close it first, then open the configuration window again.";
 
 ConfigurationStart ClaimOrRaiseConfigurationWindow(ConfigurationClaimServices& services, ClaimPatience patience)
 {
