@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -13,6 +14,26 @@
 namespace mv::x11 {
 
 namespace {
+
+// A window that vanishes during the search or before the raise (or one a
+// window manager's stale client list still names) costs an X error, which
+// must not end the program: Xlib's own handler would.
+class IgnoringXErrors {
+public:
+    explicit IgnoringXErrors(Display* display) : m_display(display), m_previous(XSetErrorHandler(Ignore)) {}
+    ~IgnoringXErrors()
+    {
+        XSync(m_display, False);   // the errors of requests still under way come in here
+        XSetErrorHandler(m_previous);
+    }
+    IgnoringXErrors(const IgnoringXErrors&) = delete;
+    IgnoringXErrors& operator=(const IgnoringXErrors&) = delete;
+
+private:
+    static int Ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_display;
+    XErrorHandler m_previous;
+};
 
 struct Candidate {
     Window Id = 0;
@@ -46,14 +67,16 @@ bool HasMirvaneClass(Display* display, Window window)
     return ours;
 }
 
-// Mapped, or minimised: a window manager unmaps a minimised window and
-// marks it IconicState. A window FLTK has hidden is neither.
+// Mapped, or unmapped by a window manager that still manages it: minimised
+// (IconicState), or on another workspace (NormalState, which some managers
+// keep there). A window FLTK has hidden is withdrawn: no WM_STATE, or
+// WithdrawnState.
 bool IsShown(Display* display, Window window, const XWindowAttributes& attributes)
 {
     if (attributes.map_state != IsUnmapped) return true;
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
     const auto state = CardinalProperty(display, window, wmState, wmState);
-    return state && *state == IconicState;
+    return state && *state != WithdrawnState;
 }
 
 std::optional<Candidate> CandidateOf(Display* display, Window window, pid_t holder)
@@ -81,26 +104,49 @@ std::vector<Window> Children(Display* display, Window parent)
     return children;
 }
 
-// Every top-level client window: the root's children, and one level below
-// them, where a reparenting window manager puts a client inside its frame.
-// Minimised windows stay in the tree, unmapped.
+// The clients a window manager with the desktop hints lists (_NET_CLIENT_LIST),
+// wherever it put them in the tree.
+std::vector<Window> ManagedClients(Display* display, Window root)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 65536, False, XA_WINDOW,
+                           &actualType, &format, &count, &after, &data) != Success ||
+        !data) {
+        return {};
+    }
+    std::vector<Window> clients;
+    if (actualType == XA_WINDOW && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        clients.assign(ids, ids + count);
+    }
+    XFree(data);
+    return clients;
+}
+
+// Every top-level client window: those the window manager lists, the root's
+// children, and one level below them, where a reparenting window manager
+// puts a client inside its frame. Minimised windows stay in the tree,
+// unmapped.
 std::vector<Candidate> Candidates(Display* display, pid_t holder)
 {
+    const Window root = RootWindow(display, DefaultScreen(display));
+    std::vector<Window> windows = ManagedClients(display, root);
+    for (Window top : Children(display, root)) {
+        windows.push_back(top);
+        for (Window inner : Children(display, top)) windows.push_back(inner);
+    }
     std::vector<Candidate> found;
-    for (Window top : Children(display, RootWindow(display, DefaultScreen(display)))) {
-        if (const auto candidate = CandidateOf(display, top, holder)) {
-            found.push_back(*candidate);
-            continue;
-        }
-        for (Window inner : Children(display, top))
-            if (const auto candidate = CandidateOf(display, inner, holder)) found.push_back(*candidate);
+    for (Window window : windows) {
+        const bool seen = std::any_of(found.begin(), found.end(), [window](const Candidate& c) { return c.Id == window; });
+        if (seen) continue;
+        if (const auto candidate = CandidateOf(display, window, holder)) found.push_back(*candidate);
     }
     return found;
 }
 
-// A window that vanished between the search and the raise costs an X
-// error, which must not end the program.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 void AskToActivate(Display* display, Window window)
 {
@@ -124,6 +170,7 @@ void AskToActivate(Display* display, Window window)
 std::vector<Window> FirstWindowChain(Display* display, pid_t holder)
 {
     if (holder <= 0) return {};
+    const IgnoringXErrors guard(display);
     const std::vector<Candidate> candidates = Candidates(display, holder);
     std::vector<Window> chain;
     for (const Candidate& candidate : candidates)
@@ -149,13 +196,11 @@ std::vector<Window> FirstWindowChain(Display* display, pid_t holder)
 void BringForward(Display* display, const std::vector<Window>& chain)
 {
     if (chain.empty()) return;
-    XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    const IgnoringXErrors guard(display);
     // For window managers without the desktop hints (and for none at all):
     // mapping a minimised window brings it back, raising puts it on top.
     for (Window window : chain) XMapRaised(display, window);
     AskToActivate(display, chain.back());
-    XSync(display, False);
-    XSetErrorHandler(previous);
 }
 
 ConfigurationClaimServices::Claim X11ConfigurationClaim::ClaimConfigurationWindow()

@@ -24,6 +24,12 @@
 //                 (decimal), or "none", and forgets them
 //   iconify ID    minimises ID as a window manager without the desktop hints
 //                 does: unmaps it and sets its WM_STATE to IconicState
+//   other-workspace ID  unmaps ID and keeps its WM_STATE NormalState, as some
+//                 window managers do with the windows of another workspace
+//   reparent ID DEPTH  puts ID inside DEPTH nested frames, as a reparenting
+//                 window manager does
+//   list-clients ID  names ID alone in the root's _NET_CLIENT_LIST
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -155,14 +161,33 @@ int main(int argc, char** argv)
             }
             std::cout << (noted.empty() ? "none" : noted) << std::endl;
             continue;
-        } else if (verb == "iconify") {
+        } else if (verb == "iconify" || verb == "other-workspace") {
             Window other = 0;
             command >> other;
             XUnmapWindow(display, other);
             const Atom wmState = XInternAtom(display, "WM_STATE", False);
-            const long state[2] = {IconicState, None};
+            const long state[2] = {verb == "iconify" ? IconicState : NormalState, None};
             XChangeProperty(display, other, wmState, wmState, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(state), 2);
+            XSync(display, False);
+        } else if (verb == "reparent") {
+            Window other = 0;
+            int depth = 1;
+            command >> other >> depth;
+            Window parent = RootWindow(display, screen);
+            for (int i = 0; i < depth; ++i) {
+                const Window frame = XCreateSimpleWindow(display, parent, 0, 0, 640, 480, 0, 0, 0);
+                XMapWindow(display, frame);
+                parent = frame;
+            }
+            XReparentWindow(display, other, parent, 0, 0);
+            XMapWindow(display, other);
+            XSync(display, False);
+        } else if (verb == "list-clients") {
+            unsigned long other = 0;
+            command >> other;
+            XChangeProperty(display, RootWindow(display, screen), XInternAtom(display, "_NET_CLIENT_LIST", False),
+                            XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
             XSync(display, False);
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # One configuration window per user: a second "mirvane /c" (or a plain
 # "mirvane") brings the first window forward, its open dialog in front and
-# a minimised one back, and ends at once with status 0 without touching the
-# settings file; a first one killed leaves nothing behind; a claim whose
-# holder shows no window ends the second start with a message instead of a
-# second window.
+# a minimised one (or one on another workspace) back, and ends at once with
+# status 0 without touching the settings file; a first one killed leaves
+# nothing behind; a claim whose holder shows no window ends the second start
+# with a message instead of a second window.
 source "$(dirname "$0")/lib.sh"
 start_xvfb :65 1024x768x24
 settings=$XDG_CONFIG_HOME/mirvane/control.ini
@@ -84,16 +84,35 @@ else
   fail "Save as... opened no dialog"
 fi
 
-# --- a minimised window comes back -------------------------------------------
-host_command iconify "$main"
-viewable "$main" && fail "the iconify request left the window shown"
-start_second /c
-check "with the window minimised, the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
-check "the minimised window is shown again" wait_until 3 viewable "$main"
-check "and activated" activated "$main/2"
+# --- a minimised window, or one on another workspace, comes back -------------
+# As a window manager leaves them: unmapped, WM_STATE iconic or normal.
+for hidden in iconify other-workspace; do
+  host_command "$hidden" "$main"
+  viewable "$main" && fail "the $hidden request left the window shown"
+  start_second /c
+  check "$hidden: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "$hidden: the window is shown again" wait_until 3 viewable "$main"
+  check "$hidden: and activated" activated "$main/2"
+done
 check "the settings file is still byte for byte as stored" settings_untouched
 
+# --- inside a window manager's frame ----------------------------------------
+# A reparenting window manager puts the window in a frame: one level down it
+# is found by walking the tree; deeper, the manager's client list names it.
+host_command reparent "$main" 1
+start_second /c
+check "framed: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+check "framed: the activation request names the window" activated "$main/2"
+host_command reparent "$main" 3
+host_command list-clients "$main"
+start_second /c
+check "deep in frames, listed by the manager: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+check "deep in frames: the activation request names the window" activated "$main/2"
+
 # --- a first window killed leaves no claim behind ----------------------------
+# From here on the client list above names a window that is gone, as a
+# window manager's list may for a moment: the searches below must shrug off
+# the errors that costs.
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
 wait_until 3 no_visible "$title" || fail "the killed window stayed"
