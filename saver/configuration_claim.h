@@ -38,8 +38,10 @@ public:
 
 // How long a second start waits for a first one that holds the claim but
 // shows no window yet (it is still starting): Tries attempts, PauseMs apart.
+// About 10 s: a first window on a slow or busy machine can take seconds, and
+// the whole wait is paid only when the holder never shows one.
 struct ClaimPatience {
-    int Tries = 50;
+    int Tries = 100;
     int PauseMs = 100;
 };
 

@@ -541,6 +541,24 @@ TEST_F(ScreenSaverTest, ASecondConfigurationWindowBringsTheFirstForwardAndEnds)
     EXPECT_TRUE(first.PressAndEnd("Cancel"));
 }
 
+// Two started at once: one takes the claim and shows its window, the other
+// waits for that window to show, brings it forward and ends.
+TEST_F(ScreenSaverTest, OfTwoConfigurationWindowsStartedTogetherOneShows)
+{
+    ChildProcess one("/c");
+    ChildProcess two("/c");
+    ASSERT_TRUE(one.Started() && two.Started());
+    ASSERT_TRUE(WaitUntil([&] { return !one.Running() || !two.Running(); }, kStartMs)) << "both kept running";
+    ChildProcess& ended = one.Running() ? two : one;
+    ChildProcess& running = one.Running() ? one : two;
+    EXPECT_TRUE(EndsWith(ended, 0));
+    HWND window = FindWindowOf(running.Id(), nullptr, kConfigurationCaption, kStartMs);
+    ASSERT_NE(window, nullptr) << "the one left shows no window";
+    EXPECT_TRUE(ComesToTheFront(window));
+    EXPECT_TRUE(PressButton(window, "Cancel"));
+    EXPECT_TRUE(EndsWith(running, 0));
+}
+
 // The system lets the first window's claim go with its process, however it
 // ends: a killed first window leaves nothing that stops the next.
 TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)

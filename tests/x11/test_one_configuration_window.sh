@@ -144,7 +144,7 @@ holder=$!
 cleanup_pids+=("$holder")
 echo "$holder" > "$XDG_RUNTIME_DIR/mirvane-configuration.lock"
 start_second /c
-check "a holder without a window: the second start says so" wait_until "$(seconds 10)" has_visible Mirvane
+check "a holder without a window: the second start says so" wait_until "$(seconds 20)" has_visible Mirvane
 check "and opens no configuration window" test "$(windows_titled "$title")" = 0
 point_at Mirvane
 xdotool key Return
