@@ -8,7 +8,6 @@
 #include "saver/mv_main.h"
 
 #include "common/mv_error.h"
-#include "presets/mv_util.h"
 #include "saver/mirvane.h"
 
 #include <cstdio>
@@ -47,8 +46,10 @@ bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
 
 void SaverWindowHost::Warn(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services)
-    : m_host(host), m_passwords(passwords), m_services(services), m_timer(services, [this] { Timer1Timer(); })
+MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services,
+                       EngineState& engine, PresetStore& store, std::optional<PixelFormat> screenPixels)
+    : m_host(host), m_passwords(passwords), m_services(services), m_engine(engine), m_store(store),
+      m_screenPixels(screenPixels), m_timer(services, [this] { Timer1Timer(); })
 {
 }
 
@@ -60,7 +61,7 @@ void MainScreen::FormShow()
     const ScreenRect& window = m_layout.Window;
     m_host.PlaceWindow(window.Left, window.Top, window.Width, window.Height);
     if (!TestRun) LoadChosenPreset();
-    InitScene(Engine());
+    InitScene(m_engine);
     StartCursorPos = m_host.CursorPosition();
     m_host.SetInputWatch(true);
     const bool lockedOut = PasswordGuards();
@@ -68,6 +69,8 @@ void MainScreen::FormShow()
     // Key presses reach the saver wherever the focus was; the pointer is
     // kept only while the password guards the screen.
     m_input.Start({true, lockedOut});
+    // Frames come out ready for the window from the first tick.
+    if (m_screenPixels) m_engine.Frame.UseWordPixels(*m_screenPixels);
     m_shown = true;
     ShowCursor(false);
     m_timer.Start(kFrameIntervalMs);
@@ -78,15 +81,14 @@ void MainScreen::FormShow()
 // preset instead, as it does for an entry without a bar.
 void MainScreen::LoadChosenPreset()
 {
-    PresetStore& store = Presets();
     {
         std::unique_ptr<ProfileFile> file = m_services.OpenSettingsFile();
-        LoadSettings(store, *file);
+        LoadSettings(m_store, *file);
     }
     try {
-        SelectPreset(store, Engine().Settings, Engine().Rng);
+        SelectPreset(m_store, m_engine.Settings, m_engine.Rng);
     } catch (const MvError&) {
-        DecodePreset(std::string(BuiltInPresets[0]), Engine().Settings);
+        DecodePreset(std::string(BuiltInPresets[0]), m_engine.Settings);
     }
 }
 
@@ -111,6 +113,7 @@ void MainScreen::FormHide()
     m_input.Stop();
     m_host.ReleaseInput();
     m_timer.Stop();
+    m_engine.Frame.UseBgrBytes();
     ShowCursor(true);
 }
 
@@ -155,9 +158,8 @@ void MainScreen::Timer1Timer()
         if (power.Available) m_view.SetDisplayDark(DisplayIsDark(power));
     }
     if (!m_view.Seen()) return;
-    EngineState& engine = Engine();
-    RenderFrame(engine);
-    m_host.DrawTiled(engine.Frame, m_layout.Areas);
+    RenderFrame(m_engine);
+    m_host.DrawTiled(m_engine.Frame, m_layout.Areas);
 }
 
 // Input that reaches the program while the password dialog is open belongs

@@ -3,7 +3,10 @@
 //
 // A host (X11 in platform/x11/saver_window.cpp, Win32 in platform/win32/)
 // owns the real window and forwards its events here; MainScreen answers
-// through SaverWindowHost and PasswordService. Tests drive it with fakes.
+// through SaverWindowHost and PasswordService. It works on the engine and
+// the preset store it is given (the program's own, or a test's), and it
+// switches the engine's frame to the window's pixels while it is shown.
+// Tests drive it with fakes.
 //
 // Sections:
 //   shared state     - TestRun, StartCursorPos
@@ -14,12 +17,14 @@
 
 #include "engine/engine.h"
 #include "presets/desktop_services.h"
+#include "presets/mv_util.h"
 #include "saver/input_keeper.h"
 #include "saver/monitor_tiling.h"
 #include "saver/sight.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,7 +138,13 @@ public:
 
 class MainScreen {
 public:
-    MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services);
+    // screenPixels: the 32-bit pixels the host's window takes as they are,
+    // which frames come out in while the window is shown; nothing when it
+    // takes none (the frames stay blue, green, red bytes, converted on the
+    // way). Hidden, the frame is back in those bytes, which the
+    // configuration window's preview copies.
+    MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services, EngineState& engine,
+               PresetStore& store, std::optional<PixelFormat> screenPixels);
 
     void FormShow();
     void FormHide();
@@ -174,6 +185,9 @@ private:
     SaverWindowHost& m_host;
     PasswordService& m_passwords;
     DesktopServices& m_services;
+    EngineState& m_engine;
+    PresetStore& m_store;
+    std::optional<PixelFormat> m_screenPixels;
     RepeatingTimer m_timer;   // Timer1: one frame per tick
     SaverLayout m_layout;
     Sight m_view;

@@ -40,6 +40,22 @@ HostWindowInfo WaitUntilViewable(HostWindowCanvas& canvas)
     }
 }
 
+// Switches the frame to the window's pixels for as long as a loop draws,
+// however the loop ends.
+class WindowPixels {
+public:
+    WindowPixels(FrameImage& frame, std::optional<PixelFormat> format) : m_frame(frame)
+    {
+        if (format) frame.UseWordPixels(*format);
+    }
+    ~WindowPixels() { m_frame.UseBgrBytes(); }
+    WindowPixels(const WindowPixels&) = delete;
+    WindowPixels& operator=(const WindowPixels&) = delete;
+
+private:
+    FrameImage& m_frame;
+};
+
 bool StillViewable(HostWindowCanvas& canvas)
 {
     const auto info = canvas.QueryWindow();
@@ -54,6 +70,7 @@ bool StillViewable(HostWindowCanvas& canvas)
 void RunPreview(HostWindowCanvas& canvas, PresetStore& store, EngineState& engine)
 {
     const HostWindowInfo host = WaitUntilViewable(canvas);
+    const WindowPixels pixels(engine.Frame, canvas.WordPixels());
     const int32_t width = host.Width + 1;
     const int32_t height = host.Height + 1;
     canvas.FillBlack(width, height);
@@ -78,6 +95,7 @@ void AnimateHostWindow(HostWindowCanvas& canvas, PresetStore& store, EngineState
 {
     auto info = canvas.QueryWindow();
     if (!info) throw NoSuchWindow();
+    const WindowPixels pixels(engine.Frame, canvas.WordPixels());
     SelectPreset(store, engine.Settings, engine.Rng);
     InitScene(engine);
     canvas.FillBlack(info->Width, info->Height);

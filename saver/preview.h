@@ -61,6 +61,11 @@ public:
     virtual void SleepUntil(int64_t deadlineMs) = 0;
     // True once the process was asked to stop (SIGTERM for the XScreenSaver run).
     virtual bool StopRequested() = 0;
+    // The 32-bit pixels the window takes as they are, asked once the window
+    // exists: frames are made in them while a loop draws, and are back in
+    // blue, green, red bytes when it ends. Nothing: the window takes none,
+    // and DrawTiled converts.
+    virtual std::optional<PixelFormat> WordPixels() { return std::nullopt; }
 };
 
 constexpr int kPreviewPauseMs = 70;

@@ -35,10 +35,7 @@ namespace {
 
 // Wayland buffers of XRGB8888 are 32-bit words of red, green and blue from
 // the high byte down: the engine's word pixels as they come.
-void UseBufferPixels()
-{
-    if (!Engine().Frame.HasWordPixels()) Engine().Frame.UseWordPixels(PixelFormat {});
-}
+constexpr PixelFormat kBufferPixels {};
 
 // --- the full-screen saver ---------------------------------------------------------
 
@@ -49,14 +46,13 @@ public:
           m_surfaces(connection, SurfaceLayer::Overlay, std::nullopt),
           m_input(connection, [this](const wl_surface* surface) { return m_surfaces.OriginOf(surface); },
                   [this](const InputEvent& event) { Input(event); }),
-          m_screen(*this, *this, services)
+          m_screen(*this, *this, services, Engine(), Presets(), kBufferPixels)
     {
         m_input.OnKey = [this](const KeyPress& press) { PromptKey(press); };
     }
 
     int Run()
     {
-        UseBufferPixels();
         m_surfaces.Changed = [this] { UpdateSight(); };
         m_surfaces.Start();
         m_screen.FormShow();
@@ -213,6 +209,7 @@ public:
     }
     void FillBlack(int32_t, int32_t) override {}
     void DrawTiled(const FrameImage& frame, int32_t, int32_t) override { m_surfaces.Draw(frame); }
+    std::optional<PixelFormat> WordPixels() override { return kBufferPixels; }
     int64_t NowMs() override { return wayland::NowMs(); }
     void SleepUntil(int64_t deadlineMs) override
     {
@@ -252,7 +249,6 @@ public:
     int RunInHostWindow(const HostWindowRequest& request) override
     {
         StopOnTerminationSignals();
-        UseBufferPixels();
         const auto wanted = WantedOutput(request.Output, std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME"));
         BackgroundCanvas canvas(m_connection, wanted);
         if (wanted && canvas.Surfaces() == 0) throw MvError("There is no output '" + *wanted + "'");

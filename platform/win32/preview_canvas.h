@@ -25,6 +25,8 @@ public:
     int64_t NowMs() override;
     void SleepUntil(int64_t deadlineMs) override;
     bool StopRequested() override { return false; }
+    // Frames in the DIB's pixels are copied as they are.
+    std::optional<PixelFormat> WordPixels() override { return FrameBlitter::kDibFormat; }
 
 private:
     HDC DeviceContext();

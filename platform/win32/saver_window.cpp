@@ -64,7 +64,7 @@ bool SystemPasswords::VerifyPassword()
 // --- window -----------------------------------------------------------------------
 
 SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services)
-    : m_endsProgram(endsProgram), m_screen(*this, m_passwords, services)
+    : m_endsProgram(endsProgram), m_screen(*this, m_passwords, services, Engine(), Presets(), FrameBlitter::kDibFormat)
 {
 }
 
@@ -94,8 +94,6 @@ bool SaverWindow::Create(HINSTANCE instance, HWND owner)
 
 void SaverWindow::Show()
 {
-    // Frames come out in the DIB's pixels, ready to copy.
-    Engine().Frame.UseWordPixels(FrameBlitter::kDibFormat);
     m_screen.FormShow();
     ShowWindow(m_window, SW_SHOW);
     SetForegroundWindow(m_window);
@@ -165,7 +163,6 @@ void SaverWindow::CloseWindow()
     }
     ShowWindow(m_window, SW_HIDE);
     m_screen.FormHide();
-    Engine().Frame.UseBgrBytes();   // what the configuration window's preview copies
 }
 
 // --- messages ---------------------------------------------------------------------
@@ -219,7 +216,6 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_DESTROY:
         m_screen.FormHide();
-        Engine().Frame.UseBgrBytes();
         m_window = nullptr;
         if (m_endsProgram) PostQuitMessage(0);
         return 0;

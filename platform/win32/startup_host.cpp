@@ -71,7 +71,6 @@ int Win32StartupHost::RunConfiguration() { return RunConfigurationWindow(m_insta
 int Win32StartupHost::RunPreview(uint32_t hostWindow)
 {
     PreviewCanvas canvas(WindowFromId(hostWindow));
-    Engine().Frame.UseWordPixels(FrameBlitter::kDibFormat);   // ready to copy into the DIB
     mv::RunPreview(canvas, Presets(), Engine());
     return 0;
 }

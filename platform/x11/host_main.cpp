@@ -112,7 +112,7 @@ int X11StartupHost::RunSaver()
 int X11StartupHost::RunPreview(uint32_t hostWindow)
 {
     IgnoreXErrors();
-    X11HostWindowCanvas canvas(fl_display, hostWindow, &Engine().Frame);
+    X11HostWindowCanvas canvas(fl_display, hostWindow);
     mv::RunPreview(canvas, Presets(), Engine());
     return 0;
 }
@@ -122,7 +122,7 @@ int X11StartupHost::RunInHostWindow(const HostWindowRequest& request)
     IgnoreXErrors();
     X11HostWindowCanvas::StopOnTerminationSignals();
     const Window window = request.UseRoot ? RootWindow(fl_display, fl_screen) : request.WindowId;
-    X11HostWindowCanvas canvas(fl_display, window, &Engine().Frame);
+    X11HostWindowCanvas canvas(fl_display, window);
     AnimateHostWindow(canvas, Presets(), Engine());
     return 0;
 }

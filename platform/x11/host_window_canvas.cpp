@@ -32,15 +32,7 @@ void X11HostWindowCanvas::StopOnTerminationSignals()
     sigaction(SIGINT, &action, nullptr);
 }
 
-X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window, FrameImage* frame)
-    : m_display(display), m_window(window), m_frame(frame)
-{
-}
-
-X11HostWindowCanvas::~X11HostWindowCanvas()
-{
-    if (m_frame) m_frame->UseBgrBytes();
-}
+X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window) : m_display(display), m_window(window) {}
 
 // The window's state is read once and then followed through the events it
 // reports (resize, map, unmap, destroy), each of which makes the next
@@ -113,8 +105,13 @@ bool X11HostWindowCanvas::EnsurePainter()
     XWindowAttributes attributes {};
     if (!XGetWindowAttributes(m_display, m_window, &attributes)) return false;
     m_painter = std::make_unique<TilePainter>(m_display, m_window, attributes.visual, attributes.depth);
-    if (const auto format = m_painter->WordFormat(); format && m_frame) m_frame->UseWordPixels(*format);
     return true;
+}
+
+std::optional<PixelFormat> X11HostWindowCanvas::WordPixels()
+{
+    if (!EnsurePainter()) return std::nullopt;
+    return m_painter->WordFormat();
 }
 
 void X11HostWindowCanvas::FillBlack(int32_t width, int32_t height)

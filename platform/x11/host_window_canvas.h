@@ -13,11 +13,8 @@ namespace mv::x11 {
 
 class X11HostWindowCanvas : public HostWindowCanvas {
 public:
-    // display stays owned by the caller. frame, when given, is the frame the
-    // loop draws: it is switched to the window's own pixels where the window
-    // takes 32-bit ones, so that frames go out as they are.
-    X11HostWindowCanvas(Display* display, Window window, FrameImage* frame = nullptr);
-    ~X11HostWindowCanvas() override;
+    // display stays owned by the caller.
+    X11HostWindowCanvas(Display* display, Window window);
 
     std::optional<HostWindowInfo> QueryWindow() override;
     void WaitForWindowChange(int timeoutMs) override;
@@ -26,6 +23,8 @@ public:
     int64_t NowMs() override;
     void SleepUntil(int64_t deadlineMs) override;
     bool StopRequested() override;
+    // The window's own pixels, where it takes 32-bit ones.
+    std::optional<PixelFormat> WordPixels() override;
 
     // SIGTERM and SIGINT end the loops cleanly from now on.
     static void StopOnTerminationSignals();
@@ -47,7 +46,6 @@ private:
 
     Display* m_display;
     Window m_window;
-    FrameImage* m_frame;
     bool m_watching = false;
     // m_window as last read, while nothing has said it changed since.
     std::optional<WindowState> m_known;

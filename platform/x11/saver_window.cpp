@@ -79,9 +79,17 @@ public:
 
 // --- the host object ---------------------------------------------------------
 
+// The pixels the window's tile painter sends as they are.
+std::optional<PixelFormat> ScreenWordPixels()
+{
+    fl_open_display();
+    return TilePainter::WordFormatFor(fl_display, fl_visual->visual, fl_visual->depth);
+}
+
 class X11SaverWindow : public SaverWindowHost, public PasswordService {
 public:
-    explicit X11SaverWindow(DesktopServices& services) : m_screen(*this, *this, services)
+    explicit X11SaverWindow(DesktopServices& services)
+        : m_screen(*this, *this, services, Engine(), Presets(), ScreenWordPixels())
     {
         m_window.OnHidden = [this] { WindowHidden(); };
         // The close request (WM_DELETE_WINDOW, from the window manager or any
@@ -173,8 +181,6 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
     if (!m_painter) {
         m_painter = std::make_unique<TilePainter>(fl_display, fl_xid(&m_window), fl_visual->visual, fl_visual->depth);
         m_window.Painter = m_painter.get();
-        // Later frames come out in the screen's pixels, ready to send.
-        if (const auto format = m_painter->WordFormat()) Engine().Frame.UseWordPixels(*format);
         m_window.Areas = &m_screen.Layout().Areas;
     }
     m_painter->Upload(frame);
@@ -221,7 +227,6 @@ void X11SaverWindow::WindowHidden()
     m_screen.FormHide();   // lets the grabs go
     m_window.Painter = nullptr;
     m_painter.reset();
-    Engine().Frame.UseBgrBytes();   // what the configuration window's preview copies
     if (m_onHidden) Fl::add_timeout(0.0, CallOnHidden, this);
 }
 

@@ -25,6 +25,16 @@ bool NativeByteOrder(const XImage* image)
     return image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
 }
 
+// The visual's pixels, where an image of it holds them as 32-bit words
+// this processor reads as they are.
+std::optional<PixelFormat> WordFormatOf(const XImage* image, const Visual* visual)
+{
+    if (!image || image->bits_per_pixel != 32 || !NativeByteOrder(image) || visual->c_class != TrueColor)
+        return std::nullopt;
+    return PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
+                        static_cast<uint32_t>(visual->blue_mask)};
+}
+
 // Set while the segment is offered to the server: a server that cannot reach
 // it (another machine, another user's namespace) answers with an error.
 bool g_attachRefused = false;
@@ -53,9 +63,17 @@ TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int 
         m_image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, m_pixels.data(),
                                kMaxImageSize, kMaxImageSize, 32, 0);
     }
-    const XImage* image = m_sharedImage ? m_sharedImage : m_image;
-    if (image && image->bits_per_pixel == 32 && NativeByteOrder(image) && visual->c_class == TrueColor)
-        m_wordFormat = m_screenFormat;
+    m_wordFormat = WordFormatOf(m_sharedImage ? m_sharedImage : m_image, visual);
+}
+
+// The server lays out an image of a depth the same way at any size and
+// whichever way it travels: a one-pixel probe without rows tells.
+std::optional<PixelFormat> TilePainter::WordFormatFor(Display* display, Visual* visual, int depth)
+{
+    XImage* probe = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, 1, 1, 32, 0);
+    const std::optional<PixelFormat> format = WordFormatOf(probe, visual);
+    if (probe) XDestroyImage(probe);
+    return format;
 }
 
 TilePainter::~TilePainter()

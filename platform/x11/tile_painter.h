@@ -42,6 +42,9 @@ public:
     // screen's, where its pixels are 32-bit TrueColor words in this
     // processor's byte order; nothing otherwise.
     std::optional<PixelFormat> WordFormat() const { return m_wordFormat; }
+    // What WordFormat will be for a painter of this visual and depth, known
+    // before any window is made.
+    static std::optional<PixelFormat> WordFormatFor(Display* display, Visual* visual, int depth);
     bool UsesSharedMemory() const { return m_sharedImage != nullptr; }
 
     // Sends frame to the server as the tile to draw from now on.

@@ -1,5 +1,6 @@
 // The full-screen window's behaviour: showing, the exit rules, the password
-// check and the test run, with a fake host and a fake password service.
+// check, the test run and the frame's pixels, with a fake host and a fake
+// password service, on an engine and a preset store of the test's own.
 #include "common/mv_error.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace mv {
@@ -27,6 +29,8 @@ public:
     bool watching = false, lockedOut = false, cursorVisible = true;
     int closes = 0, draws = 0;
     std::vector<TileArea> drawnAreas;
+    // The layout of the last frame drawn: nothing for blue, green, red bytes.
+    std::optional<PixelFormat> drawnPixels;
     ScreenRect placed;
 
     DesktopMonitors DesktopToCover() override { return desktop; }
@@ -38,9 +42,10 @@ public:
     void SetInputWatch(bool installed) override { watching = installed; }
     void SetInputLock(bool locked) override { lockedOut = locked; }
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
-    void DrawTiled(const FrameImage&, const std::vector<TileArea>& areas) override
+    void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override
     {
         ++draws, drawnAreas = areas;
+        drawnPixels = frame.HasWordPixels() ? std::optional(frame.WordFormat()) : std::nullopt;
     }
     void CloseWindow() override
     {
@@ -107,23 +112,55 @@ public:
     }
 };
 
+// The pixels of the fake window: not the engine's default word layout, so
+// that a frame in them was switched to this window's pixels and no other.
+constexpr PixelFormat kWindowPixels {0x0000FF, 0x00FF00, 0xFF0000};
+
+std::optional<PixelFormat> PixelsOf(const FrameImage& frame)
+{
+    return frame.HasWordPixels() ? std::optional(frame.WordFormat()) : std::nullopt;
+}
+
+std::unique_ptr<EngineState> PreparedEngine()
+{
+    auto engine = std::make_unique<EngineState>();
+    PrepareEngine(*engine, 1);
+    return engine;
+}
+
+// A saver window with its fakes, and the engine and preset store it works on.
+struct SaverRig {
+    explicit SaverRig(std::optional<PixelFormat> windowPixels = kWindowPixels)
+        : screen(host, passwords, host, *engine, store, windowPixels)
+    {
+        host.screen = &screen;
+    }
+
+    std::unique_ptr<EngineState> engine = PreparedEngine();
+    PresetStore store;
+    FakeWindowHost host;
+    FakePasswords passwords;
+    MainScreen screen;
+};
+
 class MainScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         RunMode = ModeSaver;
         TestRun = false;
-        PrepareEngine(Engine(), 1);
-        host.screen = &screen;
     }
 
     void Show() { screen.FormShow(); }
     void Move(int x, int y) { screen.MessageFilter({InputKind::PointerMove, x, y}); }
     void Input(InputKind kind) { screen.MessageFilter({kind}); }
 
-    FakeWindowHost host;
-    FakePasswords passwords;
-    MainScreen screen {host, passwords, host};
+    SaverRig rig;
+    FakeWindowHost& host = rig.host;
+    FakePasswords& passwords = rig.passwords;
+    EngineState& engine = *rig.engine;
+    PresetStore& store = rig.store;
+    MainScreen& screen = rig.screen;
 };
 
 TEST(CloseRulesTest, PointerToleranceIsFivePixelsPerAxis)
@@ -158,8 +195,8 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
     host.cursor = {17, 23};
     Show();
     EXPECT_EQ(host.settingsOpened, 1);
-    EXPECT_EQ(Presets().PresetIndex, 7);
-    EXPECT_EQ(Engine().Settings.PresetName, "Lava");
+    EXPECT_EQ(store.PresetIndex, 7);
+    EXPECT_EQ(engine.Settings.PresetName, "Lava");
     EXPECT_EQ(host.placed, (ScreenRect {0, 0, 1024, 768}));
     EXPECT_EQ(StartCursorPos.X, 17);
     EXPECT_EQ(StartCursorPos.Y, 23);
@@ -168,7 +205,7 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
     EXPECT_EQ(screen.CursorCount(), -1);
     EXPECT_TRUE(host.Timer());
     EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs);
-    EXPECT_EQ(Engine().Frame.Width(), Engine().Settings.ImageSize);
+    EXPECT_EQ(engine.Frame.Width(), engine.Settings.ImageSize);
 
     screen.Timer1Timer();
     EXPECT_EQ(host.draws, 1);
@@ -199,7 +236,7 @@ TEST_F(MainScreenTest, AStoredPresetThatDoesNotConvertShowsTheFirstBuiltInPreset
 {
     host.settingsText = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=Broken|2x\n";
     Show();
-    EXPECT_EQ(Engine().Settings.PresetName, "Cow");
+    EXPECT_EQ(engine.Settings.PresetName, "Cow");
     EXPECT_TRUE(host.Timer());
 }
 
@@ -226,50 +263,6 @@ TEST_F(MainScreenTest, AltF10AndOtherButtonsDoNotEndTheSaver)
     EXPECT_EQ(host.closes, 1);
 }
 
-TEST_F(MainScreenTest, WithoutPasswordTheFirstKeyEnds)
-{
-    Show();
-    EXPECT_FALSE(host.lockedOut);
-    Input(InputKind::KeyDown);
-    EXPECT_EQ(host.closes, 1);
-    EXPECT_EQ(passwords.asked, 0);
-    EXPECT_FALSE(host.Timer());
-    EXPECT_FALSE(host.watching);
-    EXPECT_TRUE(host.cursorVisible);
-    EXPECT_EQ(screen.CursorCount(), 0);
-}
-
-TEST_F(MainScreenTest, RightPasswordEnds)
-{
-    passwords.on = true;
-    passwords.answer = true;
-    Show();
-    EXPECT_TRUE(host.lockedOut);
-    passwords.whileAsking = [&] { EXPECT_TRUE(host.cursorVisible); };
-    Input(InputKind::Activation);
-    EXPECT_EQ(passwords.asked, 1);
-    EXPECT_EQ(host.closes, 1);
-    EXPECT_FALSE(host.lockedOut);
-}
-
-TEST_F(MainScreenTest, WrongPasswordOrCancelKeepsTheSaverGoing)
-{
-    passwords.on = true;
-    passwords.answer = false;
-    host.cursor = {10, 10};
-    Show();
-    Move(30, 10);
-    EXPECT_EQ(passwords.asked, 1);
-    EXPECT_EQ(host.closes, 0);
-    EXPECT_TRUE(host.Timer());
-    EXPECT_FALSE(host.cursorVisible);
-    EXPECT_EQ(screen.CursorCount(), -1);
-    EXPECT_EQ(StartCursorPos.X, 10);
-    // The next qualifying input asks again.
-    Move(31, 10);
-    EXPECT_EQ(passwords.asked, 2);
-}
-
 TEST_F(MainScreenTest, InputDuringTheDialogStartsNoSecondCheck)
 {
     passwords.on = true;
@@ -285,50 +278,18 @@ TEST_F(MainScreenTest, InputDuringTheDialogStartsNoSecondCheck)
     EXPECT_FALSE(screen.AskingForPassword());
 }
 
-TEST_F(MainScreenTest, AFailedCheckLetsTheSaverEnd)
-{
-    for (auto failure : {FakePasswords::Failure::OnReading, FakePasswords::Failure::OnAsking}) {
-        FakeWindowHost freshHost;
-        FakePasswords failing;
-        failing.on = true;
-        failing.failure = failure;
-        MainScreen window(freshHost, failing, freshHost);
-        freshHost.screen = &window;
-        window.FormShow();
-        window.MessageFilter({InputKind::KeyDown});
-        EXPECT_EQ(freshHost.closes, 1);
-        EXPECT_EQ(window.CursorCount(), 0);   // the two cursor calls paired
-        EXPECT_TRUE(freshHost.cursorVisible);
-    }
-}
-
-TEST_F(MainScreenTest, TestRunKeepsTheEditedSettingsAndNeedsNoPassword)
+// Ending it, and the password, is in the table of close paths below.
+TEST_F(MainScreenTest, TestRunKeepsTheEditedSettings)
 {
     RunMode = ModeConfigure;
     TestRun = true;
     passwords.on = true;
-    DecodePreset(std::string(BuiltInPresets[3]), Engine().Settings);
-    Engine().Settings.ImageSize = 77;
+    DecodePreset(std::string(BuiltInPresets[3]), engine.Settings);
+    engine.Settings.ImageSize = 77;
     Show();
     EXPECT_EQ(host.settingsOpened, 0);
-    EXPECT_EQ(Engine().Settings.PresetName, "Black Fog");
-    EXPECT_EQ(Engine().Frame.Width(), 77);
-    EXPECT_FALSE(host.lockedOut);
-    Move(0, 0);
-    EXPECT_EQ(host.closes, 1);
-    EXPECT_EQ(passwords.asked, 0);
-    EXPECT_FALSE(TestRun);
-    EXPECT_FALSE(screen.Shown());
-}
-
-TEST_F(MainScreenTest, TestRunInsideTheSaverModeAlsoSkipsThePassword)
-{
-    TestRun = true;
-    passwords.on = true;
-    Show();
-    Input(InputKind::KeyDown);
-    EXPECT_EQ(passwords.asked, 0);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(engine.Settings.PresetName, "Black Fog");
+    EXPECT_EQ(engine.Frame.Width(), 77);
 }
 
 TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
@@ -348,37 +309,140 @@ TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
     EXPECT_EQ(host.closes, 2);
 }
 
-// --- closing by request, keeping the keyboard and the pointer ---------------------
+// --- the close paths ------------------------------------------------------------
 
-TEST_F(MainScreenTest, ACloseRequestGoesThroughThePasswordCheck)
+// What ends the saver: input, a click or the system's close request, through
+// the password check unless there is no password or this is a test run.
+enum class CloseInput { Key, Activation, FarMove, Click, Request };
+
+struct ClosePath {
+    const char* what;
+    RunModeKind runMode;
+    bool testRun;
+    bool passwordOn, answer;
+    FakePasswords::Failure failure;
+    CloseInput input;
+    bool lockedOut;   // input kept from other programs while it is shown
+    int asked;        // times the password was asked for
+    bool closes;
+};
+
+void Send(MainScreen& screen, CloseInput input, int32_t moveToX)
 {
-    struct Case {
-        const char* what;
-        bool passwordOn, answer, testRun;
-        int asked, closes;
-    };
-    const Case cases[] = {
-        {"no password: it closes", false, false, false, 0, 1},
-        {"password, wrong answer: it stays", true, false, false, 1, 0},
-        {"password, right answer: it closes", true, true, false, 1, 1},
-        {"test run: it closes unasked", true, false, true, 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeWindowHost freshHost;
-        FakePasswords freshPasswords;
-        freshPasswords.on = c.passwordOn;
-        freshPasswords.answer = c.answer;
-        TestRun = c.testRun;
-        MainScreen window(freshHost, freshPasswords, freshHost);
-        freshHost.screen = &window;
-        window.FormShow();
-        window.CloseRequested();
-        EXPECT_EQ(freshPasswords.asked, c.asked);
-        EXPECT_EQ(freshHost.closes, c.closes);
-        EXPECT_EQ(window.Shown(), c.closes == 0);
+    switch (input) {
+    case CloseInput::Key: screen.MessageFilter({InputKind::KeyDown}); break;
+    case CloseInput::Activation: screen.MessageFilter({InputKind::Activation}); break;
+    case CloseInput::FarMove: screen.MessageFilter({InputKind::PointerMove, moveToX, 10}); break;
+    case CloseInput::Click: screen.FormClick(); break;
+    case CloseInput::Request: screen.CloseRequested(); break;
     }
 }
+
+TEST_F(MainScreenTest, ClosePaths)
+{
+    using Failure = FakePasswords::Failure;
+    const ClosePath paths[] = {
+        {"no password: the first key ends", ModeSaver, false, false, false, Failure::None, CloseInput::Key, false, 0, true},
+        {"no password: a click ends", ModeSaver, false, false, false, Failure::None, CloseInput::Click, false, 0, true},
+        {"the right password ends", ModeSaver, false, true, true, Failure::None, CloseInput::Activation, true, 1, true},
+        {"a wrong password or Cancel: the saver goes on", ModeSaver, false, true, false, Failure::None,
+         CloseInput::FarMove, true, 1, false},
+        {"a password setting that cannot be read lets it end", ModeSaver, false, true, false, Failure::OnReading,
+         CloseInput::Key, false, 0, true},
+        {"a dialog that fails lets it end", ModeSaver, false, true, false, Failure::OnAsking, CloseInput::Key, true, 1,
+         true},
+        {"a test run ends unasked", ModeConfigure, true, true, false, Failure::None, CloseInput::FarMove, false, 0, true},
+        {"a test run inside the saver mode also skips the password", ModeSaver, true, true, false, Failure::None,
+         CloseInput::Key, false, 0, true},
+        {"a close request, no password: it closes", ModeSaver, false, false, false, Failure::None, CloseInput::Request,
+         false, 0, true},
+        {"a close request, wrong answer: it stays", ModeSaver, false, true, false, Failure::None, CloseInput::Request,
+         true, 1, false},
+        {"a close request, right answer: it closes", ModeSaver, false, true, true, Failure::None, CloseInput::Request,
+         true, 1, true},
+        {"a close request in a test run: it closes unasked", ModeSaver, true, true, false, Failure::None,
+         CloseInput::Request, false, 0, true},
+    };
+    for (const ClosePath& path : paths) {
+        SCOPED_TRACE(path.what);
+        RunMode = path.runMode;
+        TestRun = path.testRun;
+        SaverRig fresh;
+        FakeWindowHost& saverHost = fresh.host;
+        FakePasswords& saverPasswords = fresh.passwords;
+        MainScreen& saver = fresh.screen;
+        saverPasswords.on = path.passwordOn;
+        saverPasswords.answer = path.answer;
+        saverPasswords.failure = path.failure;
+        saverPasswords.whileAsking = [&] {
+            EXPECT_TRUE(saverHost.cursorVisible) << "the cursor shows over the dialog";
+            EXPECT_TRUE(saver.AskingForPassword());
+        };
+        saverHost.cursor = {10, 10};
+        saver.FormShow();
+        EXPECT_EQ(saverHost.lockedOut, path.lockedOut);
+
+        Send(saver, path.input, 30);
+        EXPECT_EQ(saverPasswords.asked, path.asked);
+        EXPECT_FALSE(saver.AskingForPassword());
+        EXPECT_EQ(saverHost.closes, path.closes ? 1 : 0);
+        EXPECT_EQ(saver.Shown(), !path.closes);
+        if (path.closes) {
+            EXPECT_FALSE(saverHost.Timer());
+            EXPECT_FALSE(saverHost.watching);
+            EXPECT_FALSE(saverHost.lockedOut);
+            EXPECT_TRUE(saverHost.cursorVisible);
+            EXPECT_EQ(saver.CursorCount(), 0) << "the cursor calls paired";
+            EXPECT_FALSE(TestRun);
+            EXPECT_EQ(PixelsOf(fresh.engine->Frame), std::nullopt) << "hidden, frames are bytes again";
+            continue;
+        }
+        EXPECT_TRUE(saverHost.Timer());
+        EXPECT_FALSE(saverHost.cursorVisible);
+        EXPECT_EQ(saver.CursorCount(), -1);
+        EXPECT_EQ(StartCursorPos.X, 10) << "the start position stays where the saver started";
+        EXPECT_TRUE(saverHost.lockedOut);
+        EXPECT_EQ(PixelsOf(fresh.engine->Frame), kWindowPixels) << "still shown, frames stay in the window's pixels";
+        // The next qualifying input asks again.
+        Send(saver, path.input, 31);
+        EXPECT_EQ(saverPasswords.asked, path.asked + 1);
+    }
+}
+
+// --- the frame's pixels ------------------------------------------------------------
+
+// The host says once which pixels its window takes; the window switches the
+// frame to them on show, and back to blue, green, red bytes (which the
+// configuration window's preview copies) on hide.
+TEST_F(MainScreenTest, FramesAreInTheWindowsPixelsWhileItIsShownAndInBytesOnceHidden)
+{
+    ASSERT_EQ(PixelsOf(engine.Frame), std::nullopt);
+    Show();
+    EXPECT_EQ(PixelsOf(engine.Frame), kWindowPixels);
+    EXPECT_EQ(engine.Frame.Width(), engine.Settings.ImageSize);
+    screen.Timer1Timer();
+    EXPECT_EQ(host.drawnPixels, kWindowPixels) << "the first frame drawn is already in them";
+    screen.FormHide();
+    EXPECT_EQ(PixelsOf(engine.Frame), std::nullopt);
+    EXPECT_EQ(engine.Frame.Stride(), (3 * engine.Frame.Width() + 3) & ~3) << "rows laid out as bytes again";
+    Show();
+    EXPECT_EQ(PixelsOf(engine.Frame), kWindowPixels) << "and in the window's pixels on every show";
+}
+
+TEST(MainScreenPixelsTest, AWindowThatTakesNoWordPixelsGetsFramesOfBytes)
+{
+    RunMode = ModeSaver;
+    TestRun = false;
+    SaverRig rig(std::nullopt);
+    rig.screen.FormShow();
+    rig.screen.Timer1Timer();
+    EXPECT_EQ(rig.host.draws, 1);
+    EXPECT_EQ(rig.host.drawnPixels, std::nullopt);
+    rig.screen.FormHide();
+    EXPECT_EQ(PixelsOf(rig.engine->Frame), std::nullopt);
+}
+
+// --- keeping the keyboard and the pointer ------------------------------------------
 
 TEST_F(MainScreenTest, ACloseRequestWhileAskingOrHiddenDoesNothing)
 {
@@ -398,12 +462,11 @@ TEST_F(MainScreenTest, ACloseRequestWhileAskingOrHiddenDoesNothing)
 TEST_F(MainScreenTest, TheKeyboardAlwaysAndThePointerWithThePasswordAreTakenOnceOnScreen)
 {
     for (bool passwordOn : {false, true}) {
-        FakeWindowHost freshHost;
-        FakePasswords freshPasswords;
-        freshPasswords.on = passwordOn;
-        freshPasswords.answer = true;
-        MainScreen window(freshHost, freshPasswords, freshHost);
-        freshHost.screen = &window;
+        SaverRig fresh;
+        FakeWindowHost& freshHost = fresh.host;
+        fresh.passwords.on = passwordOn;
+        fresh.passwords.answer = true;
+        MainScreen& window = fresh.screen;
         window.FormShow();
         EXPECT_TRUE(freshHost.attempts.empty()) << "nothing is taken before the window is on the screen";
         window.WindowOnScreen();
@@ -495,10 +558,10 @@ TEST_F(MainScreenTest, NoFramesWhileTheDisplayIsDarkAndTheNextTickAfterItDraws)
     // The power is read once a second: the dark display is seen at the next reading.
     for (int tick = 1; tick < kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
     EXPECT_EQ(host.draws, kTicksBetweenPowerReadings);
-    const BlobArray before = Engine().Blobs;
+    const BlobArray before = engine.Blobs;
     for (int tick = 0; tick < 3 * kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
     EXPECT_EQ(host.draws, kTicksBetweenPowerReadings);
-    EXPECT_EQ(Engine().Blobs, before) << "a tick nobody sees moves nothing";
+    EXPECT_EQ(engine.Blobs, before) << "a tick nobody sees moves nothing";
     EXPECT_EQ(host.powerReadings, 4);
     host.power.Level = DisplayPowerLevel::On;
     for (int tick = 0; tick < kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();

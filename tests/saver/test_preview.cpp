@@ -23,6 +23,10 @@ public:
     std::vector<int64_t> sleeps;   // how long each sleep lasted
     std::function<void()> onDraw;
     int stopAfterSleeps = -1;
+    // The pixels the window takes, and the layout of each frame drawn
+    // (nothing: blue, green, red bytes).
+    std::optional<PixelFormat> wordPixels;
+    std::vector<std::optional<PixelFormat>> drawnPixels;
 
     std::optional<HostWindowInfo> QueryWindow() override
     {
@@ -33,9 +37,10 @@ public:
     }
     void WaitForWindowChange(int) override { ++waits; }
     void FillBlack(int32_t width, int32_t height) override { ++fills, fillWidth = width, fillHeight = height; }
-    void DrawTiled(const FrameImage&, int32_t width, int32_t height) override
+    void DrawTiled(const FrameImage& frame, int32_t width, int32_t height) override
     {
         ++draws, drawWidth = width, drawHeight = height;
+        drawnPixels.push_back(frame.HasWordPixels() ? std::optional(frame.WordFormat()) : std::nullopt);
         if (onDraw) onDraw();
     }
     int64_t NowMs() override { return now; }
@@ -45,6 +50,7 @@ public:
         if (deadline > now) now = deadline;
     }
     bool StopRequested() override { return stopAfterSleeps >= 0 && int(sleeps.size()) >= stopAfterSleeps; }
+    std::optional<PixelFormat> WordPixels() override { return wordPixels; }
 };
 
 HostWindowInfo Shown(int width, int height) { return {true, width, height}; }
@@ -203,6 +209,43 @@ TEST_F(PreviewTest, HostWindowRunEndsWhenTheWindowIsDestroyed)
     FakeCanvas missing;
     missing.script = {std::nullopt};
     EXPECT_THROW(AnimateHostWindow(missing, store, Engine()), MvError);
+}
+
+// Both loops draw frames in the window's own pixels where it takes 32-bit
+// ones, and leave the frame in blue, green, red bytes however they end.
+TEST_F(PreviewTest, FramesAreInTheWindowsPixelsWhileALoopDraws)
+{
+    using Loop = void (*)(HostWindowCanvas&, PresetStore&, EngineState&);
+    struct Case {
+        const char* what;
+        Loop loop;
+        std::optional<PixelFormat> wordPixels;
+    };
+    const PixelFormat swapped {0x0000FF, 0x00FF00, 0xFF0000};
+    const Case cases[] = {
+        {"preview, word pixels", RunPreview, swapped},
+        {"preview, no word pixels", RunPreview, std::nullopt},
+        {"host window run, word pixels", AnimateHostWindow, swapped},
+        {"host window run, no word pixels", AnimateHostWindow, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCanvas window;
+        window.script = {Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), std::nullopt};
+        window.wordPixels = c.wordPixels;
+        c.loop(window, store, Engine());
+        ASSERT_GE(window.draws, 1);
+        for (const auto& drawn : window.drawnPixels) EXPECT_EQ(drawn, c.wordPixels);
+        EXPECT_FALSE(Engine().Frame.HasWordPixels());
+    }
+    // An error ends the loop too.
+    FakeCanvas failing;
+    failing.script = {Shown(64, 64)};
+    failing.wordPixels = swapped;
+    store.PresetList.push_back("Bad|1x");
+    store.PresetIndex = BuiltInPresetCount;
+    EXPECT_THROW(RunPreview(failing, store, Engine()), MvError);
+    EXPECT_FALSE(Engine().Frame.HasWordPixels());
 }
 
 } // namespace

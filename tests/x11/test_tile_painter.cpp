@@ -91,6 +91,8 @@ TEST_P(TilePainterOnServer, DrawsTheFrameTiledInEitherPixelLayout)
     // Xvfb offers shared memory to local clients; the plain path never uses it.
     EXPECT_EQ(painter.UsesSharedMemory(), GetParam() == UploadPath::SharedMemoryWhereOffered);
     ASSERT_TRUE(painter.WordFormat().has_value()) << "a 24-bit TrueColor screen takes 32-bit pixels";
+    EXPECT_EQ(TilePainter::WordFormatFor(m_display, m_visual, m_depth), painter.WordFormat())
+        << "known before any painter is made, whichever way it uploads";
     const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo};
     int round = 0;
     for (const int size : {97, 320, 40}) {
