@@ -196,16 +196,15 @@ namespace {
 // At 8 bits per pixel or fewer the palette cannot show the colour ramps.
 bool TooFewColours(int bitsPerPixel) { return std::pow(2.0, bitsPerPixel) < 257.0; }
 
-void LoadStoredSettings(StartupHost& host)
+void LoadStoredSettings(StartupHost& host, PresetStore& store)
 {
     std::unique_ptr<ProfileFile> file = host.Services().OpenSettingsFile();
-    LoadSettings(Presets(), *file);
+    LoadSettings(store, *file);
 }
 
 // "-preset" takes an index of the preset list or a preset's name.
-void ChooseRequestedPreset(const std::string& preset)
+void ChooseRequestedPreset(const std::string& preset, PresetStore& store)
 {
-    PresetStore& store = Presets();
     if (const auto index = ParseInteger(preset); index && *index >= -1 && *index < store.Count()) {
         store.PresetIndex = *index;
         return;
@@ -226,8 +225,8 @@ int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host)
         return 1;
     }
     PrepareEngine(Engine());
-    LoadStoredSettings(host);
-    if (request.Preset) ChooseRequestedPreset(*request.Preset);
+    LoadStoredSettings(host, Presets());
+    if (request.Preset) ChooseRequestedPreset(*request.Preset, Presets());
     return host.RunInHostWindow(request);
 }
 
@@ -261,7 +260,7 @@ int HandOver(const CommandLine& line, StartupHost& host)
     if (RunMode == ModeConfigure)
         if (const auto ended = EndForFirstConfigurationWindow(host)) return *ended;
     PrepareEngine(Engine());
-    LoadStoredSettings(host);
+    LoadStoredSettings(host, Presets());
     switch (RunMode) {
     case ModePreview:
         return host.RunPreview(WindowIdOf(line.Second));

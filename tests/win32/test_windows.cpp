@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -315,6 +316,66 @@ TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
     PumpMessagesFor(1000);
     EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the window was restored";
     EXPECT_TRUE(config.PressAndEnd("Cancel"));
+}
+
+// A Flat preset draws only its palette's first levels+1 colours (here tile
+// 80, four levels), so every pixel of a right preview is one of them; a
+// frame read in another layout mixes their channels into others.
+constexpr const char* kFlatProbe =
+    "Probe|04012040080010200040040220100100100100020040200040220100100100100030040040200030100100100100";
+constexpr uint32_t kFlatProbeColours[] = {0x0A141E, 0xC82828, 0x28C828, 0x2828C8, 0xDCDC1E};
+
+// The colours of the rectangle (screen pixels) that are none of the probe's.
+int StrayColours(const ScreenImage& screen, RECT rect)
+{
+    int stray = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) {
+            const uint32_t pixel = screen.At(x, y) & 0xFFFFFF;
+            stray += std::find(std::begin(kFlatProbeColours), std::end(kFlatProbeColours), pixel) == std::end(kFlatProbeColours);
+        }
+    return stray;
+}
+
+// Once the test saver is gone and the pointer is back over the window, the
+// preview animates again, with the window's own tile and colours.
+TEST_F(ScreenSaverTest, AfterATestRunThePreviewAnimatesAgainWithTheWindowsSettings)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    StoreUserSetting("preset", "18");
+    StoreUserSetting("preset_num", "1");
+    StoreUserSetting("preset_0", kFlatProbe);
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    HWND window = config.Handle();
+    ExpectDesignClientArea(window);
+    RECT preview {201, 5, 201 + 80, 5 + 80};   // the client area's preview of the 80 tile
+    PumpMessagesFor(1000);
+    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate before the test run";
+
+    ASSERT_TRUE(config.Press("Test"));
+    HWND saver = config.WaitForWindow("MirvaneSaverWindow", nullptr);
+    ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
+    PumpMessagesFor(1000);
+    PressKeyIn(saver, 'M');
+    ASSERT_TRUE(WaitUntil([saver] { return !IsWindowVisible(saver); }, kEndMs)) << "a key did not end the test run";
+
+    // The preview goes on once the pointer is back over the window. Until
+    // the window is painted again the screen still holds the saver's last
+    // frame; the form's plain background right of the preview tells.
+    PostMouse(window, WM_MOUSEMOVE, {100, 100});
+    RECT beside {201 + 80 + 10, 5, 201 + 80 + 50, 5 + 80};
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&beside), 2);
+    EXPECT_TRUE(WaitUntil([&beside] { return CaptureScreen().DistinctColours(beside, 2) == 1; }, kEndMs, 200))
+        << "the configuration window was not painted again";
+    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the test run";
+    MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&preview), 2);
+    const ScreenImage screen = CaptureScreen();
+    SaveScreenshot(screen, "configuration_after_test_run");
+    EXPECT_GT(screen.DistinctColours(preview), 1) << "no blobs in the preview";
+    EXPECT_EQ(StrayColours(screen, preview), 0) << "the preview is not in the window's colours";
+    EXPECT_TRUE(config.PressAndEnd("Cancel"));
+    DeleteFileA(UserSettingsFile().c_str());
 }
 
 // Entry i of the list, which holds Unicode text.
