@@ -237,9 +237,39 @@ TEST(ConfigurationMutex, IsPerSessionAndPerUserAndTheSecondTakerFindsItHeld)
     EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
 }
 
-TEST(Display, ReportsMoreThan256Colours)
+// Puts the display at a depth for the test's life, as a full-screen program
+// does (CDS_FULLSCREEN: nothing is stored), and back to the stored mode
+// afterwards. Wine emulates the depths a Windows display offers.
+class DisplayDepthForTest {
+public:
+    explicit DisplayDepthForTest(DWORD bits)
+    {
+        DEVMODEA mode {};
+        mode.dmSize = sizeof mode;
+        if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return;
+        mode.dmBitsPerPel = bits;
+        mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+        m_result = ChangeDisplaySettingsExA(nullptr, &mode, nullptr, CDS_FULLSCREEN, nullptr);
+    }
+    ~DisplayDepthForTest() { ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr); }
+    DisplayDepthForTest(const DisplayDepthForTest&) = delete;
+    DisplayDepthForTest& operator=(const DisplayDepthForTest&) = delete;
+
+    bool Set() const { return m_result == DISP_CHANGE_SUCCESSFUL; }
+
+private:
+    LONG m_result = DISP_CHANGE_FAILED;
+};
+
+// The start-up check compares this figure with 8: it must be the depth the
+// display is set to, not merely some figure above 8.
+TEST(Display, ReportsTheDepthTheDisplayIsSetTo)
 {
-    EXPECT_GT(DesktopBitsPerPixel(), 8);
+    for (DWORD bits : {16u, 8u, 32u}) {
+        DisplayDepthForTest depth(bits);
+        ASSERT_TRUE(depth.Set()) << "the display cannot be set to " << bits << " bits per pixel";
+        EXPECT_EQ(DesktopBitsPerPixel(), static_cast<int>(bits));
+    }
 }
 
 // A key of its own under HKEY_CURRENT_USER, so the user's desktop settings
