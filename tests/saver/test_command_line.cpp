@@ -37,6 +37,9 @@ TEST(CommandLine, FirstArgumentDecidesTheMode)
         {{"abc"}, ModeChangePassword},
         {{"-A"}, ModeChangePassword},
         {{"/x", "/c"}, ModeSaver},   // only the first argument counts
+        // Near the information words, but none of them: switches as any other.
+        {{"-H"}, ModeSaver},
+        {{"-help"}, ModeSaver},
     };
     for (const ModeCase& c : cases) {
         const CommandLine line = ReadCommandLine(c.args);
@@ -54,10 +57,11 @@ TEST(CommandLine, ArgumentsAreUpperCasedOnlyForAsciiLetters)
 
 TEST(CommandLine, WindowIdFollowsTheIntegerRules)
 {
-    EXPECT_EQ(WindowIdOf("1234"), 1234u);
-    EXPECT_EQ(WindowIdOf("0X2A00007"), 0x2A00007u);
-    EXPECT_EQ(WindowIdOf("$1F"), 0x1Fu);
-    EXPECT_EQ(WindowIdOf("  77"), 77u);
+    const struct {
+        const char* text;
+        uint32_t id;
+    } good[] = {{"1234", 1234u}, {"0X2A00007", 0x2A00007u}, {"$1F", 0x1Fu}, {"  77", 77u}};
+    for (const auto& c : good) EXPECT_EQ(WindowIdOf(c.text), c.id) << c.text;
     for (const char* bad : {"", "12ab", "0x", "1 2", "99999999999"}) {
         try {
             WindowIdOf(bad);
@@ -99,9 +103,6 @@ TEST(CommandLine, OnlyTheExactInformationWordsAskForText)
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(InformationRequestOf(c.args), c.request) << shown;
     }
-    // The words that are no request still decide the mode as before.
-    EXPECT_EQ(RunModeOf(ReadCommandLine({"-H"}).First), ModeSaver);
-    EXPECT_EQ(RunModeOf(ReadCommandLine({"-help"}).First), ModeSaver);
 }
 
 TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
@@ -120,69 +121,70 @@ TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
     EXPECT_EQ(InformationText(InformationRequest::Nothing), "");
 }
 
-TEST(HostWindowRequest, OwnSwitchesAreNotXScreenSaverRuns)
+// Every field of a request, or what stands in its place, in one line.
+std::string Describe(const std::optional<HostWindowRequest>& request)
 {
-    EXPECT_FALSE(ReadHostWindowRequest({"/s"}, nullptr));
-    EXPECT_FALSE(ReadHostWindowRequest({"/s"}, "0x400001"));
-    EXPECT_FALSE(ReadHostWindowRequest({"/p", "12"}, nullptr));
-    EXPECT_FALSE(ReadHostWindowRequest({}, nullptr));
-    EXPECT_FALSE(ReadHostWindowRequest({}, ""));
-    EXPECT_FALSE(ReadHostWindowRequest({"-r"}, nullptr));   // still the saver's "-r..." switch
+    if (!request) return "no XScreenSaver run";
+    return (request->UseRoot ? std::string("the root window") : "window " + std::to_string(request->WindowId)) +
+           ", preset " + request->Preset.value_or("(stored)") + ", output " + request->Output.value_or("(every)");
 }
 
-TEST(HostWindowRequest, RootMeansTheDaemonsWindowWhenItNamesOne)
+// What each command line asks in the XScreenSaver form: nothing (Mirvane's
+// own switches), a window to draw in with its options, or an error.
+TEST(HostWindowRequest, EachCommandLineGivesItsRequestOrAnError)
 {
-    auto request = ReadHostWindowRequest({"-root"}, "0x400001");
-    ASSERT_TRUE(request);
-    EXPECT_FALSE(request->UseRoot);
-    EXPECT_EQ(request->WindowId, 0x400001u);
-
-    request = ReadHostWindowRequest({"--root"}, nullptr);
-    ASSERT_TRUE(request);
-    EXPECT_TRUE(request->UseRoot);
-
-    request = ReadHostWindowRequest({}, "4194305");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->WindowId, 4194305u);
-}
-
-TEST(HostWindowRequest, WindowIdAndPreset)
-{
-    auto request = ReadHostWindowRequest({"-window-id", "0x1e00003", "-preset", "Lava"}, nullptr);
-    ASSERT_TRUE(request);
-    EXPECT_FALSE(request->UseRoot);
-    EXPECT_EQ(request->WindowId, 0x1e00003u);
-    EXPECT_EQ(request->Preset, "Lava");
-
-    request = ReadHostWindowRequest({"--window-id", "77", "--preset", "-1"}, "0x400001");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->WindowId, 77u);
-    EXPECT_EQ(request->Preset, "-1");
-}
-
-TEST(HostWindowRequest, OutputNamesOneOutput)
-{
-    auto request = ReadHostWindowRequest({"-root", "-output", "HDMI-A-1", "-preset", "Lava"}, nullptr);
-    ASSERT_TRUE(request);
-    EXPECT_TRUE(request->UseRoot);
-    EXPECT_EQ(request->Output, "HDMI-A-1");
-    EXPECT_EQ(request->Preset, "Lava");
-    request = ReadHostWindowRequest({"--root", "--output", "DP-2"}, nullptr);
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Output, "DP-2");
-    request = ReadHostWindowRequest({"-root"}, nullptr);
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Output, std::nullopt);
-}
-
-TEST(HostWindowRequest, MalformedCommandLinesAreErrors)
-{
-    EXPECT_THROW(ReadHostWindowRequest({"-root", "-output"}, nullptr), MvError);
-    EXPECT_THROW(ReadHostWindowRequest({"-root", "-fps"}, nullptr), MvError);
-    EXPECT_THROW(ReadHostWindowRequest({"-window-id"}, nullptr), MvError);
-    EXPECT_THROW(ReadHostWindowRequest({"-window-id", "abc"}, nullptr), MvError);
-    EXPECT_THROW(ReadHostWindowRequest({"-root", "-preset"}, nullptr), MvError);
-    EXPECT_THROW(ReadHostWindowRequest({"-root"}, "not-a-window"), MvError);
+    constexpr const char* kMalformed = "an error";
+    const auto root = [](std::optional<std::string> preset = {}, std::optional<std::string> output = {}) {
+        return Describe(HostWindowRequest {true, 0, std::move(preset), std::move(output)});
+    };
+    const auto window = [](uint32_t id, std::optional<std::string> preset = {}) {
+        return Describe(HostWindowRequest {false, id, std::move(preset), std::nullopt});
+    };
+    const std::string none = Describe(std::nullopt);
+    struct Case {
+        std::vector<std::string> args;
+        const char* windowVariable;   // XSCREENSAVER_WINDOW, or null when not set
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Mirvane's own switches are no XScreenSaver runs.
+        {{"/s"}, nullptr, none},
+        {{"/s"}, "0x400001", none},
+        {{"/p", "12"}, nullptr, none},
+        {{}, nullptr, none},
+        {{}, "", none},
+        {{"-r"}, nullptr, none},   // still the saver's "-r..." switch
+        // -root means the daemon's window when it names one.
+        {{"-root"}, "0x400001", window(0x400001)},
+        {{"--root"}, nullptr, root()},
+        {{}, "4194305", window(4194305)},
+        // A window of its own, and a preset.
+        {{"-window-id", "0x1e00003", "-preset", "Lava"}, nullptr, window(0x1e00003, "Lava")},
+        {{"--window-id", "77", "--preset", "-1"}, "0x400001", window(77, "-1")},
+        // One output.
+        {{"-root", "-output", "HDMI-A-1", "-preset", "Lava"}, nullptr, root("Lava", "HDMI-A-1")},
+        {{"--root", "--output", "DP-2"}, nullptr, root(std::nullopt, "DP-2")},
+        {{"-root"}, nullptr, root()},
+        // Malformed command lines.
+        {{"-root", "-output"}, nullptr, kMalformed},
+        {{"-root", "-fps"}, nullptr, kMalformed},
+        {{"-window-id"}, nullptr, kMalformed},
+        {{"-window-id", "abc"}, nullptr, kMalformed},
+        {{"-root", "-preset"}, nullptr, kMalformed},
+        {{"-root"}, "not-a-window", kMalformed},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        shown += std::string("XSCREENSAVER_WINDOW=") + (c.windowVariable ? c.windowVariable : "(unset)");
+        std::string got;
+        try {
+            got = Describe(ReadHostWindowRequest(c.args, c.windowVariable));
+        } catch (const MvError&) {
+            got = kMalformed;
+        }
+        EXPECT_EQ(got, c.expected) << shown;
+    }
 }
 
 } // namespace
