@@ -64,6 +64,17 @@ PresetStore Loaded(const std::string& text)
     return store;
 }
 
+// What a save says when it is refused, or "(saved)" when it went through.
+std::string SaveRefusal(const PresetStore& store, ProfileFile& file)
+{
+    try {
+        SaveSettings(store, file);
+        return "(saved)";
+    } catch (const MvError& error) {
+        return error.what();
+    }
+}
+
 TEST(LoadSettings, NoFileGivesTheBuiltInsAndRandom)
 {
     const PresetStore store = Loaded("");
@@ -76,6 +87,7 @@ TEST(LoadSettings, NoFileGivesTheBuiltInsAndRandom)
 TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
 {
     const std::string a = UserPreset("A"), b = UserPreset("B"), c3 = UserPreset("C");
+    const std::string longText = UserPreset(std::string(2000, 'n'));
     struct Case { std::string text; std::vector<std::string> users; int32_t index; };
     const Case cases[] = {
         {"[Mirvane]\npreset=3\npreset_num=3\npreset_0=" + a + "\npreset_2=" + c3 + "\n", {a, c3}, 3},
@@ -91,9 +103,14 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
         {"[mirvane]\nPRESET= 7\nPreset_Num=$2\nPRESET_1=" + b + "\npreset_0=" + a + "\n", {a, b}, 7},
         {"[Mirvane]\npreset=0x13\npreset_num=2\npreset_00=" + a + "\npreset_+1=" + b + "\n", {}, 19},
         {"[Other]\npreset=4\npreset_num=1\npreset_0=" + a + "\n[Mirvane]\npreset=5\n", {}, 5},
+        // Values are read up to 1023 characters.
+        {"[Mirvane]\npreset_num=1\npreset_0=" + longText + "\n", {longText.substr(0, 1023)}, -1},
     };
     for (const Case& c : cases) {
         const PresetStore store = Loaded(c.text);
+        ASSERT_GE(store.Count(), 18) << c.text;
+        const std::vector<std::string> builtIns(store.PresetList.begin(), store.PresetList.begin() + 18);
+        EXPECT_EQ(builtIns, std::vector<std::string>(BuiltInPresets.begin(), BuiltInPresets.end())) << c.text;
         const std::vector<std::string> users(store.PresetList.begin() + 18, store.PresetList.end());
         EXPECT_EQ(users, c.users) << c.text;
         EXPECT_EQ(store.PresetIndex, c.index) << c.text;
@@ -119,14 +136,6 @@ TEST(LoadSettings, RepeatedLoadsDoNotDuplicate)
     LoadSettings(store, file);
     LoadSettings(store, file);
     EXPECT_EQ(store.Count(), 19);
-}
-
-TEST(LoadSettings, LongValuesAreCutTo1023Characters)
-{
-    const std::string longText = UserPreset(std::string(2000, 'n'));
-    const PresetStore store = Loaded("[Mirvane]\npreset_num=1\npreset_0=" + longText + "\n");
-    ASSERT_EQ(store.Count(), 19);
-    EXPECT_EQ(store.PresetList[18], longText.substr(0, 1023));
 }
 
 TEST(SaveSettings, WritesChoiceCountAndUsersInOrderAndLoadsBack)
@@ -187,26 +196,11 @@ TEST(SaveSettings, FailureRaisesTheWriteErrorAndChangesNothingInMemory)
     const PresetStore before = store;
     MemoryProfile file;
     file.failAt = "preset_0";
-    try {
-        SaveSettings(store, file);
-        FAIL() << "no error";
-    } catch (const MvError& error) {
-        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
-    }
+    EXPECT_EQ(SaveRefusal(store, file), "Unable to write to control.ini");
     EXPECT_EQ(store.PresetList, before.PresetList);
     EXPECT_EQ(file.written, (std::vector<std::string> {"preset", "preset_num"}));
 }
 
-TEST(SelectPreset, DecodesTheStoredChoice)
-{
-    PresetStore store = Loaded("");
-    store.PresetIndex = 7;
-    SceneSettings s;
-    Random rng(1);
-    SelectPreset(store, s, rng);
-    EXPECT_EQ(s.PresetName, "Lava");
-    EXPECT_EQ(store.PresetIndex, 7);
-}
 
 TEST(SelectPreset, RandomChoiceDrawsEveryEntryAlike)
 {
@@ -225,24 +219,45 @@ TEST(SelectPreset, RandomChoiceDrawsEveryEntryAlike)
     for (int count : counts) EXPECT_NEAR(count, 1000, 150);
 }
 
-TEST(SelectPreset, StaleIndexAndTextWithoutBarStillGiveAScene)
+// The stored choice is decoded; one that names no entry draws a built-in
+// preset; a chosen entry without a bar shows the first built-in ("Cow").
+TEST(SelectPreset, TheStoredChoiceAStaleIndexAndTextWithoutBarEachGiveAScene)
 {
+    constexpr int32_t kDrawn = INT32_MIN + 1;   // any built-in entry, drawn at random
+    struct Case {
+        std::string text;
+        std::optional<int32_t> index;   // set after loading, when given
+        int32_t chosen;                 // the entry chosen afterwards, or kDrawn
+        const char* name;               // the scene's preset, or null: the chosen entry's
+        int32_t tile;                   // the scene's tile size, or 0: not checked
+    };
+    const Case cases[] = {
+        {"", 7, 7, "Lava", 0},
+        {"", 18, kDrawn, nullptr, 0},
+        {"", 500, kDrawn, nullptr, 0},
+        {"", -2, kDrawn, nullptr, 0},
+        {"", INT32_MIN, kDrawn, nullptr, 0},
+        {"[Mirvane]\npreset=18\npreset_num=1\npreset_0=no bar here\n", std::nullopt, 18, "Cow", 200},
+    };
     Random rng(5);
-    for (int32_t stale : {18, 500, -2, INT32_MIN}) {
-        PresetStore store = Loaded("");
-        store.PresetIndex = stale;
+    for (const Case& c : cases) {
+        const std::string what = c.text + " index " + (c.index ? std::to_string(*c.index) : "as stored");
+        PresetStore store = Loaded(c.text);
+        if (c.index) store.PresetIndex = *c.index;
         SceneSettings s;
         SelectPreset(store, s, rng);
-        EXPECT_GE(store.PresetIndex, 0) << stale;
-        EXPECT_LT(store.PresetIndex, 18) << stale;
-        EXPECT_EQ(s.PresetName, PresetNameOf(store.PresetList[store.PresetIndex]));
+        if (c.chosen == kDrawn) {
+            EXPECT_GE(store.PresetIndex, 0) << what;
+            EXPECT_LT(store.PresetIndex, 18) << what;
+        } else {
+            EXPECT_EQ(store.PresetIndex, c.chosen) << what;
+        }
+        if (store.PresetIndex < 0 || store.PresetIndex >= store.Count()) continue;
+        EXPECT_EQ(s.PresetName, c.name ? c.name : PresetNameOf(store.PresetList[store.PresetIndex])) << what;
+        if (c.tile) {
+            EXPECT_EQ(s.ImageSize, c.tile) << what;
+        }
     }
-    PresetStore store = Loaded("[Mirvane]\npreset=18\npreset_num=1\npreset_0=no bar here\n");
-    SceneSettings s;
-    SelectPreset(store, s, rng);
-    EXPECT_EQ(store.PresetIndex, 18);
-    EXPECT_EQ(s.PresetName, "Cow");
-    EXPECT_EQ(s.ImageSize, 200);
 }
 
 TEST(SelectPreset, ConversionErrorsReachTheCaller)
@@ -340,13 +355,18 @@ TEST(IniDocument, TrimsBlanksAndOnePairOfQuotes)
     EXPECT_FALSE(doc.Get("Mirvane", "missing").has_value());
 }
 
-#ifndef _WIN32
-// The POSIX file layer: permissions, atomic rename and the XDG folder.
-class IniFileOnDisk : public ::testing::Test {
+// A folder of the test's own with a control.ini path in it, removed with
+// whatever a test left there (made unreadable, read-only) afterwards.
+class SettingsFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("mirvane-test-" + std::to_string(::getpid()) + "-" +
+#ifndef _WIN32
+        const auto process = ::getpid();
+#else
+        const auto process = GetCurrentProcessId();
+#endif
+        dir = fs::temp_directory_path() / ("mirvane-test-" + std::to_string(process) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -354,18 +374,29 @@ protected:
     }
     void TearDown() override
     {
+#ifndef _WIN32
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
         fs::remove_all(dir);
+#else
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+#endif
     }
     std::string Contents() const
     {
-        std::ifstream in(path);
+        std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
+    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
     fs::path dir, path;
 };
+
+#ifndef _WIN32
+// The POSIX file layer: permissions, atomic rename and the XDG folder.
+class IniFileOnDisk : public SettingsFolder {};
 
 TEST_F(IniFileOnDisk, SaveAndLoadRoundTripThroughTheFile)
 {
@@ -449,12 +480,7 @@ TEST_F(IniFileOnDisk, UnwritableTargetRaisesTheWriteError)
     PresetStore store = Loaded("");
     IniFile file(inside);
     EXPECT_FALSE(file.ReadProblem()) << "a file that is not there is no read problem";
-    try {
-        SaveSettings(store, file);
-        FAIL() << "no error";
-    } catch (const MvError& error) {
-        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
-    }
+    EXPECT_EQ(SaveRefusal(store, file), "Unable to write to control.ini");
     EXPECT_TRUE(fs::is_regular_file(dir / "folder"));
 }
 
@@ -494,12 +520,7 @@ TEST_F(IniFileOnDisk, AFileThatCannotBeReadIsNeverWrittenOver)
             << *file->ReadProblem();
 
         store.PresetList.push_back(UserPreset("New"));
-        try {
-            SaveSettings(store, *file);
-            ADD_FAILURE() << c.what << ": saved over it";
-        } catch (const MvError& error) {
-            EXPECT_EQ(error.what(), *file->ReadProblem()) << c.what;
-        }
+        EXPECT_EQ(SaveRefusal(store, *file), *file->ReadProblem()) << c.what;
         EXPECT_EQ(fs::symlink_status(path).type(), before) << c.what;
         if (before == fs::file_type::regular) {
             fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
@@ -559,12 +580,7 @@ TEST_F(IniFileOnDisk, AReadOnlyFileIsRefusedLikeAnUnwritableFolder)
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
     PresetStore store = Loaded("");
     IniFile file(path);
-    try {
-        SaveSettings(store, file);
-        FAIL() << "a read-only file was replaced";
-    } catch (const MvError& error) {
-        EXPECT_STREQ(error.what(), "Unable to write to control.ini");
-    }
+    EXPECT_EQ(SaveRefusal(store, file), "Unable to write to control.ini") << "a read-only file";
     EXPECT_EQ(Contents(), "[Mirvane]\npreset=4\n");
 }
 
@@ -675,33 +691,7 @@ TEST_F(IniFileOnDisk, NoFolderForTheSettingsRefusesEverySave)
 }
 #else
 // The Windows file layer, against the real system calls under Wine.
-class IniFileOnWindowsDisk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("mirvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        path = dir / "control.ini";
-    }
-    void TearDown() override
-    {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    std::string Contents() const
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-    fs::path dir, path;
-};
+class IniFileOnWindowsDisk : public SettingsFolder {};
 
 // A file another program holds open without sharing it cannot be read: it
 // is left as it is, and a save says why instead of replacing it.
@@ -736,12 +726,7 @@ TEST_F(IniFileOnWindowsDisk, AReadOnlyFileIsRefusedAndALeftoverTemporaryIsRemove
     PresetStore store = Loaded("");
     {
         IniFile file(path);
-        try {
-            SaveSettings(store, file);
-            FAIL() << "a read-only file was replaced";
-        } catch (const MvError& error) {
-            EXPECT_STREQ(error.what(), "Unable to write to control.ini");
-        }
+        EXPECT_EQ(SaveRefusal(store, file), "Unable to write to control.ini") << "a read-only file";
     }
     EXPECT_EQ(Contents(), "[Mirvane]\r\npreset=4\r\n");
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
