@@ -44,13 +44,6 @@ int TaskbarButtons(DWORD processId)
     return count.Buttons;
 }
 
-std::string Caption(HWND window)
-{
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 class ScreenSaverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -74,7 +67,7 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     EXPECT_EQ(rect.right - rect.left, GetSystemMetrics(SM_CXVIRTUALSCREEN));
     EXPECT_EQ(rect.bottom - rect.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
     // The task list names the saver after the program, with one button.
-    EXPECT_EQ(Caption(window), "Mirvane");
+    EXPECT_EQ(WindowText(window), "Mirvane");
     EXPECT_EQ(TaskbarButtons(saver.Id()), 1);
 
     PumpMessagesFor(1500);
@@ -239,7 +232,7 @@ void CheckTestRun(ConfigurationWindow& config)
     ASSERT_TRUE(config.Press("Test"));
     HWND saver = config.WaitForWindow("MirvaneSaverWindow", nullptr);
     ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
-    EXPECT_EQ(Caption(saver), "Mirvane");
+    EXPECT_EQ(WindowText(saver), "Mirvane");
     EXPECT_EQ(TaskbarButtons(config.Id()), 1) << "the test run added a taskbar button";
     PumpMessagesFor(1000);
     const ScreenImage screen = CaptureScreen();
@@ -486,6 +479,246 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
     EXPECT_EQ(StoredValue("preset"), "18");
     EXPECT_EQ(StoredValue("preset_num"), "1");
     EXPECT_EQ(StoredValue("preset_0"), kOldPreset0);
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
+// "Cow", the first built-in preset: a Flat scene of one colour level, whose
+// background (palette entry 0) fills most of the preview.
+constexpr const char* kCow =
+    "Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
+
+// The "Save as..." dialog the Save button opens, or nullptr.
+HWND OpenSaveAs(ConfigurationWindow& config)
+{
+    if (!config.Press("Save")) return nullptr;
+    return config.WaitForWindow(nullptr, "Save as...");
+}
+
+// Types name over the dialog's name field (all of it is selected when the
+// dialog opens) and waits until the field shows it.
+::testing::AssertionResult TypeName(HWND dialog, const std::string& name)
+{
+    HWND field = FindChild(dialog, "Edit", nullptr);
+    if (!field) return ::testing::AssertionFailure() << "no name field";
+    SetForegroundWindow(dialog);
+    PumpMessagesFor(300);
+    TypeText(name);
+    if (WaitUntil([&] { return WindowText(field) == name; }, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the name field shows \"" << WindowText(field) << "\"";
+}
+
+// Save opens "Save as..."; OK adds the typed name to the list, selected,
+// and the window's OK stores it; Cancel adds nothing.
+TEST_F(ScreenSaverTest, SaveAsAddsTheTypedNameOnOkAndNothingOnCancel)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    StoreUserSetting("preset", "0");
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    HWND list = config.PresetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 18);
+
+    HWND dialog = OpenSaveAs(config);
+    ASSERT_NE(dialog, nullptr) << "Save opened no \"Save as...\" dialog";
+    EXPECT_EQ(WindowText(FindChild(dialog, "Edit", nullptr)), "new");
+    ASSERT_TRUE(TypeName(dialog, "Mine"));
+    ASSERT_TRUE(PressButton(dialog, "OK"));
+    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindowVisible(dialog); }, kEndMs)) << "OK did not close the dialog";
+    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, 2000);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "OK added no preset";
+    EXPECT_EQ(ListEntry(list, 18), L"Mine");
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the saved preset is not selected";
+
+    dialog = OpenSaveAs(config);
+    ASSERT_NE(dialog, nullptr) << "Save opened no \"Save as...\" the second time";
+    ASSERT_TRUE(TypeName(dialog, "Other"));
+    ASSERT_TRUE(PressButton(dialog, "Cancel"));
+    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindowVisible(dialog); }, kEndMs)) << "Cancel did not close the dialog";
+    PumpMessagesFor(300);
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "Cancel added a preset";
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18);
+
+    EXPECT_TRUE(config.PressAndEnd("OK"));
+    // The new entry is shown selected, but the choice stays as it was
+    // until the user picks an entry.
+    EXPECT_EQ(StoredValue("preset"), "0");
+    EXPECT_EQ(StoredValue("preset_num"), "1");
+    EXPECT_EQ(StoredValue("preset_0"), "Mine" + std::string(kCow).substr(3)) << "not Cow's settings under the typed name";
+    EXPECT_EQ(FileText(UserSettingsFile()).value_or("").find("Other"), std::string::npos) << "Cancel stored its name";
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
+// The program that opens https addresses, replaced for the test's life by
+// one that notes the address in a file.
+class LinkOpenerForTest {
+public:
+    LinkOpenerForTest()
+    {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        m_record = std::string(folder) + "mv-link-opened.txt";
+        DeleteFileA(m_record.c_str());
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "https\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        char old[1024] = {};
+        DWORD size = sizeof old;
+        if (RegQueryValueExA(m_key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS)
+            m_old = old;
+        const std::string recorder = "C:\\windows\\system32\\cmd.exe /c echo %1>\"" + m_record + "\"";
+        RegSetValueExA(m_key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                       static_cast<DWORD>(recorder.size() + 1));
+    }
+    ~LinkOpenerForTest()
+    {
+        if (m_key) {
+            if (m_old)
+                RegSetValueExA(m_key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old->c_str()),
+                               static_cast<DWORD>(m_old->size() + 1));
+            RegCloseKey(m_key);
+        }
+        DeleteFileA(m_record.c_str());
+    }
+    LinkOpenerForTest(const LinkOpenerForTest&) = delete;
+    LinkOpenerForTest& operator=(const LinkOpenerForTest&) = delete;
+
+    bool Installed() const { return m_key != nullptr; }
+    // What was opened, or nothing.
+    std::optional<std::string> Opened() const { return FileText(m_record); }
+
+private:
+    HKEY m_key = nullptr;
+    std::string m_record;
+    std::optional<std::string> m_old;
+};
+
+// The link's look, read from its top left pixel: the bevel's highlight
+// when raised (the pointer over it), its shadow when pressed.
+enum class LinkLook { Raised, Pressed, Other };
+LinkLook LookOf(HWND link)
+{
+    const uint32_t corner = PixelAt(link, {0, 0});
+    const auto rgb = [](int index) {
+        const COLORREF colour = GetSysColor(index);
+        return static_cast<uint32_t>((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+    };
+    if (corner == rgb(COLOR_BTNHIGHLIGHT)) return LinkLook::Raised;
+    if (corner == rgb(COLOR_BTNSHADOW)) return LinkLook::Pressed;
+    return LinkLook::Other;
+}
+
+// A press of any button gives the link its pressed look; only the left
+// button's click opens the web page. The window must pass each button on
+// as it came.
+TEST_F(ScreenSaverTest, TheLinkLooksPressedUnderAnyButtonButOnlyALeftClickOpensIt)
+{
+    LinkOpenerForTest opener;
+    ASSERT_TRUE(opener.Installed());
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    HWND link = ChildAt(config.Handle(), {263, 368});   // the link's place: 200, 360, 126 x 16
+    ASSERT_NE(link, nullptr) << "no link window";
+    const POINT middle {63, 8};
+    const struct {
+        const char* button;
+        UINT press;
+        bool opens;
+    } clicks[] = {{"right", WM_RBUTTONDOWN, false}, {"middle", WM_MBUTTONDOWN, false}, {"left", WM_LBUTTONDOWN, true}};
+    SetForegroundWindow(config.Handle());
+    PumpMessagesFor(300);
+    LONG step = 0;
+    for (const auto& click : clicks) {
+        // A move of its own each time: the look changes on real moves only.
+        MovePointerTo(link, {middle.x + step++ % 2, middle.y});
+        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Raised; }, 5000))
+            << "the pointer over the link did not raise it";
+        SendMouseButton(click.press);
+        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Pressed; }, 5000))
+            << "a " << click.button << " press left the link unpressed";
+        SendMouseButton(click.press + 1);
+        if (click.opens) {
+            // Whole once the opener wrote its line.
+            EXPECT_TRUE(WaitUntil([&] { return opener.Opened().value_or("").ends_with('\n'); }, kStartMs))
+                << "a " << click.button << " click opened nothing";
+            EXPECT_EQ(opener.Opened().value_or(""), std::string(MV_WEB_ADDRESS) + "\r\n");
+        } else {
+            PumpMessagesFor(1000);
+            EXPECT_EQ(opener.Opened(), std::nullopt) << "a " << click.button << " click opened the link";
+        }
+    }
+    EXPECT_TRUE(config.PressAndEnd("Cancel"));
+}
+
+// The colour dialog's fields of full open (commdlg's colour dialog ids).
+constexpr int kRedField = 706, kGreenField = 707, kBlueField = 708;
+
+// A colour picked in the colour dialog and confirmed with OK shows in its
+// swatch and in the preview, and goes into a preset saved afterwards.
+TEST_F(ScreenSaverTest, AColourConfirmedInTheColourDialogShowsAndIsSavedWithAPreset)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    StoreUserSetting("preset", "0");   // Cow
+    ConfigurationWindow config;
+    ASSERT_TRUE(config.Opened());
+    const POINT swatchMiddle {52, 220};   // the background's swatch
+    HWND swatch = ChildAt(config.Handle(), swatchMiddle);
+    ASSERT_NE(swatch, nullptr) << "no swatch window";
+    POINT inside = swatchMiddle;
+    MapWindowPoints(config.Handle(), swatch, &inside, 1);
+    constexpr uint32_t kPicked = 0x12C84B;   // 18, 200, 75: in no built-in palette
+    ASSERT_NE(PixelAt(swatch, inside), kPicked);
+
+    PostClick(swatch, inside);
+    HWND dialog = config.WaitForWindow(kMessageBox, nullptr);
+    ASSERT_NE(dialog, nullptr) << "a left click on the swatch opened no colour dialog";
+    for (const auto& [field, value] : {std::pair {kRedField, "18"}, std::pair {kGreenField, "200"}, std::pair {kBlueField, "75"}}) {
+        HWND edit = GetDlgItem(dialog, field);
+        ASSERT_NE(edit, nullptr) << "no field " << field;
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(field, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+    }
+    PumpMessagesFor(300);
+    ASSERT_TRUE(PressButton(dialog, "OK"));
+    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kEndMs))
+        << "OK did not close the colour dialog";
+
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(swatch, inside) == kPicked; }, 5000))
+        << "the swatch shows " << std::hex << PixelAt(swatch, inside);
+    // The preview: Cow's background, now the picked colour, around its blobs.
+    RECT preview {201, 5, 201 + 200, 5 + 200};
+    MapWindowPoints(config.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&preview), 2);
+    int picked = 0;
+    WaitUntil(
+        [&] {
+            const ScreenImage screen = CaptureScreen();
+            picked = 0;
+            for (LONG y = preview.top; y < preview.bottom; ++y)
+                for (LONG x = preview.left; x < preview.right; ++x) picked += screen.At(x, y) == kPicked;
+            return picked > 200 * 200 / 4;
+        },
+        5000);
+    EXPECT_GT(picked, 200 * 200 / 4) << "the preview's background did not take the colour";
+    SaveScreenshot(CaptureScreen(), "configuration_picked_colour");
+
+    dialog = OpenSaveAs(config);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(TypeName(dialog, "Picked"));
+    ASSERT_TRUE(PressButton(dialog, "OK"));
+    EXPECT_TRUE(WaitUntil([dialog] { return !IsWindowVisible(dialog); }, kEndMs));
+    EXPECT_TRUE(config.PressAndEnd("OK"));
+    // Palette entry 0: the first red, green and blue values behind the
+    // style, levels, count, radius and tile.
+    const std::string stored = StoredValue("preset_0");
+    ASSERT_EQ(stored.size(), std::string("Picked|").size() + 92) << stored;
+    const std::string numbers = stored.substr(std::string("Picked|").size());
+    EXPECT_EQ(numbers.substr(11, 3), "018") << stored;
+    EXPECT_EQ(numbers.substr(11 + 27, 3), "200") << stored;
+    EXPECT_EQ(numbers.substr(11 + 54, 3), "075") << stored;
+    // The rest is Cow's.
+    std::string expected = std::string(kCow).substr(4);
+    expected.replace(11, 3, "018").replace(11 + 27, 3, "200").replace(11 + 54, 3, "075");
+    EXPECT_EQ(numbers, expected);
     DeleteFileA(UserSettingsFile().c_str());
 }
 

@@ -170,6 +170,80 @@ void PressKeyIn(HWND window, WORD key)
     PressKey(key);
 }
 
+void TypeText(const std::string& text)
+{
+    for (char character : text) {
+        const SHORT key = VkKeyScanA(character);
+        const bool shift = (key >> 8) & 1;
+        INPUT presses[4] {};
+        int count = 0;
+        const auto add = [&](WORD virtualKey, bool up) {
+            presses[count].type = INPUT_KEYBOARD;
+            presses[count].ki.wVk = virtualKey;
+            presses[count].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            ++count;
+        };
+        if (shift) add(VK_SHIFT, false);
+        add(LOBYTE(key), false);
+        add(LOBYTE(key), true);
+        if (shift) add(VK_SHIFT, true);
+        SendInput(count, presses, sizeof presses[0]);
+        PumpMessagesFor(30);
+    }
+}
+
+void MovePointerTo(HWND window, POINT at)
+{
+    ClientToScreen(window, &at);
+    INPUT move {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;   // the pixel's middle, not its edge
+    move.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof move);
+}
+
+void SendMouseButton(UINT message)
+{
+    INPUT button {};
+    button.type = INPUT_MOUSE;
+    switch (message) {
+    case WM_LBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_LEFTDOWN; break;
+    case WM_LBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_LEFTUP; break;
+    case WM_RBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN; break;
+    case WM_RBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_RIGHTUP; break;
+    case WM_MBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN; break;
+    case WM_MBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_MIDDLEUP; break;
+    default: return;
+    }
+    SendInput(1, &button, sizeof button);
+}
+
+HWND ChildAt(HWND parent, POINT at)
+{
+    HWND child = ChildWindowFromPointEx(parent, at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    return child == parent ? nullptr : child;
+}
+
+std::string WindowText(HWND window)
+{
+    // GetWindowText reads only the caption of another process's window,
+    // never a control's text: the control is asked instead.
+    char text[1024] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+uint32_t PixelAt(HWND window, POINT at)
+{
+    ClientToScreen(window, &at);
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return (GetRValue(pixel) << 16) | (GetGValue(pixel) << 8) | GetBValue(pixel);
+}
+
 void PostMouse(HWND control, UINT message, POINT at)
 {
     WPARAM held = 0;   // a press carries its own button, a release none

@@ -65,6 +65,23 @@ void PressWithControl(WORD key);
 // Brings window to the front, then presses key there.
 void PressKeyIn(HWND window, WORD key);
 
+// Types text into the window that has the keyboard, key by key as the
+// keyboard would (Shift where a character needs it).
+void TypeText(const std::string& text);
+
+// Moves the pointer to a point of window's client area, as the mouse does.
+void MovePointerTo(HWND window, POINT at);
+// A mouse button pressed or released where the pointer is, as the mouse
+// does; the message (WM_RBUTTONDOWN, WM_RBUTTONUP, ...) names which.
+void SendMouseButton(UINT message);
+
+// The visible child of parent under a point of parent's client area.
+HWND ChildAt(HWND parent, POINT at);
+// A window's text, a control's too (of any process).
+std::string WindowText(HWND window);
+// The screen's pixel (0x00RRGGBB) at a point of window's client area.
+uint32_t PixelAt(HWND window, POINT at);
+
 // A click of this button (WM_LBUTTONDOWN, WM_RBUTTONDOWN or WM_MBUTTONDOWN)
 // at a point of control's client area: the press, then the release there.
 void PostClick(HWND control, POINT at, UINT pressMessage = WM_LBUTTONDOWN);
