@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The configuration window on a real (virtual) display: it opens at its size,
 # the preview animates and stops while iconified, Cancel writes nothing, a
-# click on the selected style keeps it, only left clicks click, and OK writes
+# click on the selected style keeps it, only left clicks click (though any
+# button presses the link), "Save as..." stores on Enter and OK only, a
+# colour confirmed in the colour dialog is shown and saved, and OK writes
 # control.ini.
 # Usage: config_window_display_test.sh path/to/mirvane   (DISPLAY must be set)
 set -euo pipefail
@@ -153,20 +155,25 @@ click_with 3 260 368  # the link
 click_with 2 260 368
 [ ! -e "$scratch/opened" ] || fail "a right or middle click on the link opened $(cat "$scratch/opened")"
 # A press of any button gives the link its pressed look (the click itself is
-# the left button's, checked above): hovered, then pressed with the right one.
+# the left button's, checked above): hovered, then pressed with the right
+# and then the middle one; both looks the same.
 link_look() { import -window "$window" -crop 126x16+200+360 +repage "$scratch/link$1.png"; }
-xdotool mousemove --window "$window" 262 368; sleep 0.3
-link_look hover
-xdotool mousedown 3; sleep 0.3
-link_look pressed
-xdotool mouseup 3; sleep 0.3
-link_look released
-[ "$(compare -metric AE "$scratch/linkhover.png" "$scratch/linkpressed.png" null: 2>&1 || true)" != 0 ] ||
-  fail "a right press left the link's look as it was"
-[ "$(compare -metric AE "$scratch/linkpressed.png" "$scratch/linkreleased.png" null: 2>&1 || true)" = 0 ] ||
-  fail "the link's pressed look did not stay until the mouse moved"
-[ ! -e "$scratch/opened" ] || fail "a right press on the link opened $(cat "$scratch/opened")"
-echo "ok: a right press gives the link its pressed look and opens nothing"
+same_look() { [ "$(compare -metric AE "$scratch/link$1.png" "$scratch/link$2.png" null: 2>&1 || true)" = 0 ]; }
+x=262
+for button in 3 2; do
+  x=$((x + 1))   # a move of its own: only a real move changes the look
+  xdotool mousemove --window "$window" $x 368; sleep 0.3
+  link_look hover$button
+  xdotool mousedown $button; sleep 0.3
+  link_look pressed$button
+  xdotool mouseup $button; sleep 0.3
+  link_look released$button
+  ! same_look hover$button pressed$button || fail "a press of button $button left the link's look as it was"
+  same_look pressed$button released$button || fail "the link's pressed look did not stay until the mouse moved"
+  [ ! -e "$scratch/opened" ] || fail "a press of button $button on the link opened $(cat "$scratch/opened")"
+done
+same_look pressed3 pressed2 || fail "the right and middle presses gave the link different looks"
+echo "ok: a right or middle press gives the link its pressed look and opens nothing"
 click_with 3 361 343  # Cancel, with the right button
 kill -0 "$pid" 2>/dev/null || fail "a right click on Cancel closed the window"
 echo "ok: right and middle clicks open no colour dialog, no web page and press no button"
@@ -186,8 +193,8 @@ wait_for_exit
 echo "ok: left clicks open the link and the colour dialog"
 
 # --- Save as... --------------------------------------------------------------
-# Save opens the dialog; Enter stores the typed name, Esc and the close box
-# store nothing.
+# Save opens the dialog; Enter and its OK button store the typed name, Esc
+# and its Cancel button store nothing.
 save_dialog() {
   click 18 274 64 22   # Save
   for _ in $(seq 50); do
@@ -204,23 +211,85 @@ dialog_gone() {
   done
   fail "the 'Save as...' dialog stayed open"
 }
+# The name field, "new" at first; keys go where the pointer is.
+type_name() {
+  xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
+  xdotool key End BackSpace BackSpace BackSpace; xdotool type --delay 20 "$1"; sleep 0.3
+}
+# The dialog's buttons, 182 wide: Cancel at x 8 and OK at x 91, both 83 x 20.
+dialog_button() { xdotool mousemove --window "$dialog" $(($1 + 41)) 66 click 1; }
 printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
 start_window
 save_dialog
-# The name field, "new" at first; keys go where the pointer is.
-xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
-xdotool key End BackSpace BackSpace BackSpace; xdotool type --delay 20 "Mine"; sleep 0.3
+type_name Mine
 xdotool key Return
 dialog_gone
 save_dialog
-xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
+type_name Lost
 xdotool key Escape
+dialog_gone
+save_dialog
+type_name Ours
+dialog_button 91   # OK
+dialog_gone
+save_dialog
+type_name Theirs
+dialog_button 8    # Cancel
 dialog_gone
 click 414 332 106 22   # OK
 wait_for_exit
 grep -q '^preset_0=Mine|01016048200000' "$settings" || fail "Enter in 'Save as...' did not store 'Mine': $(cat "$settings")"
-grep -qx 'preset_num=1' "$settings" || fail "Esc in 'Save as...' stored a preset: $(cat "$settings")"
-echo "ok: 'Save as...' stores the typed name on Enter and nothing on Esc"
+grep -q '^preset_1=Ours|01016048200000' "$settings" || fail "OK in 'Save as...' did not store 'Ours': $(cat "$settings")"
+grep -qx 'preset_num=2' "$settings" || fail "Esc or Cancel in 'Save as...' stored a preset: $(cat "$settings")"
+! grep -q 'Lost\|Theirs' "$settings" || fail "Esc or Cancel in 'Save as...' stored its name: $(cat "$settings")"
+# Selecting the new entry does not choose it: the choice stays "Cow".
+grep -qx 'preset=0' "$settings" || fail "'Save as...' changed the stored choice: $(cat "$settings")"
+echo "ok: 'Save as...' stores the typed name on Enter and OK, and nothing on Esc and Cancel"
+
+# --- a colour picked in the colour dialog -------------------------------------
+# The background's swatch opens the colour dialog (FLTK's chooser, in bytes);
+# a colour typed into its red, green and blue fields and confirmed with OK
+# shows in the swatch and the preview's background (Cow: Flat, one level),
+# and a preset saved afterwards holds it as palette entry 0.
+pixel() { import -window "$window" -crop 1x1+$1+$2 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'; }
+printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
+start_window
+[ "$(pixel 52 220)" != '#12C84B' ] || fail "the swatch shows the colour to pick already"
+click_with 1 52 220
+for _ in $(seq 30); do colour_dialog_shown && break; sleep 0.1; done
+colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
+# The chooser's red, green and blue fields lie at (150, 40), (150, 70) and
+# (150, 100), 55 x 25.
+set_field() {
+  xdotool mousemove --window "$dialog" 177 $(($1 + 12)) click 1; sleep 0.1
+  xdotool key ctrl+a; xdotool type --delay 20 "$2"; xdotool key Tab; sleep 0.2
+}
+set_field 40 18
+set_field 70 200
+set_field 100 75
+xdotool mousemove --window "$dialog" 57 185 click 1   # OK
+for _ in $(seq 30); do colour_dialog_shown || break; sleep 0.1; done
+! colour_dialog_shown || fail "OK did not close the colour dialog"
+for _ in $(seq 30); do [ "$(pixel 52 220)" = '#12C84B' ] && break; sleep 0.1; done
+[ "$(pixel 52 220)" = '#12C84B' ] || fail "the swatch shows $(pixel 52 220), not the picked #12C84B"
+picked=0
+for _ in $(seq 20); do
+  picked=$(import -window "$window" -crop 200x200+201+5 +repage -depth 8 txt:- | grep -c '#12C84B' || true)
+  [ "$picked" -gt 10000 ] && break
+  sleep 0.2
+done
+[ "$picked" -gt 10000 ] || fail "only $picked pixels of the preview show the picked colour"
+save_dialog
+type_name Picked
+xdotool key Return
+dialog_gone
+click 414 332 106 22   # OK
+wait_for_exit
+# Cow's text with palette entry 0 (the first red, green and blue) replaced.
+grep -qx 'preset_0=Picked|01016048200018255223175127079031000000200255127127127063000000000075255175183127071015000000' "$settings" ||
+  fail "the saved preset does not hold the picked colour: $(cat "$settings")"
+echo "ok: a colour confirmed in the colour dialog shows in the swatch and the preview, and is saved with a preset"
 
 # --- OK ----------------------------------------------------------------------
 rm -f "$settings"
