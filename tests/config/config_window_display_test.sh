@@ -228,14 +228,23 @@ save_dialog
 type_name Lost
 xdotool key Escape
 dialog_gone
+# The list shows what the buttons did: the new entry selected after OK,
+# the same picture after Cancel.
+list_look() { sleep 0.3; import -window "$window" -crop 96x84+88+260 +repage "$scratch/list$1.png"; }
+same_list() { [ "$(compare -metric AE "$scratch/list$1.png" "$scratch/list$2.png" null: 2>&1 || true)" = 0 ]; }
+list_look before_ok
 save_dialog
 type_name Ours
 dialog_button 91   # OK
 dialog_gone
+list_look after_ok
+! same_list before_ok after_ok || fail "OK in 'Save as...' left the list as it was"
 save_dialog
 type_name Theirs
 dialog_button 8    # Cancel
 dialog_gone
+list_look after_cancel
+same_list after_ok after_cancel || fail "Cancel in 'Save as...' changed the list"
 click 414 332 106 22   # OK
 wait_for_exit
 grep -q '^preset_0=Mine|01016048200000' "$settings" || fail "Enter in 'Save as...' did not store 'Mine': $(cat "$settings")"
