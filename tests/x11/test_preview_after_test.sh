@@ -41,6 +41,22 @@ only_palette_colours() {
 draws_blobs() { [ "$(colours "$scratch/$1")" -gt 1 ]; }
 # The two shots differ.
 moved() { [ "$(compare -metric AE "$scratch/$1" "$scratch/$2" null: 2>&1 || true)" != 0 ]; }
+# animates NAME: two shots of the preview a moment apart differ; they are
+# kept as NAME_1.png and NAME_2.png.
+animates() {
+  preview_shot "$1_1.png"
+  sleep 0.3
+  preview_shot "$1_2.png"
+  moved "$1_1.png" "$1_2.png"
+}
+# The window is painted again: the strip right of the tile is one plain
+# colour and none of the palette's, where the saver's last frame stays until
+# the window is painted.
+repainted() {
+  import -window "$(config_window)" "$scratch/window.png"
+  convert "$scratch/window.png" -crop "40x${tile}+$((preview_left + tile + 2))+${preview_top}" +repage "$scratch/strip.png"
+  [ "$(colours "$scratch/strip.png")" = 1 ] && ! only_palette_colours strip.png > /dev/null
+}
 # The strip right of the tile is the same in both shots of the window: the
 # window's own background there, so the tile kept its size.
 same_beside_tile() {
@@ -57,14 +73,10 @@ wait_until 5 has_config || { fail "the configuration window did not appear"; fin
 
 # The window's own preview, before any test run: what the checks below hold
 # the preview after one to.
-sleep 0.5
-preview_shot before_1.png
+check "before a test run the preview animates" wait_until 5 animates before
 import -window "$(config_window)" "$scratch/before_window.png"
-sleep 0.4
-preview_shot before_2.png
-check "before a test run the preview draws blobs" draws_blobs before_1.png
+check "drawing blobs" draws_blobs before_1.png
 check "in the preset's colours" only_palette_colours before_1.png
-check "and animates" moved before_1.png before_2.png
 
 press_test
 check "Test shows the saver" wait_until 3 saver_shown
@@ -76,16 +88,13 @@ check "a key ends the test run" wait_until 3 saver_hidden
 xdotool mousemove --window "$(config_window)" 100 100
 sleep 0.1
 xdotool mousemove --window "$(config_window)" 110 120
-sleep 0.5
-preview_shot after_1.png
-sleep 0.4
-preview_shot after_2.png
+check "the window is painted again" wait_until 5 repainted
+check "after the test run the preview animates again" wait_until 5 animates after
 import -window "$(config_window)" "$scratch/after_window.png"
 keep_shot "$scratch/after_window.png" config_after_test_run.png
-check "after the test run the preview draws blobs again" draws_blobs after_1.png
+check "drawing blobs" draws_blobs after_1.png
 check "in the window's colours" only_palette_colours after_1.png
 check "in every frame" only_palette_colours after_2.png
-check "and animates again" moved after_1.png after_2.png
 check "with the window's tile size" same_beside_tile before_window.png after_window.png
 check "and the configuration window goes on" alive "$config"
 
