@@ -9,10 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <windows.h>
 
 namespace mv::win32 {
 namespace {
+
+// One queued input: the message, and where the pointer is relative to where
+// it stood when the run started.
+struct Input {
+    UINT Message;
+    int Dx = 0, Dy = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Input& input)
+{
+    return out << "message 0x" << std::hex << input.Message << std::dec << " at " << input.Dx << "," << input.Dy;
+}
 
 class SaverWindowTest : public ::testing::Test {
 protected:
@@ -31,14 +44,14 @@ protected:
         ProcessMessages();
         m_start = StartCursorPos;
     }
-    // Posts message as if the input came from the system, then lets the loop
+    // Posts the input as if it came from the system, then lets the loop
     // take it. The message carries the position relative to the window.
-    void Send(UINT message, int dx = 0, int dy = 0)
+    void Send(const Input& input)
     {
         RECT window {};
         GetWindowRect(m_window.Handle(), &window);
-        const int x = m_start.X + dx - window.left, y = m_start.Y + dy - window.top;
-        PostMessageA(m_window.Handle(), message, 0, MAKELPARAM(x, y));
+        const int x = m_start.X + input.Dx - window.left, y = m_start.Y + input.Dy - window.top;
+        PostMessageA(m_window.Handle(), input.Message, 0, MAKELPARAM(x, y));
         ProcessMessages();
     }
     bool Visible() const { return IsWindowVisible(m_window.Handle()) != FALSE; }
@@ -66,31 +79,25 @@ TEST_F(SaverWindowTest, CoversTheScreenAndDrawsTheTile)
 TEST_F(SaverWindowTest, MovesWithinFivePixelsAndSystemKeysLeaveItRunning)
 {
     ShowTestRun();
-    const struct {
-        UINT message;
-        int dx, dy;
-    } harmless[] = {{WM_MOUSEMOVE, 5, 5}, {WM_MOUSEMOVE, -5, 0}, {WM_SYSKEYDOWN, 0, 0}, {WM_RBUTTONDOWN, 0, 0},
-                    {WM_MBUTTONDOWN, 0, 0}, {WM_KEYUP, 0, 0}};
-    for (const auto& input : harmless) {
-        Send(input.message, input.dx, input.dy);
-        ASSERT_TRUE(Visible()) << std::hex << input.message << " " << input.dx << "," << input.dy;
+    const Input harmless[] = {{WM_MOUSEMOVE, 5, 5}, {WM_MOUSEMOVE, -5, 0}, {WM_SYSKEYDOWN}, {WM_RBUTTONDOWN},
+                              {WM_MBUTTONDOWN}, {WM_KEYUP}};
+    for (const Input& input : harmless) {
+        Send(input);
+        ASSERT_TRUE(Visible()) << input;
     }
 }
 
 TEST_F(SaverWindowTest, AMoveOfSixPixelsOnEitherAxisAKeyOrALeftClickEndsATestRun)
 {
-    const struct {
-        UINT message;
-        int dx, dy;
-    } ending[] = {{WM_MOUSEMOVE, 6, 0}, {WM_MOUSEMOVE, 0, -6}, {WM_KEYDOWN, 0, 0}, {WM_LBUTTONUP, 0, 0}};
-    for (const auto& input : ending) {
+    const Input ending[] = {{WM_MOUSEMOVE, 6, 0}, {WM_MOUSEMOVE, 0, -6}, {WM_KEYDOWN}, {WM_LBUTTONUP}};
+    for (const Input& input : ending) {
         ShowTestRun();
         ASSERT_TRUE(Visible());
-        Send(input.message, input.dx, input.dy);
-        EXPECT_FALSE(Visible()) << std::hex << input.message << " " << input.dx << "," << input.dy;
-        EXPECT_FALSE(TestRun);
-        EXPECT_FALSE(m_window.Screen().Shown());
-        EXPECT_GE(m_window.Screen().CursorCount(), 0);   // the cursor is back
+        Send(input);
+        EXPECT_FALSE(Visible()) << input;
+        EXPECT_FALSE(TestRun) << input;
+        EXPECT_FALSE(m_window.Screen().Shown()) << input;
+        EXPECT_GE(m_window.Screen().CursorCount(), 0) << input;   // the cursor is back
     }
 }
 
@@ -101,9 +108,9 @@ TEST_F(SaverWindowTest, MovesAreMeasuredOnTheScreenWhereverTheWindowLies)
 {
     ShowTestRun();
     SetWindowPos(m_window.Handle(), nullptr, -300, -200, 2000, 1500, SWP_NOZORDER | SWP_NOACTIVATE);
-    Send(WM_MOUSEMOVE, 5, -5);
+    Send({WM_MOUSEMOVE, 5, -5});
     ASSERT_TRUE(Visible());
-    Send(WM_MOUSEMOVE, 0, 6);
+    Send({WM_MOUSEMOVE, 0, 6});
     EXPECT_FALSE(Visible());
 }
 
