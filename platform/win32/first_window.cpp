@@ -25,7 +25,9 @@ bool Win32ConfigurationClaim::RaiseConfigurationWindow()
 {
     // A window made but not shown yet belongs to a first start still on its
     // way: it counts once it shows.
-    HWND window = FindWindowW(kConfigClass, nullptr);
+    HWND window = nullptr;
+    do window = FindWindowExW(nullptr, window, kConfigClass, nullptr);
+    while (window && !IsOwnUsersWindow(window));
     if (!window || !IsWindowVisible(window)) return false;
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     // The window's open dialog ("Save as...", a message box) when it has

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace mv::win32 {
 
 namespace {
@@ -65,6 +67,42 @@ std::wstring ConfigurationMutexName()
     DWORD length = 257;
     if (!GetUserNameW(user, &length)) user[0] = L'\0';
     return std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
+}
+
+namespace {
+
+// The user a process runs as, as the bytes of its security identifier; empty
+// when the process or its token cannot be opened.
+std::vector<BYTE> ProcessUserSid(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+    std::vector<BYTE> sid;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+        if (IsValidSid(user)) {
+            const auto* bytes = static_cast<const BYTE*>(user);
+            sid.assign(bytes, bytes + GetLengthSid(user));
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+} // namespace
+
+bool IsOwnUsersWindow(WindowHandle window)
+{
+    DWORD processId = 0;
+    if (!GetWindowThreadProcessId(static_cast<HWND>(window), &processId) || !processId) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) return false;
+    const std::vector<BYTE> theirs = ProcessUserSid(process);
+    CloseHandle(process);
+    return !theirs.empty() && theirs == ProcessUserSid(GetCurrentProcess());
 }
 
 ConfigurationMutex TakeConfigurationMutex(const std::wstring& name)

@@ -54,6 +54,12 @@ enum class ConfigurationMutex {
 // later lets the name go.
 ConfigurationMutex TakeConfigurationMutex(const std::wstring& name = ConfigurationMutexName());
 
+// True when the window's process runs as this process's user. Another user's
+// configuration window in the same session (started through RunAs) has the
+// same class but is not the one this user's mutex guards. False when the
+// owner cannot be told, which is the case for most other users' processes.
+bool IsOwnUsersWindow(WindowHandle window);
+
 // --- display ------------------------------------------------------------------
 
 // Bits per pixel of the desktop (GetDeviceCaps BITSPIXEL).

@@ -237,6 +237,19 @@ TEST(ConfigurationMutex, IsPerSessionAndPerUserAndTheSecondTakerFindsItHeld)
     EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
 }
 
+// The first configuration window is looked for among this user's windows
+// only; Wine runs every process as one user, so the other user's case is
+// beyond this test, but a window that is gone must not count as this user's.
+TEST(ConfigurationWindowOwner, OwnWindowCountsAndAVanishedWindowDoesNot)
+{
+    HWND window = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsOwnUsersWindow(window));
+    DestroyWindow(window);
+    EXPECT_FALSE(IsOwnUsersWindow(window));
+    EXPECT_FALSE(IsOwnUsersWindow(nullptr));
+}
+
 // Puts the display at a depth for the test's life, as a full-screen program
 // does (CDS_FULLSCREEN: nothing is stored), and back to the stored mode
 // afterwards. Wine emulates the depths a Windows display offers.
