@@ -77,4 +77,13 @@ HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, Wa
     return {std::nullopt, MissingWaylandHost(environment, probe) + ", and DISPLAY is not set for the X11 host"};
 }
 
+std::string NoX11DisplayMessage(const DisplayEnvironment& environment, const char* displayName)
+{
+    std::string message = std::string("cannot open display ") + (IsSet(displayName) ? displayName : "(DISPLAY is not set)");
+    if (environment.WaylandSession && !IsSet(displayName))
+        message += "; in a Wayland session the configuration window, the preview and the password dialog "
+                   "are X11 windows, shown through XWayland, which this session does not offer";
+    return message;
+}
+
 } // namespace mv

@@ -58,4 +58,8 @@ bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment);
 // The host that runs, or the message that says what is missing.
 HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, WaylandProbe probe);
 
+// Why the X11 host cannot start when no X display opens: in a Wayland
+// session without XWayland the windows that only X11 hosts need saying so.
+std::string NoX11DisplayMessage(const DisplayEnvironment& environment, const char* displayName);
+
 } // namespace mv

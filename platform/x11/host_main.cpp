@@ -11,6 +11,7 @@
 #include "platform/x11/window_identity.h"
 #include "platform/wayland/startup.h"
 #include "presets/mv_util.h"
+#include "saver/host_choice.h"
 #include "saver/mirvane.h"
 #include "saver/preview.h"
 
@@ -83,8 +84,8 @@ bool X11StartupHost::InitialiseApplication()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        const char* name = std::getenv("DISPLAY");
-        ReportError(std::string("cannot open display ") + (name ? name : "(DISPLAY is not set)"));
+        const DisplayEnvironment environment = ReadDisplayEnvironment([](const char* name) { return std::getenv(name); });
+        ReportError(NoX11DisplayMessage(environment, std::getenv("DISPLAY")));
         return false;
     }
     fl_open_display(display);

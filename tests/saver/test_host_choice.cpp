@@ -110,6 +110,28 @@ TEST(HostChoice, DecisionFollowsTheSessionTheCompositorAndTheForcing)
     }
 }
 
+TEST(HostChoice, AMissingXDisplaySaysWhatAWaylandSessionLacks)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        const char* display;
+        std::string message;
+    };
+    const std::string xwayland = "; in a Wayland session the configuration window, the preview and the password "
+                                 "dialog are X11 windows, shown through XWayland, which this session does not offer";
+    const Case cases[] = {
+        {"no session at all", {}, nullptr, "cannot open display (DISPLAY is not set)"},
+        {"a display that does not open", {{"DISPLAY", ":7"}}, ":7", "cannot open display :7"},
+        {"Wayland without XWayland", {{"WAYLAND_DISPLAY", "wayland-1"}}, nullptr,
+         "cannot open display (DISPLAY is not set)" + xwayland},
+        {"Wayland with a display that does not open", {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":7"}}, ":7",
+         "cannot open display :7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoX11DisplayMessage(EnvironmentOf(c.variables), c.display), c.message) << c.what;
+}
+
 TEST(HostChoice, UnknownForcedHostIsAnError)
 {
     const DisplayEnvironment environment = EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-1"}, {"MIRVANE_HOST", "mir"}});
