@@ -22,8 +22,9 @@ test_packages=(
   clang libbenchmark-dev
   # display tests and screenshots
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip
-  # the Wayland display tests: a headless compositor, its idle daemon, shots and keys
-  sway swayidle grim wtype
+  # the Wayland display tests: a headless compositor, its idle daemon, shots and
+  # keys, XWayland for the X11 windows there, and jq to read sway's window tree
+  sway swayidle grim wtype xwayland jq
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build, and its installers (wixl makes them, msitools reads them)

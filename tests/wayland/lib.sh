@@ -63,11 +63,11 @@ stays_alive() { sleep "$2"; alive "$1"; }
 
 # Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless
 # told: small outputs keep the shots quick) and uses it; SWAY_OUTPUTS=0
-# starts it without any.
+# starts it without any. XWayland stays off unless SWAY_XWAYLAND=enable.
 start_sway() {
   cat > "$scratch/sway.conf" <<CONF
 swaybg_command -
-xwayland disable
+xwayland ${SWAY_XWAYLAND:-disable}
 output HEADLESS-1 mode ${1:-640x480} position 0 0
 CONF
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${SWAY_OUTPUTS:-1} \

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The configuration window in a Wayland session is an X11 window shown
+# through XWayland: under sway with XWayland on it shows as sway's window of
+# class Mirvane, and a second start brings it forward the way sway lets an X
+# client ask for it (_NET_ACTIVE_WINDOW, which sway handles by its
+# focus_on_window_activation setting) and ends with status 0 without a
+# second window. With XWayland off it says XWayland is what is missing.
+source "$(dirname "$0")/lib.sh"
+title='Mirvane v1.3'
+seconds() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
+
+# --- XWayland off: a message naming it, status 1 -----------------------------
+start_sway
+"$MIRVANE" /c 2> "$scratch/off.err" &
+off=$!
+cleanup_pids+=("$off")
+check "without XWayland, 'mirvane /c' ends with status 1" ends_with "$off" "$(seconds 5)" 1
+check "and says the window needs XWayland" grep -q 'shown through XWayland, which this session does not offer' "$scratch/off.err"
+stop_sway
+
+# --- XWayland on --------------------------------------------------------------
+command -v Xwayland > /dev/null || { fail "Xwayland is not installed (tools/install-deps.sh --test installs it)"; finish; }
+SWAY_XWAYLAND=enable start_sway
+# The X display sway gives the programs it starts, as a session's
+# programs get it.
+swaymsg exec "printenv DISPLAY > $scratch/display" > /dev/null
+wait_until 5 test -s "$scratch/display" || { fail "sway gave no DISPLAY for XWayland"; finish; }
+DISPLAY=$(cat "$scratch/display")
+export DISPLAY
+
+# Sway's windows of class Mirvane (XWayland ones only), as JSON lines.
+mirvane_windows() {
+  swaymsg -t get_tree | jq -c '.. | objects | select(.window_properties?.class == "Mirvane")'
+}
+window_count() { mirvane_windows | grep -c . || true; }
+window_field() { mirvane_windows | head -1 | jq -r ".$1"; }
+shows_window() { [ "$(window_field name)" = "$title" ] && [ "$(window_field shell)" = xwayland ]; }
+focused() { [ "$(window_field focused)" = true ]; }
+urgent() { [ "$(window_field urgent)" = true ]; }
+focused_workspace() { swaymsg -t get_workspaces | jq -r '.[] | select(.focused) | .name'; }
+
+"$MIRVANE" /c 2> "$scratch/first.err" &
+first=$!
+cleanup_pids+=("$first")
+check "the configuration window shows as sway's XWayland window of class Mirvane" wait_until "$(seconds 10)" shows_window
+check "and has the focus" focused
+
+# The window's rectangle on the output shows the window: many colours
+# (the picture, the palette), while the rest of the output is sway's
+# plain background.
+sleep 0.5   # a frame or two of the preview drawn
+shot HEADLESS-1 window
+keep_shot window xwayland-configuration.png
+read -r x y w h < <(window_field rect | jq -r '"\(.x) \(.y) \(.width) \(.height)"')
+convert "$scratch/window.ppm" -crop "${w}x${h}+${x}+${y}" +repage "$scratch/inside.ppm"
+check "the shot shows the window (${w}x$h at $x,$y) in many colours" test "$(colours "$scratch/inside.ppm")" -gt 50
+convert "$scratch/window.ppm" -crop "${x}x${h}+0+${y}" +repage "$scratch/left.ppm"
+check "left of it, sway's background only" test "$(colours "$scratch/left.ppm")" = 1
+
+# --- a second start brings it forward ------------------------------------------
+# Each case: sway's focus_on_window_activation mode, how the focus left the
+# window (an empty workspace, or another X window on the same one), the
+# arguments of the second start, and what sway makes of the request.
+cases=(
+  "urgent  workspace  /c  urgent"    # sway's default: marked, not focused
+  "focus   workspace  /c  focused"
+  "smart   X-window   -   focused"   # smart: focused on a shown workspace
+)
+for entry in "${cases[@]}"; do
+  read -r mode away arguments expect <<< "$entry"
+  [ "$arguments" = - ] && arguments=
+  what="$mode, after the focus went to another ${away/-/ }: a second 'mirvane${arguments:+ $arguments}'"
+  swaymsg focus_on_window_activation "$mode" > /dev/null
+  case $away in
+    workspace) swaymsg workspace 2 > /dev/null ;;
+    X-window)
+      xmessage -name other 'another X window' &
+      other=$!
+      cleanup_pids+=("$other")
+      wait_until 5 bash -c "swaymsg -t get_tree | jq -e '.. | objects | select(.focused? and .window_properties?.instance == \"other\")'" ||
+        fail "$what: the other X window did not take the focus" ;;
+  esac
+  focused && fail "$what: the window still had the focus before the second start"
+  "$MIRVANE" $arguments 2> "$scratch/second.err" &
+  second=$!
+  cleanup_pids+=("$second")
+  check "$what ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "$what says nothing on stderr" test ! -s "$scratch/second.err"
+  check "$what leaves the first running" alive "$first"
+  check "$what leaves one Mirvane window in sway's tree" test "$(window_count)" = 1
+  case $expect in
+    urgent)
+      check "$what marks the window urgent" wait_until 2 urgent
+      check "$what leaves the focus where the user put it" test "$(focused_workspace)" = 2 ;;
+    focused)
+      check "$what gives the window the focus" wait_until 2 focused
+      check "$what shows its workspace" test "$(focused_workspace)" = 1 ;;
+  esac
+  # Back to the window for the next case (focusing it ends the urgency).
+  [ "$away" = X-window ] && kill "$other" 2>/dev/null
+  swaymsg "[class=\"Mirvane\"] focus" > /dev/null
+done
+
+finish
