@@ -29,7 +29,9 @@ bool Win32ConfigurationClaim::RaiseConfigurationWindow()
     do window = FindWindowExW(nullptr, window, kConfigClass, nullptr);
     while (window && !IsOwnUsersWindow(window));
     if (!window || !IsWindowVisible(window)) return false;
-    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    // Asked without waiting for the answer: ShowWindow would wait for the
+    // first program to handle it, forever when that program hangs.
+    if (IsIconic(window)) ShowWindowAsync(window, SW_RESTORE);
     // The window's open dialog ("Save as...", a message box) when it has
     // one: bringing the disabled window under it forward would leave the
     // dialog behind.

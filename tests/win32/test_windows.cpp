@@ -868,16 +868,23 @@ TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)
     EXPECT_TRUE(next.PressAndEnd("Cancel"));
 }
 
+// The claim a configuration window holds, taken by the test in its place;
+// null when it cannot be taken.
+HANDLE TakeConfigurationClaim()
+{
+    wchar_t user[257] = {};
+    DWORD length = 257;
+    if (!GetUserNameW(user, &length)) return nullptr;
+    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
+    return CreateMutexW(nullptr, FALSE, name.c_str());
+}
+
 // A claim whose holder shows no window (one that hangs before its window,
 // or that this test makes): the second start waits a few seconds, says so,
 // and ends without a window of its own.
 TEST_F(ScreenSaverTest, AClaimWithoutAWindowEndsTheSecondStartWithAMessage)
 {
-    wchar_t user[257] = {};
-    DWORD length = 257;
-    ASSERT_TRUE(GetUserNameW(user, &length));
-    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
-    HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
+    HANDLE claim = TakeConfigurationClaim();
     ASSERT_NE(claim, nullptr);
     const std::optional<std::string> stored = FileText(UserSettingsFile());
 
@@ -889,6 +896,53 @@ TEST_F(ScreenSaverTest, AClaimWithoutAWindowEndsTheSecondStartWithAMessage)
     PostMessageA(second.Handle(), WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(EndsWith(second.Process(), 1));
     EXPECT_EQ(FileText(UserSettingsFile()), stored);
+    CloseHandle(claim);
+}
+
+// A first window of the configuration window's class, minimised, whose
+// thread stopped answering messages (a program that hangs): the second
+// start asks for it to be restored without waiting for an answer that
+// never comes, and ends.
+struct StuckWindow {
+    HANDLE Shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE Release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    static DWORD WINAPI Run(void* data)
+    {
+        auto* self = static_cast<StuckWindow*>(data);
+        WNDCLASSW windowClass {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"MirvaneConfigWindow";
+        RegisterClassW(&windowClass);
+        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Stuck", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                                      nullptr, nullptr, windowClass.hInstance, nullptr);
+        ShowWindow(window, SW_SHOWMINIMIZED);
+        SetEvent(self->Shown);
+        WaitForSingleObject(self->Release, INFINITE);   // no message is handled meanwhile
+        DestroyWindow(window);
+        UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+        return 0;
+    }
+};
+
+TEST_F(ScreenSaverTest, AStuckMinimisedFirstWindowDoesNotHoldUpTheSecondStart)
+{
+    HANDLE claim = TakeConfigurationClaim();
+    ASSERT_NE(claim, nullptr);
+    StuckWindow stuck;
+    HANDLE thread = CreateThread(nullptr, 0, StuckWindow::Run, &stuck, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(stuck.Shown, 10000), WAIT_OBJECT_0);
+    {
+        ChildProcess second("/c");
+        EXPECT_TRUE(EndsWith(second, 0, 10000)) << "the second start waits for a window that does not answer";
+        SetEvent(stuck.Release);
+    }
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(stuck.Shown);
+    CloseHandle(stuck.Release);
     CloseHandle(claim);
 }
 
