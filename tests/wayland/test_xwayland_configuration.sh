@@ -101,4 +101,38 @@ for entry in "${cases[@]}"; do
   swaymsg "[class=\"Mirvane\"] focus" > /dev/null
 done
 
+# --- an open modal dialog comes forward ---------------------------------------
+# Sway floats the dialog over the window (WM_TRANSIENT_FOR). The second start
+# asks to activate the dialog; here the focus would reach it even from the
+# window under it (the toolkit passes it on to its modal dialog), so this
+# shows the whole comes back usable, and that the dialog neither stops the
+# search nor closes.
+titled() { swaymsg -t get_tree | jq -c ".. | objects | select(.shell? == \"xwayland\" and .name == \"$1\")"; }
+titled_count() { titled "$1" | grep -c . || true; }
+dialog_focused() { [ "$(titled 'Save as...' | jq -r .focused)" = true ]; }
+dialog_gone() { [ "$(titled_count 'Save as...')" = 0 ]; }
+# The "Save as..." button, 50,285 into the window's content; the virtual
+# pointer first goes to the output's corner.
+read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 50) \(.rect.y + .window_rect.y + 285)"')
+"$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
+if wait_until "$(seconds 5)" dialog_focused; then
+  shot HEADLESS-1 dialog
+  keep_shot dialog xwayland-save-as.png
+  swaymsg focus_on_window_activation focus > /dev/null
+  swaymsg workspace 2 > /dev/null
+  "$MIRVANE" /c 2> "$scratch/second.err" &
+  second=$!
+  cleanup_pids+=("$second")
+  check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "the dialog has the focus again" wait_until 2 dialog_focused
+  check "one configuration window and one dialog stay" test "$(titled_count "$title") $(titled_count 'Save as...')" = "1 1"
+  # The key goes in through XWayland's XTEST: wtype's own keymap brought
+  # its letters to this dialog in a trial run here, but not its Escape.
+  xdotool key Escape
+  check "the dialog has the keyboard: Escape closes it" wait_until 3 dialog_gone
+  check "and only it" test "$(titled_count "$title")" = 1
+else
+  fail "the click on 'Save as...' opened no dialog"
+fi
+
 finish
