@@ -6,6 +6,7 @@
 # focus_on_window_activation setting) and ends with status 0 without a
 # second window. With XWayland off it says XWayland is what is missing.
 source "$(dirname "$0")/lib.sh"
+choose_preset 7   # Lava, a 144-pixel tile
 title='Mirvane v1.3'
 seconds() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
 
@@ -133,6 +134,26 @@ if wait_until "$(seconds 5)" dialog_focused; then
   check "and only it" test "$(titled_count "$title")" = 1
 else
   fail "the click on 'Save as...' opened no dialog"
+fi
+
+# --- Test: the full-screen run through XWayland --------------------------------
+# An unmanaged X window over the whole output, tiled from its corner, that a
+# key ends, back to the configuration window.
+test_run_shown() { xwininfo -root -children | grep -q '"Mirvane": ("mirvane" "Mirvane")  640x480+0+0'; }
+test_run_gone() { ! test_run_shown; }
+test_run_shown_after() { sleep "$1"; test_run_shown; }
+swaymsg "[title=\"$title\"] focus" > /dev/null
+read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 254) \(.rect.y + .window_rect.y + 342)"')
+"$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
+if wait_until "$(seconds 5)" test_run_shown; then
+  check "Test covers the output with the tile from its corner" wait_until "$(seconds 3)" tiled_now HEADLESS-1 144
+  check "and shows it moving" moving HEADLESS-1
+  check "and runs on without input" test_run_shown_after 1
+  wtype -s 300 x
+  check "a key ends Test" wait_until "$(seconds 3)" test_run_gone
+  check "back to the configuration window, with the focus" wait_until 2 focused
+else
+  fail "the click on Test showed no full-screen run"
 fi
 
 finish
