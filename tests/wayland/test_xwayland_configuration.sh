@@ -4,7 +4,9 @@
 # class Mirvane, and a second start brings it forward the way sway lets an X
 # client ask for it (_NET_ACTIVE_WINDOW, which sway handles by its
 # focus_on_window_activation setting) and ends with status 0 without a
-# second window. With XWayland off it says XWayland is what is missing.
+# second window. Its dialog, its Test run and the password dialog work
+# there too, with the compositor's keyboard. With XWayland off it says
+# XWayland is what is missing.
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava, a 144-pixel tile
 title='Mirvane v1.3'
@@ -127,9 +129,9 @@ if wait_until "$(seconds 5)" dialog_focused; then
   check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
   check "the dialog has the focus again" wait_until 2 dialog_focused
   check "one configuration window and one dialog stay" test "$(titled_count "$title") $(titled_count 'Save as...')" = "1 1"
-  # The key goes in through XWayland's XTEST: wtype's own keymap brought
-  # its letters to this dialog in a trial run here, but not its Escape.
-  xdotool key Escape
+  # wtype makes a keyboard with a keymap of its own for each call: the pause
+  # lets XWayland take that keymap before the key arrives.
+  wtype -s 300 -k Escape
   check "the dialog has the keyboard: Escape closes it" wait_until 3 dialog_gone
   check "and only it" test "$(titled_count "$title")" = 1
 else
@@ -154,6 +156,39 @@ if wait_until "$(seconds 5)" test_run_shown; then
   check "back to the configuration window, with the focus" wait_until 2 focused
 else
   fail "the click on Test showed no full-screen run"
+fi
+
+# --- the password dialog through XWayland ------------------------------------
+# Set with keys from the compositor's keyboard: new password, Tab, the
+# same again, Return for OK, Return for the message that says it is set.
+kill "$first"
+password_file=$XDG_CONFIG_HOME/mirvane/password
+"$MIRVANE" /a 0 2> "$scratch/password.err" &
+change=$!
+cleanup_pids+=("$change")
+password_focused() { [ "$(titled 'Mirvane password' | jq -r .focused)" = true ]; }
+if wait_until "$(seconds 5)" password_focused; then
+  wtype -s 300 'Mv pw 7' -k Tab 'Mv pw 7'
+  sleep 0.3
+  shot HEADLESS-1 password
+  keep_shot password xwayland-password.png
+  wtype -s 300 -k Return
+  sleep 0.5
+  wtype -s 300 -k Return
+  check "the password dialog ends with status 0" ends_with "$change" "$(seconds 3)" 0
+  check "having stored a yescrypt hash of the password" grep -q 'Hash=\$y\$' "$password_file"
+  check "readable by the user alone" test "$(stat -c %a "$password_file")" = 600
+  # The saver on the Wayland host asks for that password.
+  "$MIRVANE" /s 2> "$scratch/saver.err" &
+  saver=$!
+  cleanup_pids+=("$saver")
+  wait_until "$(seconds 5)" tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
+  wtype -s 400 x
+  check "the saver then asks for it: a key leaves it running" stays_alive "$saver" 1
+  wtype -s 400 'Mv pw 7' -k Return
+  check "and the password set through XWayland ends it" ends_with "$saver" "$(seconds 3)" 0
+else
+  fail "'mirvane /a 0' showed no focused password dialog"
 fi
 
 finish
