@@ -31,7 +31,8 @@ wait_until 5 test -s "$scratch/display" || { fail "sway gave no DISPLAY for XWay
 DISPLAY=$(cat "$scratch/display")
 export DISPLAY
 
-# Sway's windows of class Mirvane (XWayland ones only), as JSON lines.
+# Sway's windows of class Mirvane, as JSON lines (sway gives window_properties
+# to XWayland windows only).
 mirvane_windows() {
   swaymsg -t get_tree | jq -c '.. | objects | select(.window_properties?.class == "Mirvane")'
 }
