@@ -9,6 +9,18 @@ namespace mv {
 
 namespace {
 
+// How many of text's first limit bytes end on a character boundary: a
+// UTF-8 character that does not fit whole is left out rather than cut. At
+// most three bytes are given back, so text that is not UTF-8 is cut at the
+// limit all the same.
+size_t WholeCharactersWithin(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit) return text.size();
+    size_t end = limit;
+    while (end > 0 && limit - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 ? limit : end;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -179,7 +191,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 std::optional<std::string> MemoryProfileFile::ReadValue(const std::string& section, const std::string& key)
 {
     auto value = m_document.Get(section, key);
-    if (value && value->size() > kMaxProfileValueLength) value->resize(kMaxProfileValueLength);
+    if (value && value->size() > kMaxProfileValueLength) value->resize(WholeCharactersWithin(*value, kMaxProfileValueLength));
     return value;
 }
 

@@ -88,6 +88,10 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
 {
     const std::string a = UserPreset("A"), b = UserPreset("B"), c3 = UserPreset("C");
     const std::string longText = UserPreset(std::string(2000, 'n'));
+    // A character across the 1023rd byte: "\xC3\xA9" is e acute, the next a
+    // four-byte one.
+    const std::string acuteAcross = std::string(1022, 'n') + "\xC3\xA9" + UserPreset("");
+    const std::string fourAcross = std::string(1021, 'n') + "\xF0\x9F\x90\x84" + UserPreset("");
     struct Case { std::string text; std::vector<std::string> users; int32_t index; };
     const Case cases[] = {
         {"[Mirvane]\npreset=3\npreset_num=3\npreset_0=" + a + "\npreset_2=" + c3 + "\n", {a, c3}, 3},
@@ -105,6 +109,11 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
         {"[Other]\npreset=4\npreset_num=1\npreset_0=" + a + "\n[Mirvane]\npreset=5\n", {}, 5},
         // Values are read up to 1023 characters.
         {"[Mirvane]\npreset_num=1\npreset_0=" + longText + "\n", {longText.substr(0, 1023)}, -1},
+        // Cut before a character that does not fit whole: half a character
+        // saved back would leave a file that is not UTF-8, which Windows
+        // then reads in the ANSI code page, garbling every other name in it.
+        {"[Mirvane]\npreset_num=1\npreset_0=" + acuteAcross + "\n", {std::string(1022, 'n')}, -1},
+        {"[Mirvane]\npreset_num=1\npreset_0=" + fourAcross + "\n", {std::string(1021, 'n')}, -1},
     };
     for (const Case& c : cases) {
         const PresetStore store = Loaded(c.text);
