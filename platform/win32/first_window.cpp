@@ -34,9 +34,10 @@ bool Win32ConfigurationClaim::RaiseConfigurationWindow()
     if (IsIconic(window)) ShowWindowAsync(window, SW_RESTORE);
     // The window's open dialog ("Save as...", a message box) when it has
     // one: bringing the disabled window under it forward would leave the
-    // dialog behind.
+    // dialog behind. A closed "Save as..." is only hidden, and may still be
+    // the last one active: then the window itself comes forward.
     HWND popup = GetLastActivePopup(window);
-    SetForegroundWindow(popup ? popup : window);
+    SetForegroundWindow(popup && IsWindowVisible(popup) ? popup : window);
     return true;
 }
 

@@ -830,6 +830,12 @@ TEST_F(ScreenSaverTest, ASecondConfigurationWindowBringsTheFirstForwardAndEnds)
     EXPECT_TRUE(ComesToTheFront(saveAs)) << "the open dialog is not in front";
     PressKeyIn(saveAs, VK_ESCAPE);
     EXPECT_TRUE(WaitUntil([saveAs] { return !IsWindowVisible(saveAs); }, kEndMs));
+    // The dialog is only hidden when it closes: the window comes forward,
+    // not the hidden dialog.
+    ASSERT_TRUE(other.TakeFront());
+    ChildProcess afterDialog("/c");
+    EXPECT_TRUE(EndsWith(afterDialog, 0));
+    EXPECT_TRUE(ComesToTheFront(window)) << "after the dialog closed, the window is not in front";
 
     EXPECT_EQ(FileText(UserSettingsFile()), stored) << "a second start touched the settings file";
     EXPECT_TRUE(first.PressAndEnd("Cancel"));
