@@ -33,20 +33,37 @@ void AdoptOlderSection(MemoryProfileFile& file)
         if (auto value = older.ReadValue(kSettingsSection, key)) file.Adopt(kSettingsSection, key, *value);
 }
 
+std::filesystem::path UserSettingsPathIn(const std::filesystem::path& roamingFolder)
+{
+    return roamingFolder / kSettingsFolder / kSettingsFileName;
+}
+
+std::filesystem::path WindowsDirectory()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    return length && length < MAX_PATH ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
 } // namespace
 
 std::filesystem::path UserSettingsPath()
 {
     const std::filesystem::path folder = RoamingAppDataFolder();
     if (folder.empty()) return {};
-    return folder / kSettingsFolder / kSettingsFileName;
+    return UserSettingsPathIn(folder);
 }
 
-std::unique_ptr<ProfileFile> OpenSettingsFile()
+std::unique_ptr<ProfileFile> OpenSettingsFile() { return OpenSettingsFileIn(RoamingAppDataFolder()); }
+
+std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roamingFolder)
 {
-    const std::filesystem::path path = UserSettingsPath();
-    if (path.empty()) return std::make_unique<PrivateProfileFile>(kSettingsFileName);
-    auto file = std::make_unique<IniFile>(path);
+    if (roamingFolder.empty()) {
+        const std::filesystem::path windows = WindowsDirectory();
+        if (windows.empty()) return std::make_unique<PrivateProfileFile>(kSettingsFileName);
+        return std::make_unique<IniFile>(windows / kSettingsFileName);
+    }
+    auto file = std::make_unique<IniFile>(UserSettingsPathIn(roamingFolder));
     if (file->KeyNames(kSettingsSection).empty()) AdoptOlderSection(*file);
     return file;
 }

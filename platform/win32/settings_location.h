@@ -17,8 +17,14 @@ namespace mv::win32 {
 // %APPDATA%\Mirvane\control.ini; empty when the system names no such folder.
 std::filesystem::path UserSettingsPath();
 
-// The settings file, opened for one load or save. Without a user folder,
-// the Windows directory's file through the profile calls, as before.
+// The settings file, opened for one load or save (OpenSettingsFileIn with
+// the roaming folder the system names).
 std::unique_ptr<ProfileFile> OpenSettingsFile();
+
+// The settings file under a roaming application data folder. Without one
+// (an empty path), the Windows directory's control.ini, kept in the same
+// UTF-8 format: the system's profile calls would write names beyond the
+// ANSI code page there as question marks.
+std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roamingFolder);
 
 } // namespace mv::win32

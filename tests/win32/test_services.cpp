@@ -4,6 +4,7 @@
 #include "platform/win32/message_loop.h"
 #include "platform/win32/profile_file_win32.h"
 #include "platform/win32/saver_window.h"
+#include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
 #include "platform/win32/wide_text.h"
 #include "presets/ini_file.h"
@@ -199,6 +200,35 @@ TEST_F(ProfileFileTest, AnOlderAnsiFileIsReadAsUtf8)
     if (GetACP() == 1252) {
         EXPECT_EQ(*value, "Caf\xC3\xA9|1");
     }
+}
+
+// Without a roaming folder the settings live in the Windows directory's
+// control.ini: kept in UTF-8 there too, so names beyond the ANSI code page
+// come back whole, and an older ANSI file there is still read as such.
+TEST(SettingsWithoutUserFolder, TheWindowsDirectorysFileKeepsEveryNameWhole)
+{
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::string path = Utf8(windows) + "\\control.ini";
+    std::ifstream existing(path, std::ios::binary);
+    ASSERT_FALSE(existing.is_open()) << path << " exists: the test would write over it";
+
+    const std::string name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
+    {
+        const auto file = OpenSettingsFileIn({});
+        file->WriteValue(kSettingsSection, "preset_0", name + "|1");
+        file->Commit();
+    }
+    std::stringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    EXPECT_NE(bytes.str().find("preset_0=" + name + "|1"), std::string::npos) << bytes.str();
+    EXPECT_EQ(OpenSettingsFileIn({})->ReadValue(kSettingsSection, "preset_0"), name + "|1");
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Mirvane]\r\npreset_0=Caf\xE9|1\r\n";
+    wchar_t older[8] = {};
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, "Caf\xE9|1", -1, older, 8), 0);
+    EXPECT_EQ(OpenSettingsFileIn({})->ReadValue(kSettingsSection, "preset_0"), Utf8(older));
+    DeleteFileA(path.c_str());
 }
 
 TEST(SystemDirectory, JoinsWithExactlyOneBackslash)
