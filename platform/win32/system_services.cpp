@@ -3,6 +3,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <vector>
 
@@ -61,14 +62,6 @@ SaverSemaphore TakeSaverSemaphore(const char* name)
     return SaverSemaphore::Taken;   // held until the process ends
 }
 
-std::wstring ConfigurationMutexName()
-{
-    wchar_t user[257] = {};
-    DWORD length = 257;
-    if (!GetUserNameW(user, &length)) user[0] = L'\0';
-    return std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
-}
-
 namespace {
 
 // The user a process runs as, as the bytes of its security identifier; empty
@@ -93,6 +86,25 @@ std::vector<BYTE> ProcessUserSid(HANDLE process)
 }
 
 } // namespace
+
+std::wstring ConfigurationMutexName()
+{
+    // The account's security identifier tells apart two accounts of one
+    // name (a local one and a domain one); the name serves only when the
+    // identifier cannot be read.
+    std::wstring user;
+    std::vector<BYTE> sid = ProcessUserSid(GetCurrentProcess());
+    LPWSTR text = nullptr;
+    if (!sid.empty() && ConvertSidToStringSidW(sid.data(), &text) && text) {
+        user = text;
+        LocalFree(text);
+    } else {
+        wchar_t name[257] = {};
+        DWORD length = 257;
+        if (GetUserNameW(name, &length)) user = name;
+    }
+    return L"Local\\MirvaneConfigurationWindow." + user;
+}
 
 bool IsOwnUsersWindow(WindowHandle window)
 {

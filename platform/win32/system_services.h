@@ -37,9 +37,9 @@ SaverSemaphore TakeSaverSemaphore(const char* name = kSaverSemaphoreName);
 
 // --- the one configuration window -----------------------------------------------
 
-// "Local\MirvaneConfigurationWindow.<user name>": Local keeps it to this
-// session, the user's name to this user, also beside another user's run in
-// the same session.
+// "Local\MirvaneConfigurationWindow.<user's SID>": Local keeps it to this
+// session, the account's security identifier (S-1-5-21-...) to this user,
+// also beside another user's run in the same session.
 std::wstring ConfigurationMutexName();
 
 enum class ConfigurationMutex {

@@ -256,15 +256,18 @@ TEST(SaverSemaphore, TheSecondTakerFindsItHeld)
 
 TEST(ConfigurationMutex, IsPerSessionAndPerUserAndTheSecondTakerFindsItHeld)
 {
-    wchar_t user[257] = {};
-    DWORD length = 257;
-    ASSERT_TRUE(GetUserNameW(user, &length));
-    EXPECT_EQ(ConfigurationMutexName(), std::wstring(L"Local\\MirvaneConfigurationWindow.") + user);
+    // The account's security identifier, which no other account shares,
+    // not its name, which a local and a domain account may share.
+    const std::wstring prefix = L"Local\\MirvaneConfigurationWindow.S-1-";
+    const std::wstring name = ConfigurationMutexName();
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix) << Utf8(name);
+    EXPECT_EQ(name.find(L'\\', prefix.size()), std::wstring::npos) << Utf8(name);
+    EXPECT_GT(name.size(), prefix.size() + 2) << Utf8(name);
 
-    const std::wstring name = L"Local\\MirvaneTestConfiguration" + std::to_wstring(GetCurrentProcessId());
-    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::Taken);
-    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
-    EXPECT_EQ(TakeConfigurationMutex(name), ConfigurationMutex::HeldElsewhere);
+    const std::wstring testName = L"Local\\MirvaneTestConfiguration" + std::to_wstring(GetCurrentProcessId());
+    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::Taken);
+    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::HeldElsewhere);
+    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::HeldElsewhere);
 }
 
 // The first configuration window is looked for among this user's windows

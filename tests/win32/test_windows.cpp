@@ -4,6 +4,7 @@
 #include "tests/win32/window_test_support.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -878,10 +879,17 @@ TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)
 // null when it cannot be taken.
 HANDLE TakeConfigurationClaim()
 {
-    wchar_t user[257] = {};
-    DWORD length = 257;
-    if (!GetUserNameW(user, &length)) return nullptr;
-    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + user;
+    // Named by the account's security identifier, as the program names it.
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    BYTE buffer[256] = {};
+    DWORD size = 0;
+    const bool read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    LPWSTR sid = nullptr;
+    if (!read || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return nullptr;
+    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + sid;
+    LocalFree(sid);
     return CreateMutexW(nullptr, FALSE, name.c_str());
 }
 
