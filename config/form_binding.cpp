@@ -207,6 +207,21 @@ bool IsCtrlLetter(const KeyStroke& key, char32_t letter)
 
 } // namespace
 
+Utf16Typing::Typed Utf16Typing::Take(char16_t unit)
+{
+    const auto isFirstHalf = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto isSecondHalf = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    const char16_t waiting = m_firstHalf;
+    m_firstHalf = 0;
+    if (isFirstHalf(unit)) {
+        m_firstHalf = unit;
+        return {0, waiting};   // a first half after a first half: the older one goes on alone
+    }
+    if (waiting && isSecondHalf(unit))
+        return {0x10000 + ((char32_t(waiting) - 0xD800) << 10) + (char32_t(unit) - 0xDC00), waiting};
+    return {unit, waiting};
+}
+
 bool FormBinding::Key(WidgetId id, const KeyStroke& key)
 {
     if (!Valid(id)) return false;

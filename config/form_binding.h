@@ -46,6 +46,27 @@ struct KeyStroke {
     bool Alt = false;
 };
 
+// Typed characters that come as UTF-16 units, one event each (as Windows
+// sends them): a character beyond the basic plane arrives as two halves,
+// joined here so that the rules judge it once (a number field refuses it
+// with one beep, not two).
+class Utf16Typing {
+public:
+    struct Typed {
+        // The character this unit types (joined with the first half that
+        // waited for it), or 0 while this unit, a first half, waits.
+        char32_t Character = 0;
+        // The first half that waited, to go on to the control ahead of this
+        // unit when the rules do not take the character (or alone, when it
+        // got no second half), or 0.
+        char16_t Before = 0;
+    };
+    Typed Take(char16_t unit);
+
+private:
+    char16_t m_firstHalf = 0;
+};
+
 // The spin edit's arrows and the preset list's rows, in the layout's pixels.
 constexpr int kSpinArrowWidth = 15;
 constexpr int kListRowHeight = 15;

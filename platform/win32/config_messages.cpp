@@ -207,9 +207,18 @@ LRESULT CALLBACK Win32ConfigHost::ChildProcedure(HWND window, UINT message, WPAR
     if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) &&
         self->m_binding.Key(self->WidgetOf(window), KeyOf(static_cast<UINT>(wParam), 0)))
         return 0;
-    if (message == WM_CHAR && self->m_binding.Key(self->WidgetOf(window), KeyOf(0, static_cast<char32_t>(wParam))))
-        return 0;
+    if (message == WM_CHAR) return self->ForwardCharacter(window, wParam, lParam);
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// A typed character, judged by the binding once it is whole; what the binding
+// does not take goes on to the control unit by unit, as it came.
+LRESULT Win32ConfigHost::ForwardCharacter(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const Utf16Typing::Typed typed = m_typing.Take(static_cast<char16_t>(wParam));
+    if (typed.Character && m_binding.Key(WidgetOf(window), KeyOf(0, typed.Character))) return 0;
+    if (typed.Before) DefSubclassProc(window, WM_CHAR, typed.Before, lParam);
+    return typed.Character ? DefSubclassProc(window, WM_CHAR, wParam, lParam) : 0;
 }
 
 void Win32ConfigHost::ForwardMouseMove(HWND from, LPARAM lParam)

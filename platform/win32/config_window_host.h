@@ -114,6 +114,7 @@ private:
     void Paint(HWND window);
     void PaintPanel(HWND window, WidgetId id);
     void ForwardMouseMove(HWND from, LPARAM lParam);
+    LRESULT ForwardCharacter(HWND window, WPARAM wParam, LPARAM lParam);
     // The layout at scale: the window sized to it (at suggested, when the
     // system proposes a place), every widget placed and lettered anew,
     // everything painted again.
@@ -123,6 +124,7 @@ private:
     Win32DesktopServices& m_services;
     Tconfigscreen m_form;
     FormBinding m_binding;
+    Utf16Typing m_typing;   // a character's first UTF-16 half, until its second comes
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;

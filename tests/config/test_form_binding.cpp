@@ -371,5 +371,51 @@ TEST_F(FormBindingTest, TheDialogsEnterEscAndCloseBox)
     }
 }
 
+// Characters typed as UTF-16 units, one event each: a character beyond the
+// basic plane is judged once, whole, and every unit the rules do not take
+// goes on to the control in the order it came.
+TEST(Utf16Typing, JoinsTheHalvesOfACharacterAndPassesLoneHalvesOn)
+{
+    struct Step {
+        char16_t Unit;
+        char32_t Character;
+        char16_t Before;
+    };
+    struct Case {
+        const char* What;
+        std::vector<Step> Steps;
+    };
+    const Case cases[] = {
+        {"a plain character", {{u'7', U'7', 0}}},
+        {"both halves of one character", {{0xD83D, 0, 0}, {0xDE00, U'\U0001F600', 0xD83D}}},
+        {"the highest character", {{0xDBFF, 0, 0}, {0xDFFF, U'\U0010FFFF', 0xDBFF}}},
+        {"a first half with no second", {{0xD83D, 0, 0}, {u'x', U'x', 0xD83D}, {u'y', U'y', 0}}},
+        {"two first halves", {{0xD83D, 0, 0}, {0xD83C, 0, 0xD83D}, {0xDF89, U'\U0001F389', 0xD83C}}},
+        {"a second half alone", {{0xDE00, 0xDE00, 0}, {u'1', U'1', 0}}},
+    };
+    for (const Case& c : cases) {
+        Utf16Typing typing;
+        for (size_t i = 0; i < c.Steps.size(); ++i) {
+            const Utf16Typing::Typed typed = typing.Take(c.Steps[i].Unit);
+            EXPECT_EQ(uint32_t(typed.Character), uint32_t(c.Steps[i].Character)) << c.What << ", unit " << i;
+            EXPECT_EQ(uint32_t(typed.Before), uint32_t(c.Steps[i].Before)) << c.What << ", unit " << i;
+        }
+    }
+}
+
+TEST_F(FormBindingTest, ACharacterBeyondTheBasicPlaneIsRefusedByANumberFieldWithOneBeep)
+{
+    OpenBound(0);
+    Utf16Typing typing;
+    const WidgetId field = Id(form->SpinEdit1);
+    for (char16_t unit : {char16_t(0xD83D), char16_t(0xDE00)}) {
+        if (const char32_t character = typing.Take(unit).Character) {
+            EXPECT_TRUE(binding->Key(field, {KeyCode::Other, character}));
+        }
+    }
+    EXPECT_EQ(driver.Beeps, 1);
+    EXPECT_EQ(form->SpinEdit1.Text(), "16");
+}
+
 } // namespace
 } // namespace mv::test

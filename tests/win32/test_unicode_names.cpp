@@ -19,6 +19,10 @@ namespace {
 // that no ANSI code page holds.
 constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
 constexpr const wchar_t* kWideName = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605";
+// The same with a character beyond the basic plane, typed: its two UTF-16
+// halves arrive as two WM_CHARs and must reach the field as one character.
+constexpr const char* kUtf8Typed = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85\xF0\x9F\x98\x80";
+constexpr const wchar_t* kWideTyped = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605\U0001F600";
 // "Ωμέγα", pasted: Greek, outside every Western code page.
 constexpr const char* kUtf8Pasted = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
 constexpr const wchar_t* kWidePasted = L"\u03A9\u03BC\u03AD\u03B3\u03B1";
@@ -141,12 +145,12 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     HWND field = FindChild(dialog, "Edit", nullptr);
     ASSERT_NE(field, nullptr);
     SendMessageW(field, EM_SETSEL, 0, -1);
-    for (const wchar_t* unit = kWideName; *unit; ++unit) PostMessageW(field, WM_CHAR, *unit, 1);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideName; }, 5000))
+    for (const wchar_t* unit = kWideTyped; *unit; ++unit) PostMessageW(field, WM_CHAR, *unit, 1);
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideTyped; }, 5000))
         << "the field does not hold the typed name";
     ASSERT_TRUE(PressButton(dialog, "OK"));
     ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 21; }, 5000)) << "\"Save as...\" added no preset";
-    EXPECT_EQ(ListText(list, 20), kWideName);
+    EXPECT_EQ(ListText(list, 20), kWideTyped);
 
     EXPECT_TRUE(config.PressAndEnd("OK"));
 
@@ -156,7 +160,7 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(Holds(saved, stored)) << *saved;
     EXPECT_TRUE(Holds(saved, std::string("preset_1=") + kUtf8Pasted + kDigits + "\r\n")) << *saved;
-    EXPECT_TRUE(Holds(saved, std::string("preset_2=") + kUtf8Name + "|")) << *saved;
+    EXPECT_TRUE(Holds(saved, std::string("preset_2=") + kUtf8Typed + "|")) << *saved;
     DeleteFileA(UserSettingsFile().c_str());
 }
 
