@@ -72,12 +72,7 @@ check "and writes the settings" grep -qx 'preset_num=0' "$XDG_CONFIG_HOME/mirvan
 
 # A message box at 100 % and at 200 %: OK where the settings file cannot be
 # written (its folder is a file) says "Unable to write to control.ini".
-message_size() { # message_size SCALE: the message box's client size
-  local blocked=$scratch/blocked$1
-  mkdir -p "$blocked"; touch "$blocked/mirvane"
-  XDG_CONFIG_HOME=$blocked MIRVANE_SCALE=$1 "$MIRVANE" /c &
-  local pid=$!
-  cleanup_pids+=("$pid")
+measure_message() { # measure_message SCALE X Y: OK at (X, Y), then the box's size
   wait_until 5 has_window "Mirvane v1.3" || return 1
   local config_window box
   config_window=$(window_named "Mirvane v1.3")
@@ -86,7 +81,18 @@ message_size() { # message_size SCALE: the message box's client size
   box=$(window_named Mirvane)
   xwininfo -id "$box" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w " " h}'
   import -window "$box" "$scratch/message$1.png"
-  kill "$pid"
+}
+# Runs in a command substitution: the window gets no part of its output, and
+# it is ended (and gone) however the measuring went, so the substitution
+# never waits on it and the next window is no second one.
+message_size() { # message_size SCALE X Y: the message box's client size
+  local blocked=$scratch/blocked$1 status=0
+  mkdir -p "$blocked"; touch "$blocked/mirvane"
+  XDG_CONFIG_HOME=$blocked MIRVANE_SCALE=$1 "$MIRVANE" /c > /dev/null &
+  local pid=$!
+  measure_message "$@" || status=$?
+  kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null || true
+  return $status
 }
 read -r width1 height1 <<< "$(message_size 1 467 343)"
 read -r width2 height2 <<< "$(message_size 2 934 686)"
@@ -103,7 +109,7 @@ check "with Xft.dpi 144 the client area is 789x564" [ "$(client_size)" = 789x564
 xdotool mousemove --window "$window" 78 330 click 1   # the first swatch, at (52, 220)
 check "at 150 % the colour dialog is 323 x 300" \
   wait_until 5 bash -c "xwininfo -name Colour 2>/dev/null | grep -q 'geometry 323x300'"
-kill "$config"
+kill "$config"; wait "$config" 2> /dev/null || true   # gone before the next one starts
 start_window MIRVANE_SCALE=1
 check "MIRVANE_SCALE=1 wins over Xft.dpi" [ "$(client_size)" = 526x376 ]
 kill "$config"
