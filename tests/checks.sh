@@ -19,11 +19,21 @@ finish() {
   echo "all checks passed"
 }
 
+# wait_until SECONDS COMMAND...: true once the command succeeds, tried every
+# tenth of a second for SECONDS stretched as within_ms stretches its limits.
+# Every wait ends as soon as what it waits for is there, so the stretch costs
+# a passing run nothing.
+wait_until() {
+  local tenths=$(($1 * 10 * ${MV_TIME_SCALE:-1})); shift
+  for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
 alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # ends_with PID SECONDS STATUS: true when the process ended within SECONDS
-# with STATUS, waiting with the script's own wait_until. Runs in this shell,
+# with STATUS (waiting with wait_until above). Runs in this shell,
 # which alone can collect its child's status.
 ends_with() {
   wait_until "$2" gone "$1" || return 1

@@ -47,13 +47,6 @@ std::filesystem::path WindowsDirectory()
 
 } // namespace
 
-std::filesystem::path UserSettingsPath()
-{
-    const std::filesystem::path folder = RoamingAppDataFolder();
-    if (folder.empty()) return {};
-    return UserSettingsPathIn(folder);
-}
-
 std::unique_ptr<ProfileFile> OpenSettingsFile() { return OpenSettingsFileIn(RoamingAppDataFolder()); }
 
 std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roamingFolder)

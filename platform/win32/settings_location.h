@@ -14,9 +14,6 @@
 
 namespace mv::win32 {
 
-// %APPDATA%\Mirvane\control.ini; empty when the system names no such folder.
-std::filesystem::path UserSettingsPath();
-
 // The settings file, opened for one load or save (OpenSettingsFileIn with
 // the roaming folder the system names).
 std::unique_ptr<ProfileFile> OpenSettingsFile();

@@ -45,7 +45,6 @@ public:
 
 private:
     Fl_Widget* MakeWidget(WidgetId id, const WidgetSetup& setup);
-    FormWindowWidget& WindowOf(WidgetId id);
     int BorderWidth() const { return (m_window->decorated_w() - m_window->w()) / 2; }
 
     DesktopServices& m_services;

@@ -54,11 +54,6 @@ unset DISPLAY
 
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
-wait_until() { # wait_until SECONDS COMMAND...
-  local tenths=$(($1 * 10 * ${MV_TIME_SCALE:-1})); shift
-  for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 stays_alive() { sleep "$2"; alive "$1"; }
 
 # Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless

@@ -10,14 +10,13 @@
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava, a 144-pixel tile
 title='Mirvane v1.3'
-seconds() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
 
 # --- XWayland off: a message naming it, status 1 -----------------------------
 start_sway
 "$MIRVANE" /c 2> "$scratch/off.err" &
 off=$!
 cleanup_pids+=("$off")
-check "without XWayland, 'mirvane /c' ends with status 1" ends_with "$off" "$(seconds 5)" 1
+check "without XWayland, 'mirvane /c' ends with status 1" ends_with "$off" 5 1
 check "and says the window needs XWayland" grep -q 'shown through XWayland, which this session does not offer' "$scratch/off.err"
 stop_sway
 
@@ -46,7 +45,7 @@ focused_workspace() { swaymsg -t get_workspaces | jq -r '.[] | select(.focused) 
 "$MIRVANE" /c 2> "$scratch/first.err" &
 first=$!
 cleanup_pids+=("$first")
-check "the configuration window shows as sway's XWayland window of class Mirvane" wait_until "$(seconds 10)" shows_window
+check "the configuration window shows as sway's XWayland window of class Mirvane" wait_until 10 shows_window
 check "and has the focus" focused
 
 # The window's rectangle on the output shows the window: many colours
@@ -88,7 +87,7 @@ for entry in "${cases[@]}"; do
   "$MIRVANE" $arguments 2> "$scratch/second.err" &
   second=$!
   cleanup_pids+=("$second")
-  check "$what ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "$what ends with status 0" ends_with "$second" 3 0
   check "$what says nothing on stderr" test ! -s "$scratch/second.err"
   check "$what leaves the first running" alive "$first"
   check "$what leaves one Mirvane window in sway's tree" test "$(window_count)" = 1
@@ -119,7 +118,7 @@ dialog_gone() { [ "$(titled_count 'Save as...')" = 0 ]; }
 # pointer first goes to the output's corner.
 read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 50) \(.rect.y + .window_rect.y + 285)"')
 "$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
-if wait_until "$(seconds 5)" dialog_focused; then
+if wait_until 5 dialog_focused; then
   shot HEADLESS-1 dialog
   keep_shot dialog xwayland-save-as.png
   swaymsg focus_on_window_activation focus > /dev/null
@@ -127,7 +126,7 @@ if wait_until "$(seconds 5)" dialog_focused; then
   "$MIRVANE" /c 2> "$scratch/second.err" &
   second=$!
   cleanup_pids+=("$second")
-  check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" 3 0
   check "the dialog has the focus again" wait_until 2 dialog_focused
   check "one configuration window and one dialog stay" test "$(titled_count "$title") $(titled_count 'Save as...')" = "1 1"
   # wtype makes a keyboard with a keymap of its own for each call: the pause
@@ -148,12 +147,12 @@ test_run_shown_after() { sleep "$1"; test_run_shown; }
 swaymsg "[title=\"$title\"] focus" > /dev/null
 read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 254) \(.rect.y + .window_rect.y + 342)"')
 "$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
-if wait_until "$(seconds 5)" test_run_shown; then
-  check "Test covers the output with the tile from its corner" wait_until "$(seconds 3)" tiled_now HEADLESS-1 144
+if wait_until 5 test_run_shown; then
+  check "Test covers the output with the tile from its corner" wait_until 3 tiled_now HEADLESS-1 144
   check "and shows it moving" moving HEADLESS-1
   check "and runs on without input" test_run_shown_after 1
   wtype -s 300 x
-  check "a key ends Test" wait_until "$(seconds 3)" test_run_gone
+  check "a key ends Test" wait_until 3 test_run_gone
   check "back to the configuration window, with the focus" wait_until 2 focused
 else
   fail "the click on Test showed no full-screen run"
@@ -168,7 +167,7 @@ password_file=$XDG_CONFIG_HOME/mirvane/password
 change=$!
 cleanup_pids+=("$change")
 password_focused() { [ "$(titled 'Mirvane password' | jq -r .focused)" = true ]; }
-if wait_until "$(seconds 5)" password_focused; then
+if wait_until 5 password_focused; then
   wtype -s 300 'Mv pw 7' -k Tab 'Mv pw 7'
   sleep 0.3
   shot HEADLESS-1 password
@@ -176,18 +175,18 @@ if wait_until "$(seconds 5)" password_focused; then
   wtype -s 300 -k Return
   sleep 0.5
   wtype -s 300 -k Return
-  check "the password dialog ends with status 0" ends_with "$change" "$(seconds 3)" 0
+  check "the password dialog ends with status 0" ends_with "$change" 3 0
   check "having stored a yescrypt hash of the password" grep -q 'Hash=\$y\$' "$password_file"
   check "readable by the user alone" test "$(stat -c %a "$password_file")" = 600
   # The saver on the Wayland host asks for that password.
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until "$(seconds 5)" tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
+  wait_until 5 tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
   wtype -s 400 x
   check "the saver then asks for it: a key leaves it running" stays_alive "$saver" 1
   wtype -s 400 'Mv pw 7' -k Return
-  check "and the password set through XWayland ends it" ends_with "$saver" "$(seconds 3)" 0
+  check "and the password set through XWayland ends it" ends_with "$saver" 3 0
 else
   fail "'mirvane /a 0' showed no focused password dialog"
 fi

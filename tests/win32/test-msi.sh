@@ -145,7 +145,7 @@ check "product codes: one per version and architecture" product_codes
 
 windows_path() { "$wine" winepath -w "$1" 2> /dev/null | tr -d '\r'; }
 unix_path() { "$wine" winepath -u "$1" 2> /dev/null | tr -d '\r'; }
-msiexec() { "$wine" msiexec "$@" > /dev/null 2>&1; }
+msiexec() { timeout 300 "$wine" msiexec "$@" > /dev/null 2>&1; }   # a hung install fails, not the stage
 reg_value() {   # reg_value KEY NAME: the value's data, nothing when it is missing
     "$wine" reg query "$1" /v "$2" 2> /dev/null | tr -d '\r' | sed -n "s/^    $2    REG_[A-Z_]*    //p"
 }

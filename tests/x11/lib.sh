@@ -52,12 +52,6 @@ choose_preset() {
   printf '[Mirvane]\npreset=%s\n' "$1" > "$XDG_CONFIG_HOME/mirvane/control.ini"
 }
 
-# wait_until SECONDS COMMAND...: true once the command succeeds.
-wait_until() {
-  local tenths=$(($1 * 10)); shift
-  for _ in $(seq "$tenths"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
 
 
 window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }

@@ -11,15 +11,13 @@ settings=$XDG_CONFIG_HOME/mirvane/control.ini
 printf '[Mirvane]\r\npreset=18\r\npreset_num=1\r\npreset_0=Mine|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000\r\n' > "$settings"
 cp "$settings" "$scratch/stored.ini"
 title='Mirvane v1.3'
-# Seconds, stretched for slow builds as within_ms stretches milliseconds.
-seconds() { echo $(( $1 * ${MV_TIME_SCALE:-1} )); }
 
 # Starts the first configuration window; sets first and main (in decimal).
 start_first() {
   "$MIRVANE" /c 2> "$scratch/first.err" &
   first=$!
   cleanup_pids+=("$first")
-  wait_until "$(seconds 10)" has_visible "$title" || { fail "the first configuration window did not show"; finish; }
+  wait_until 10 has_visible "$title" || { fail "the first configuration window did not show"; finish; }
   main=$(( $(visible_window "$title") ))
 }
 # Starts a second one with the arguments given; sets second.
@@ -58,7 +56,7 @@ for arguments in "/c" ""; do
   what="a second 'mirvane${arguments:+ $arguments}'"
   cover
   start_second $arguments
-  check "$what ends promptly with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "$what ends promptly with status 0" ends_with "$second" 3 0
   check "$what leaves the first running" alive "$first"
   check "$what raises the first window over the others" above "$main" "$host_id"
   check "$what asks the window manager to activate it, on the user's behalf" activated "$main/2"
@@ -69,11 +67,11 @@ done
 
 # --- an open modal dialog comes forward --------------------------------------
 xdotool mousemove --window "$main" 50 285 click 1   # Save as...
-if wait_until "$(seconds 5)" has_visible 'Save as...'; then
+if wait_until 5 has_visible 'Save as...'; then
   dialog=$(( $(visible_window 'Save as...') ))
   cover
   start_second /c
-  check "with 'Save as...' open, the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "with 'Save as...' open, the second start ends with status 0" ends_with "$second" 3 0
   check "the dialog is activated, not the window under it" activated "$dialog/2"
   check "the dialog is raised over the others" above "$dialog" "$host_id"
   check "the dialog stays over its window" above "$dialog" "$main"
@@ -90,7 +88,7 @@ for hidden in iconify other-workspace; do
   host_command "$hidden" "$main"
   viewable "$main" && fail "the $hidden request left the window shown"
   start_second /c
-  check "$hidden: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+  check "$hidden: the second start ends with status 0" ends_with "$second" 3 0
   check "$hidden: the window is shown again" wait_until 3 viewable "$main"
   check "$hidden: and activated" activated "$main/2"
 done
@@ -101,12 +99,12 @@ check "the settings file is still byte for byte as stored" settings_untouched
 # is found by walking the tree; deeper, the manager's client list names it.
 host_command reparent "$main" 1
 start_second /c
-check "framed: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+check "framed: the second start ends with status 0" ends_with "$second" 3 0
 check "framed: the activation request names the window" activated "$main/2"
 host_command reparent "$main" 3
 host_command list-clients "$main"
 start_second /c
-check "deep in frames, listed by the manager: the second start ends with status 0" ends_with "$second" "$(seconds 3)" 0
+check "deep in frames, listed by the manager: the second start ends with status 0" ends_with "$second" 3 0
 check "deep in frames: the activation request names the window" activated "$main/2"
 
 # --- a first window killed leaves no claim behind ----------------------------
@@ -117,7 +115,7 @@ kill -KILL "$first"
 wait "$first" 2>/dev/null || true
 wait_until 3 no_visible "$title" || fail "the killed window stayed"
 start_second /c
-check "after the first was killed, a new start opens its own window" wait_until "$(seconds 10)" has_visible "$title"
+check "after the first was killed, a new start opens its own window" wait_until 10 has_visible "$title"
 check "and keeps it open" alive "$second"
 kill "$second"; wait "$second" 2>/dev/null || true
 
@@ -125,10 +123,10 @@ kill "$second"; wait "$second" 2>/dev/null || true
 "$MIRVANE" /c 2> /dev/null & one=$!
 "$MIRVANE" /c 2> /dev/null & two=$!
 cleanup_pids+=("$one" "$two")
-wait_until "$(seconds 10)" has_visible "$title" || fail "neither of two started together showed a window"
-wait_until "$(seconds 5)" bash -c "! kill -0 $one 2>/dev/null || ! kill -0 $two 2>/dev/null" || true
+wait_until 10 has_visible "$title" || fail "neither of two started together showed a window"
+wait_until 5 bash -c "! kill -0 $one 2>/dev/null || ! kill -0 $two 2>/dev/null" || true
 if gone "$one"; then ended=$one; running=$two; else ended=$two; running=$one; fi
-check "of two started together, one ends with status 0" ends_with "$ended" "$(seconds 1)" 0
+check "of two started together, one ends with status 0" ends_with "$ended" 1 0
 check "and the other keeps its window" alive "$running"
 check "only one window shows" test "$(windows_titled "$title")" = 1
 kill "$running"; wait "$running" 2>/dev/null || true
@@ -144,11 +142,11 @@ holder=$!
 cleanup_pids+=("$holder")
 echo "$holder" > "$XDG_RUNTIME_DIR/mirvane-configuration.lock"
 start_second /c
-check "a holder without a window: the second start says so" wait_until "$(seconds 20)" has_visible Mirvane
+check "a holder without a window: the second start says so" wait_until 20 has_visible Mirvane
 check "and opens no configuration window" test "$(windows_titled "$title")" = 0
 point_at Mirvane
 xdotool key Return
-check "and ends with status 1 once the message is read" ends_with "$second" "$(seconds 3)" 1
+check "and ends with status 1 once the message is read" ends_with "$second" 3 1
 check "and leaves the settings file byte for byte" settings_untouched
 exec {held}>&-
 

@@ -7,15 +7,12 @@ source "$(dirname "$0")/lib.sh"
 start_xvfb :65 1280x1024x24
 choose_preset 17   # Bubblicious: a 192 tile that changes everywhere from frame to frame
 unset MIRVANE_SCALE
-# Every wait below ends as soon as what it waits for is there; the sanitizer
-# run's windows take several times longer to come.
-patience=$((5 * ${MV_TIME_SCALE:-1}))
 
 start_window() { # start_window [VARIABLE=VALUE]: the configuration window
   env "$@" "$MIRVANE" /c &
   config=$!
   cleanup_pids+=("$config")
-  wait_until "$patience" has_window "Mirvane v1.3" || { fail "the window did not appear"; return 1; }
+  wait_until 5 has_window "Mirvane v1.3" || { fail "the window did not appear"; return 1; }
   window=$(window_named "Mirvane v1.3")
   sleep 0.5   # the first frames
 }
@@ -61,13 +58,13 @@ check "the list's scroll bar is drawn at the scale ($whites white pixels in its 
 
 # The colour dialog: FLTK's parts at twice their size.
 xdotool mousemove --window "$window" 104 440 click 1   # the first swatch, at (52, 220)
-check "a swatch opens the colour dialog" wait_until "$patience" has_window Colour
+check "a swatch opens the colour dialog" wait_until 5 has_window Colour
 colour_window=$(window_named Colour)
 check "the colour dialog is 430 x 400 at MIRVANE_SCALE=2" [ "$(xwininfo -id "$colour_window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')" = 430x400 ]
 import -window "$colour_window" "$scratch/colour.png"
 keep_shot "$scratch/colour.png" colour_scale2.png
 xdotool mousemove --window "$colour_window" 20 20 key Escape
-check "Escape closes it" wait_until "$patience" bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Colour\$' 2>/dev/null)\" ]"
+check "Escape closes it" wait_until 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Colour\$' 2>/dev/null)\" ]"
 rm -f "$XDG_CONFIG_HOME/mirvane/control.ini"
 xdotool mousemove --window "$window" 934 686 click 1   # OK, at (828, 664) 212 x 44
 check "OK at its scaled place closes the window" ends_with "$config" 5 0
@@ -76,11 +73,11 @@ check "and writes the settings" grep -qx 'preset_num=0' "$XDG_CONFIG_HOME/mirvan
 # A message box at 100 % and at 200 %: OK where the settings file cannot be
 # written (its folder is a file) says "Unable to write to control.ini".
 measure_message() { # measure_message SCALE X Y: OK at (X, Y), then the box's size
-  wait_until "$patience" has_window "Mirvane v1.3" || return 1
+  wait_until 5 has_window "Mirvane v1.3" || return 1
   local config_window box
   config_window=$(window_named "Mirvane v1.3")
   xdotool mousemove --window "$config_window" "$2" "$3" click 1   # OK
-  wait_until "$patience" has_window Mirvane || return 1
+  wait_until 5 has_window Mirvane || return 1
   box=$(window_named Mirvane)
   xwininfo -id "$box" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w " " h}'
   import -window "$box" "$scratch/message$1.png"
@@ -111,7 +108,7 @@ start_window
 check "with Xft.dpi 144 the client area is 789x564" [ "$(client_size)" = 789x564 ]
 xdotool mousemove --window "$window" 78 330 click 1   # the first swatch, at (52, 220)
 check "at 150 % the colour dialog is 323 x 300" \
-  wait_until "$patience" bash -c "xwininfo -name Colour 2>/dev/null | grep -q 'geometry 323x300'"
+  wait_until 5 bash -c "xwininfo -name Colour 2>/dev/null | grep -q 'geometry 323x300'"
 kill "$config"; wait "$config" 2> /dev/null || true   # gone before the next one starts
 start_window MIRVANE_SCALE=1
 check "MIRVANE_SCALE=1 wins over Xft.dpi" [ "$(client_size)" = 526x376 ]
