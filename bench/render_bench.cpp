@@ -57,13 +57,13 @@ std::vector<Case> Cases()
     for (const std::string_view text : BuiltInPresets) {
         SceneSettings s;
         DecodePreset(std::string(text), s);
-        cases.push_back({"preset " + s.PresetName, s});
+        cases.push_back({ "preset " + s.PresetName, s });
     }
-    cases.push_back({"128 x r128, tile 320, Flat", Synthetic(ShadeFlat, 128, 128, 320)});
-    cases.push_back({"128 x r128, tile 320, Soft", Synthetic(ShadeSoft, 128, 128, 320)});
-    cases.push_back({"128 x r128, tile 320, Goo", Synthetic(ShadeGoo, 128, 128, 320)});
-    cases.push_back({"128 x r128, tile 40, Soft", Synthetic(ShadeSoft, 128, 128, 40)});
-    cases.push_back({"4 x r16, tile 40, Soft", Synthetic(ShadeSoft, 4, 16, 40)});
+    cases.push_back({ "128 x r128, tile 320, Flat", Synthetic(ShadeFlat, 128, 128, 320) });
+    cases.push_back({ "128 x r128, tile 320, Soft", Synthetic(ShadeSoft, 128, 128, 320) });
+    cases.push_back({ "128 x r128, tile 320, Goo", Synthetic(ShadeGoo, 128, 128, 320) });
+    cases.push_back({ "128 x r128, tile 40, Soft", Synthetic(ShadeSoft, 128, 128, 40) });
+    cases.push_back({ "4 x r16, tile 40, Soft", Synthetic(ShadeSoft, 4, 16, 40) });
     return cases;
 }
 
@@ -202,7 +202,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> Microseconds;
 
-    CollectingReporter() : ConsoleReporter(OO_None) {}   // plain text, also when saved to a file
+    CollectingReporter()
+        : ConsoleReporter(OO_None)
+    {
+    } // plain text, also when saved to a file
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -246,11 +249,10 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
         const double ref = at(c.Name + "/reference"), prod = at(c.Name + "/production");
         const double cold = at(c.Name + "/production cold");
         const double floor = at(c.Name + "/floor"), sum = at(c.Name + "/summing");
-        if (ref == 0 && prod == 0 && cold == 0 && floor == 0 && sum == 0) continue;   // filtered out of this run
+        if (ref == 0 && prod == 0 && cold == 0 && floor == 0 && sum == 0) continue; // filtered out of this run
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.Name.c_str(), Milliseconds(ref).c_str(),
-                    Milliseconds(prod).c_str(), Milliseconds(cold).c_str(), Milliseconds(floor).c_str(),
-                    Milliseconds(sum).c_str(), Ratio(ref, prod, "%.1f").c_str(), Ratio(prod, floor, "%.2f").c_str(),
-                    Ratio(sum, floor, "%.2f").c_str());
+            Milliseconds(prod).c_str(), Milliseconds(cold).c_str(), Milliseconds(floor).c_str(), Milliseconds(sum).c_str(),
+            Ratio(ref, prod, "%.1f").c_str(), Ratio(prod, floor, "%.2f").c_str(), Ratio(sum, floor, "%.2f").c_str());
     }
     const double tables = at("BuildTables r128"), stamps = at("BuildBlobStamps r128");
     if (tables > 0) std::printf("\nBuildTables at radius 128: %s ms\n", Milliseconds(tables).c_str());
@@ -260,7 +262,10 @@ void PrintTable(const std::vector<Case>& cases, const std::map<std::string, doub
 } // namespace
 } // namespace mv
 
-double Least(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double Least(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 // --baseline-vectors: times the shading loops built for the baseline
 // instruction set even where AVX2 is available.
@@ -292,8 +297,9 @@ int main(int argc, char** argv)
         add(c.Name + "/production", [s](benchmark::State& state) { Production(state, s); });
         // Writing the 32 MB takes far longer than a frame: a fixed count of
         // frames keeps the run short.
-        add(c.Name + "/production cold", [s](benchmark::State& state) { ProductionColdCache(state, s); })
-            ->Iterations(kColdFrames);
+        add(c.Name + "/production cold", [s](benchmark::State& state) {
+            ProductionColdCache(state, s);
+        })->Iterations(kColdFrames);
         add(c.Name + "/floor", [s](benchmark::State& state) { Floor(state, s); });
         add(c.Name + "/summing", [s](benchmark::State& state) { Summing(state, s); });
     }

@@ -25,11 +25,11 @@ struct Colour {
 // The desktop colours the windows are drawn in. A host with a desktop theme
 // supplies its own; the classic grey ones serve everywhere else.
 struct SystemColours {
-    Colour BtnFace {212, 208, 200};
-    Colour BtnHighlight {255, 255, 255};
-    Colour BtnShadow {128, 128, 128};
-    Colour WindowText {0, 0, 0};
-    Colour White {255, 255, 255};
+    Colour BtnFace { 212, 208, 200 };
+    Colour BtnHighlight { 255, 255, 255 };
+    Colour BtnShadow { 128, 128, 128 };
+    Colour WindowText { 0, 0, 0 };
+    Colour White { 255, 255, 255 };
 };
 
 // Pixels for a font size in points at dpi pixels per inch (96, as the

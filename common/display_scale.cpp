@@ -44,7 +44,10 @@ DisplayScale FromFactor(double factor)
 
 } // namespace
 
-int DisplayScale::Px(int design) const { return static_cast<int>(DivideRounded(int64_t(design) * m_dpi, kDesignDpi)); }
+int DisplayScale::Px(int design) const
+{
+    return static_cast<int>(DivideRounded(int64_t(design) * m_dpi, kDesignDpi));
+}
 
 int DisplayScale::ToDesign(int device) const
 {
@@ -55,7 +58,7 @@ int DisplayScale::ToDesign(int device) const
 DeviceRect DisplayScale::Rect(int left, int top, int width, int height) const
 {
     const int deviceLeft = Px(left), deviceTop = Px(top);
-    return {deviceLeft, deviceTop, Px(left + width) - deviceLeft, Px(top + height) - deviceTop};
+    return { deviceLeft, deviceTop, Px(left + width) - deviceLeft, Px(top + height) - deviceTop };
 }
 
 DisplayScale ScaleForX11(std::optional<std::string_view> environment, std::optional<std::string_view> xftDpi)

@@ -26,7 +26,10 @@ struct DeviceRect {
 class DisplayScale {
 public:
     constexpr DisplayScale() = default;
-    explicit constexpr DisplayScale(int dpi) : m_dpi(dpi > 0 ? dpi : kDesignDpi) {}
+    explicit constexpr DisplayScale(int dpi)
+        : m_dpi(dpi > 0 ? dpi : kDesignDpi)
+    {
+    }
 
     int Dpi() const { return m_dpi; }
     bool IsOne() const { return m_dpi == kDesignDpi; }

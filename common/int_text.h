@@ -9,8 +9,8 @@
 namespace mv {
 
 enum class HexPrefix {
-    DollarOnly,       // "$1F" after leading spaces
-    DollarOrZeroX,    // also "0x1F" / "0X1F" at the very start
+    DollarOnly, // "$1F" after leading spaces
+    DollarOrZeroX, // also "0x1F" / "0X1F" at the very start
 };
 
 // Leading spaces, then an optional sign and decimal digits, or "$" and hex

@@ -10,7 +10,10 @@ namespace mv {
 // user, shown by whoever catches it (a message box, or stderr at start-up).
 class MvError : public std::runtime_error {
 public:
-    explicit MvError(const std::string& message) : std::runtime_error(message) {}
+    explicit MvError(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
 };
 
 // "'abc' is not a valid integer value": a number that did not convert.

@@ -14,8 +14,7 @@ namespace mv {
 
 // Calls plot(x, y) for each pixel of the line from (fromX, fromY) towards
 // (toX, toY), in order from the start, leaving (toX, toY) out.
-template <class Plot>
-void ForEachLinePixel(int fromX, int fromY, int toX, int toY, Plot&& plot)
+template <class Plot> void ForEachLinePixel(int fromX, int fromY, int toX, int toY, Plot&& plot)
 {
     const int dx = std::abs(toX - fromX), dy = -std::abs(toY - fromY);
     const int sx = fromX < toX ? 1 : -1, sy = fromY < toY ? 1 : -1;
@@ -48,7 +47,7 @@ struct PixelSpan {
 
 inline PixelSpan FillSpan(int left, int top, int right, int bottom, int width, int height)
 {
-    return {std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height)};
+    return { std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height) };
 }
 
 } // namespace mv

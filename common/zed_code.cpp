@@ -7,8 +7,7 @@ namespace mv {
 std::string PadNumber(int32_t value, int width, char fill)
 {
     std::string text = std::to_string(value);
-    if (width > 0 && text.size() < static_cast<size_t>(width))
-        text.insert(0, static_cast<size_t>(width) - text.size(), fill);
+    if (width > 0 && text.size() < static_cast<size_t>(width)) text.insert(0, static_cast<size_t>(width) - text.size(), fill);
     return text;
 }
 

@@ -8,7 +8,7 @@ namespace mv {
 
 DevicePoint CentredOnScreen(int screenWidth, int screenHeight, int outerWidth, int outerHeight)
 {
-    return {(screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2};
+    return { (screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2 };
 }
 
 // --- the table ----------------------------------------------------------------
@@ -34,7 +34,7 @@ std::optional<WidgetKind> KindFor(form::Control& control)
 
 void FormBinding::Add(form::Control& control, WidgetKind kind, FormWindow window)
 {
-    m_widgets.push_back({&control, kind, window});
+    m_widgets.push_back({ &control, kind, window });
 }
 
 void FormBinding::CreateWidgets(DisplayScale scale)
@@ -71,7 +71,7 @@ WidgetPlace FormBinding::PlaceOf(const Widget& widget) const
     if (widget.Kind == WidgetKind::SpinEdit) {
         const int arrows = m_scale.Px(kSpinArrowWidth);
         place.Field.Width -= arrows;
-        place.Arrows = {place.Bounds.Left + place.Field.Width, place.Bounds.Top, arrows, place.Bounds.Height};
+        place.Arrows = { place.Bounds.Left + place.Field.Width, place.Bounds.Top, arrows, place.Bounds.Height };
     }
     place.Font = control.Font;
     place.Font.Dpi = m_scale.Dpi();
@@ -215,11 +215,11 @@ Utf16Typing::Typed Utf16Typing::Take(char16_t unit)
     m_firstHalf = 0;
     if (isFirstHalf(unit)) {
         m_firstHalf = unit;
-        return {0, waiting};   // a first half after a first half: the older one goes on alone
+        return { 0, waiting }; // a first half after a first half: the older one goes on alone
     }
     if (waiting && isSecondHalf(unit))
-        return {0x10000 + ((char32_t(waiting) - 0xD800) << 10) + (char32_t(unit) - 0xDC00), waiting};
-    return {unit, waiting};
+        return { 0x10000 + ((char32_t(waiting) - 0xD800) << 10) + (char32_t(unit) - 0xDC00), waiting };
+    return { unit, waiting };
 }
 
 bool FormBinding::Key(WidgetId id, const KeyStroke& key)
@@ -234,7 +234,7 @@ bool FormBinding::Key(WidgetId id, const KeyStroke& key)
             UserEvent([this, id, direction] { As<form::SpinEdit>(id).UserStep(direction); });
             return true;
         }
-        if (key.Ctrl) return false;   // the field's own clipboard keys
+        if (key.Ctrl) return false; // the field's own clipboard keys
         const char32_t typed = key.Code == KeyCode::Enter ? U'\r' : key.Character;
         if (typed != 0 && !form::SpinEdit::AcceptsKey(typed)) {
             m_driver.Beep();
@@ -316,8 +316,8 @@ void FormBinding::Shown(FormWindow window, bool shown)
 // stays pressed until the mouse moves.
 void FormBinding::MouseMove(int x, int y)
 {
-    if (m_lastMove == DevicePoint {x, y}) return;
-    m_lastMove = DevicePoint {x, y};
+    if (m_lastMove == DevicePoint { x, y }) return;
+    m_lastMove = DevicePoint { x, y };
     const int designX = m_scale.ToDesign(x), designY = m_scale.ToDesign(y);
     UserEvent([this, designX, designY] { m_form.MouseMoveAt(designX, designY); });
 }

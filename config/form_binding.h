@@ -41,7 +41,7 @@ enum class KeyCode { Other, Up, Down, Enter, Escape };
 
 struct KeyStroke {
     KeyCode Code = KeyCode::Other;
-    char32_t Character = 0;   // what the key types, 0 for none
+    char32_t Character = 0; // what the key types, 0 for none
     bool Ctrl = false;
     bool Alt = false;
 };
@@ -77,20 +77,20 @@ struct WidgetPlace {
     DeviceRect Bounds;
     DeviceRect Field;
     DeviceRect Arrows;
-    FontSpec Font;     // with the scale's Dpi
-    int RowHeight = 0;   // a list's rows
+    FontSpec Font; // with the scale's Dpi
+    int RowHeight = 0; // a list's rows
 };
 
 struct WidgetSetup {
     WidgetKind Kind = WidgetKind::Label;
     FormWindow Window = FormWindow::Config;
-    std::string Text;   // caption, label or field text
+    std::string Text; // caption, label or field text
     WidgetPlace Place;
     bool Visible = true;
     bool Enabled = true;
     bool TabStop = false;
     bool Checked = false;
-    bool DefaultButton = false;   // pressed by Enter, and drawn so
+    bool DefaultButton = false; // pressed by Enter, and drawn so
 };
 
 struct DevicePoint {
@@ -130,7 +130,11 @@ public:
 
 class FormBinding : public form::FormObserver {
 public:
-    FormBinding(Tconfigscreen& form, FormDriver& driver) : m_form(form), m_driver(driver) {}
+    FormBinding(Tconfigscreen& form, FormDriver& driver)
+        : m_form(form)
+        , m_driver(driver)
+    {
+    }
     FormBinding(const FormBinding&) = delete;
     FormBinding& operator=(const FormBinding&) = delete;
 
@@ -194,7 +198,7 @@ private:
     FormDriver& m_driver;
     DisplayScale m_scale;
     std::vector<Widget> m_widgets;
-    bool m_updating = false;   // a widget changed by the binding is no user input
+    bool m_updating = false; // a widget changed by the binding is no user input
     std::optional<DevicePoint> m_lastMove;
 };
 

@@ -44,7 +44,7 @@ class Control;
 
 // The font of the program's forms; their controls show their text in it
 // unless told otherwise.
-inline const FontSpec kFormFont {"Arial", 9, true, true};
+inline const FontSpec kFormFont { "Arial", 9, true, true };
 
 // The mouse button behind a press or a click.
 enum class MouseButton { Left, Middle, Right };
@@ -66,7 +66,10 @@ using Handler = std::function<void(Control& sender)>;
 
 class Control {
 public:
-    explicit Control(std::string name) : m_name(std::move(name)) {}
+    explicit Control(std::string name)
+        : m_name(std::move(name))
+    {
+    }
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
@@ -103,13 +106,17 @@ protected:
         if (m_observer) m_observer->ControlChanged(*this, property);
     }
     // What a kind of control does itself on a change, before the host hears.
-    virtual void ChangedHere(Property) {}
+    virtual void ChangedHere(Property) { }
     // Tells the host of a property when it goes out of scope, also when a
     // handler failed on the way, so that a widget that changed itself on the
     // user's input shows the model's state again.
     class ShowAfterwards {
     public:
-        ShowAfterwards(Control& control, Property property) : m_control(control), m_property(property) {}
+        ShowAfterwards(Control& control, Property property)
+            : m_control(control)
+            , m_property(property)
+        {
+        }
         ShowAfterwards(const ShowAfterwards&) = delete;
         ShowAfterwards& operator=(const ShowAfterwards&) = delete;
         ~ShowAfterwards() { m_control.Changed(m_property); }
@@ -221,8 +228,8 @@ public:
     bool TabStop() const override { return true; }
 
     Handler OnClick;
-    Handler OnCopy;    // Ctrl+C in the list
-    Handler OnPaste;   // Ctrl+V in the list
+    Handler OnCopy; // Ctrl+C in the list
+    Handler OnPaste; // Ctrl+V in the list
 
     const std::vector<std::string>& Items() const { return m_items; }
     int Count() const { return static_cast<int>(m_items.size()); }

@@ -25,7 +25,7 @@ struct MessageBoxLayout {
     bool operator==(const MessageBoxLayout&) const = default;
 };
 
-constexpr int kMessageTextPixels = 14;   // the text's and the button's font, in design pixels
+constexpr int kMessageTextPixels = 14; // the text's and the button's font, in design pixels
 constexpr int kMessageMargin = 16;
 constexpr int kMessageMinTextWidth = 200;
 constexpr int kMessageButtonWidth = 88;

@@ -36,8 +36,8 @@ struct TextLayer {
     Colour SystemColours::*Ink;
 };
 
-void DrawTextLayers(const std::string& text, int x, int y, int align, int size, Canvas& canvas,
-                    std::initializer_list<TextLayer> layers)
+void DrawTextLayers(
+    const std::string& text, int x, int y, int align, int size, Canvas& canvas, std::initializer_list<TextLayer> layers)
 {
     canvas.SetBrushClear(true);
     FontSpec font = canvas.Font();
@@ -59,17 +59,18 @@ void DrawTextLayers(const std::string& text, int x, int y, int align, int size, 
 void DrawRaisedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
 {
     DrawTextLayers(text, x, y, align, size, canvas,
-                   {{-1, -1, &SystemColours::BtnHighlight}, {1, 1, &SystemColours::BtnShadow}, {0, 0, &SystemColours::BtnFace}});
+        { { -1, -1, &SystemColours::BtnHighlight }, { 1, 1, &SystemColours::BtnShadow }, { 0, 0, &SystemColours::BtnFace } });
 }
 
 void DrawEtchedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
 {
-    DrawTextLayers(text, x, y, align, size, canvas, {{1, 1, &SystemColours::BtnHighlight}, {0, 0, &SystemColours::BtnShadow}});
+    DrawTextLayers(
+        text, x, y, align, size, canvas, { { 1, 1, &SystemColours::BtnHighlight }, { 0, 0, &SystemColours::BtnShadow } });
 }
 
 void DrawShadowedText(const std::string& text, int x, int y, int align, int size, Canvas& canvas)
 {
-    DrawTextLayers(text, x, y, align, size, canvas, {{1, 1, &SystemColours::BtnShadow}, {0, 0, &SystemColours::White}});
+    DrawTextLayers(text, x, y, align, size, canvas, { { 1, 1, &SystemColours::BtnShadow }, { 0, 0, &SystemColours::White } });
 }
 
 namespace {
@@ -79,7 +80,12 @@ namespace {
 // whatever it draws in white leaves the target as it was.
 class SeeThroughPicture : public Canvas {
 public:
-    SeeThroughPicture(Canvas& target, int left, int top) : m_target(target), m_left(left), m_top(top) {}
+    SeeThroughPicture(Canvas& target, int left, int top)
+        : m_target(target)
+        , m_left(left)
+        , m_top(top)
+    {
+    }
 
     void SetPenColour(Colour colour) override
     {
@@ -123,7 +129,7 @@ public:
     const SystemColours& System() const override { return m_target.System(); }
 
 private:
-    static constexpr Colour kPictureWhite {255, 255, 255};
+    static constexpr Colour kPictureWhite { 255, 255, 255 };
     Canvas& m_target;
     int m_left;
     int m_top;
@@ -148,12 +154,19 @@ void SetUpSpinEdit(form::SpinEdit& spin, int top, const NumberField& field)
 }
 
 // A spin edit's range, right of it.
-void DrawHint(const NumberField& field, Canvas& canvas) { DrawShadowedText(field.Hint, 128, field.HintTop, 0, 8, canvas); }
+void DrawHint(const NumberField& field, Canvas& canvas)
+{
+    DrawShadowedText(field.Hint, 128, field.HintTop, 0, 8, canvas);
+}
 
 } // namespace
 
 Tconfigscreen::Tconfigscreen(ConfigHost& host, DesktopServices& services, EngineState& engine, PresetStore& presets)
-    : savescreen(host, services), m_host(host), m_services(services), m_engine(engine), m_presets(presets)
+    : savescreen(host, services)
+    , m_host(host)
+    , m_services(services)
+    , m_engine(engine)
+    , m_presets(presets)
 {
     CreateControls();
     BindHandlers();
@@ -169,7 +182,7 @@ void Tconfigscreen::CreateControls()
     SetUpSpinEdit(SpinEdit3, 184, kColourLevelsField);
 
     // Where the swatches were designed; UpdateColourPanels places them.
-    constexpr int designLefts[kSwatchCount] = {48, 64, 72, 80, 96, 112, 128, 144, 160};
+    constexpr int designLefts[kSwatchCount] = { 48, 64, 72, 80, 96, 112, 128, 144, 160 };
     for (int i = 0; i < kSwatchCount; ++i) {
         Swatches[size_t(i)].SetBounds(designLefts[i], 210, 16, 20);
         Swatches[size_t(i)].SetBevelOuter(form::Bevel::Raised);
@@ -182,9 +195,9 @@ void Tconfigscreen::CreateControls()
     RadioButton2.Caption = "Soft";
     RadioButton3.SetBounds(128, 232, 48, 17);
     RadioButton3.Caption = "Goo";
-    m_styleGroup = {&RadioButton1, &RadioButton2, &RadioButton3};
+    m_styleGroup = { &RadioButton1, &RadioButton2, &RadioButton3 };
     for (form::RadioButton* radio : m_styleGroup) radio->JoinGroup(&m_styleGroup);
-    RadioButton1.Select();   // before any handler is bound: raises nothing
+    RadioButton1.Select(); // before any handler is bound: raises nothing
 
     ListBox1.SetBounds(88, 260, 96, 84);
     Bevel1.SetBounds(16, 272, 68, 50);
@@ -206,8 +219,8 @@ void Tconfigscreen::CreateControls()
     Panel10.SetBevelOuter(form::Bevel::None);
     Panel10.SetBorderWidth(1);
     Image1.SetBounds(1, 1, 124, 14);
-    ListBox1.Font = {"Arial", 9, false, false};
-    Label1.Font = {"Small Fonts", 6, false, false};
+    ListBox1.Font = { "Arial", 9, false, false };
+    Label1.Font = { "Small Fonts", 6, false, false };
     Timer1.IntervalMs = kFrameIntervalMs;
     Timer1.SetEnabled(false);
 }
@@ -240,11 +253,11 @@ void Tconfigscreen::BindHandlers()
 
 std::vector<form::Control*> Tconfigscreen::Controls()
 {
-    std::vector<form::Control*> controls {&SpinEdit4, &SpinEdit1, &SpinEdit2, &SpinEdit3};
+    std::vector<form::Control*> controls { &SpinEdit4, &SpinEdit1, &SpinEdit2, &SpinEdit3 };
     for (form::Panel& swatch : Swatches) controls.push_back(&swatch);
-    controls.insert(controls.end(), {&Button4, &Button5, &CheckBox2, &ListBox1, &Button1, &Button2, &Button3,
-                                     &Panel10, &RadioButton1, &RadioButton2, &RadioButton3, &Label1, &Bevel1,
-                                     &Bevel3, &Image1, &Timer1});
+    controls.insert(controls.end(),
+        { &Button4, &Button5, &CheckBox2, &ListBox1, &Button1, &Button2, &Button3, &Panel10, &RadioButton1, &RadioButton2,
+            &RadioButton3, &Label1, &Bevel1, &Bevel3, &Image1, &Timer1 });
     return controls;
 }
 
@@ -275,10 +288,10 @@ void Tconfigscreen::MouseMoveAt(int x, int y)
 {
     // Windowed controls lie above the painted bevels and the label; a control
     // that is hidden or disabled lets the move through to the window.
-    std::vector<form::Control*> boundToForm {&SpinEdit1, &SpinEdit2, &SpinEdit3, &SpinEdit4, &Button1, &Button2, &Button3};
+    std::vector<form::Control*> boundToForm { &SpinEdit1, &SpinEdit2, &SpinEdit3, &SpinEdit4, &Button1, &Button2, &Button3 };
     for (form::Panel& swatch : Swatches) boundToForm.push_back(&swatch);
-    const std::vector<form::Control*> withoutHandler {&ListBox1, &Button4, &Button5, &CheckBox2, &RadioButton1,
-                                                       &RadioButton2, &RadioButton3, &Label1, &Bevel1, &Bevel3};
+    const std::vector<form::Control*> withoutHandler { &ListBox1, &Button4, &Button5, &CheckBox2, &RadioButton1, &RadioButton2,
+        &RadioButton3, &Label1, &Bevel1, &Bevel3 };
     const auto under = [x, y](const form::Control* control) { return control->TakesInput() && control->Contains(x, y); };
 
     if (under(&Panel10)) return Panel10MouseMove();
@@ -426,9 +439,9 @@ void Tconfigscreen::PaintWindow(Canvas& canvas)
     canvas.SetBrushColour(canvas.System().BtnFace);
     canvas.FillRect(0, 0, kConfigClientWidth, kConfigClientHeight);
     FormPaint(canvas);
-    for (const form::Control* bevel : {&Bevel1, &Bevel3})
-        DrawBevelFrame(bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1, bevel->Top() + bevel->Height() - 1,
-                       false, canvas);
+    for (const form::Control* bevel : { &Bevel1, &Bevel3 })
+        DrawBevelFrame(
+            bevel->Left(), bevel->Top(), bevel->Left() + bevel->Width() - 1, bevel->Top() + bevel->Height() - 1, false, canvas);
 }
 
 void Tconfigscreen::PaintPanel(const form::Panel& panel, Canvas& canvas)
@@ -471,7 +484,8 @@ void Tconfigscreen::ShowAndHideSwatches(int levels)
 void Tconfigscreen::UpdateColourPanels()
 {
     for (int i = 0; i < kSwatchCount; ++i)
-        Swatches[size_t(i)].SetColor({Settings().PaletteRed[size_t(i)], Settings().PaletteGreen[size_t(i)], Settings().PaletteBlue[size_t(i)]});
+        Swatches[size_t(i)].SetColor(
+            { Settings().PaletteRed[size_t(i)], Settings().PaletteGreen[size_t(i)], Settings().PaletteBlue[size_t(i)] });
     Settings().ColourLevels = kColourLevelsField.Limit(SpinEdit3.Value());
     const int width = 142 / (Settings().ColourLevels + 1);
     // A swatch that goes away is hidden before its neighbours widen over it;
@@ -580,7 +594,7 @@ void Tconfigscreen::Timer1Timer()
 {
     RenderFrame(m_engine);
     const FrameImage& frame = m_engine.Frame;
-    const int size = std::min({Settings().ImageSize, frame.Width(), frame.Height()});
+    const int size = std::min({ Settings().ImageSize, frame.Width(), frame.Height() });
     if (size <= 0) return;
     // Copies of the tile side by side over the preview's square, the last
     // column and row cut, as the saver fills a screen.
@@ -590,8 +604,8 @@ void Tconfigscreen::Timer1Timer()
     const int left = scale.Px(kPreviewLeft), top = scale.Px(kPreviewTop);
     for (int y = 0; y < extent; y += size)
         for (int x = 0; x < extent; x += size)
-            canvas.Device().CopyBgrPixels(left + x, top + y, std::min(size, extent - x), std::min(size, extent - y),
-                                          frame.Row(0), frame.Stride());
+            canvas.Device().CopyBgrPixels(
+                left + x, top + y, std::min(size, extent - x), std::min(size, extent - y), frame.Row(0), frame.Stride());
 }
 
 void Tconfigscreen::WindowShown(bool shown)
@@ -619,7 +633,10 @@ void Tconfigscreen::Label5Click()
     m_host.CloseWindow();
 }
 
-void Tconfigscreen::Label4Click() { m_host.CloseWindow(); }
+void Tconfigscreen::Label4Click()
+{
+    m_host.CloseWindow();
+}
 
 // --- the link -------------------------------------------------------------
 
@@ -630,9 +647,15 @@ void Tconfigscreen::Panel10MouseMove()
     if (!Timer1.Enabled()) Timer1.SetEnabled(true);
 }
 
-void Tconfigscreen::Image1MouseDown() { Panel10.SetBevelOuter(form::Bevel::Lowered); }
+void Tconfigscreen::Image1MouseDown()
+{
+    Panel10.SetBevelOuter(form::Bevel::Lowered);
+}
 
-void Tconfigscreen::Image1Click() { m_services.OpenWebPage(kWebAddress); }
+void Tconfigscreen::Image1Click()
+{
+    m_services.OpenWebPage(kWebAddress);
+}
 
 // --- presets --------------------------------------------------------------
 
@@ -705,8 +728,8 @@ void Tconfigscreen::Button4Click()
     const WindowPlacement window = m_host.ConfigWindowPlacement();
     const DisplayScale scale = m_host.WindowCanvas().Scale();
     savescreen.Left = window.OuterLeft + scale.Px(8);
-    savescreen.Top = window.OuterTop + (window.OuterHeight - window.ClientHeight) + scale.Px(350) -
-                     m_host.DialogOuterHeight(savescreen.ClientHeight);
+    savescreen.Top = window.OuterTop + (window.OuterHeight - window.ClientHeight) + scale.Px(350)
+        - m_host.DialogOuterHeight(savescreen.ClientHeight);
     if (savescreen.ShowModal() != kModalOk) return;
     Settings().PresetName = savescreen.Edit1.Text();
     m_presets.PresetList.push_back(EncodePreset(Settings().PresetName, Settings()));

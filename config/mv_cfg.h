@@ -54,8 +54,8 @@ constexpr int kPreviewAreaBottom = 326;
 int PreviewExtent(DisplayScale scale, int tileSize);
 constexpr int kSwatchCount = 9;
 constexpr int kFirstUserPreset = BuiltInPresetCount;
-extern const char* const kConfigCaption;   // "Mirvane v1.3"
-extern const char* const kWebAddress;      // set by the build
+extern const char* const kConfigCaption; // "Mirvane v1.3"
+extern const char* const kWebAddress; // set by the build
 extern const char* const kCreditLine;
 extern const char* const kContactLine;
 
@@ -69,30 +69,29 @@ public:
 
     std::string Caption = "configscreen";
 
-    form::SpinEdit SpinEdit1 {"SpinEdit1"};   // number of elements
-    form::SpinEdit SpinEdit2 {"SpinEdit2"};   // element size
-    form::SpinEdit SpinEdit3 {"SpinEdit3"};   // number of colours
-    form::SpinEdit SpinEdit4 {"SpinEdit4"};   // tile size
-    form::Label Label1 {"Label1"};            // calculations per frame
-    std::array<form::Panel, kSwatchCount> Swatches {
-        form::Panel {"Panel1"}, form::Panel {"Panel2"}, form::Panel {"Panel3"},
-        form::Panel {"Panel4"}, form::Panel {"Panel5"}, form::Panel {"Panel6"},
-        form::Panel {"Panel7"}, form::Panel {"Panel8"}, form::Panel {"Panel9"}};
-    form::RadioButton RadioButton1 {"RadioButton1"};   // "Flat"
-    form::RadioButton RadioButton2 {"RadioButton2"};   // "Soft"
-    form::RadioButton RadioButton3 {"RadioButton3"};   // "Goo"
-    form::ListBox ListBox1 {"ListBox1"};
-    form::Control Bevel1 {"Bevel1"};
-    form::Button Button4 {"Button4"};      // "Save"
-    form::Button Button5 {"Button5"};      // "Delete"
-    form::CheckBox CheckBox2 {"CheckBox2"};   // "Random"
-    form::Control Bevel3 {"Bevel3"};
-    form::Button Button1 {"Button1"};      // "Test"
-    form::Button Button2 {"Button2"};      // "Cancel"
-    form::Button Button3 {"Button3"};      // "OK"
-    form::Panel Panel10 {"Panel10"};       // the web-page link
-    form::Control Image1 {"Image1"};       // its picture, in Panel10's coordinates
-    form::Timer Timer1 {"Timer1"};         // the live preview
+    form::SpinEdit SpinEdit1 { "SpinEdit1" }; // number of elements
+    form::SpinEdit SpinEdit2 { "SpinEdit2" }; // element size
+    form::SpinEdit SpinEdit3 { "SpinEdit3" }; // number of colours
+    form::SpinEdit SpinEdit4 { "SpinEdit4" }; // tile size
+    form::Label Label1 { "Label1" }; // calculations per frame
+    std::array<form::Panel, kSwatchCount> Swatches { form::Panel { "Panel1" }, form::Panel { "Panel2" }, form::Panel { "Panel3" },
+        form::Panel { "Panel4" }, form::Panel { "Panel5" }, form::Panel { "Panel6" }, form::Panel { "Panel7" },
+        form::Panel { "Panel8" }, form::Panel { "Panel9" } };
+    form::RadioButton RadioButton1 { "RadioButton1" }; // "Flat"
+    form::RadioButton RadioButton2 { "RadioButton2" }; // "Soft"
+    form::RadioButton RadioButton3 { "RadioButton3" }; // "Goo"
+    form::ListBox ListBox1 { "ListBox1" };
+    form::Control Bevel1 { "Bevel1" };
+    form::Button Button4 { "Button4" }; // "Save"
+    form::Button Button5 { "Button5" }; // "Delete"
+    form::CheckBox CheckBox2 { "CheckBox2" }; // "Random"
+    form::Control Bevel3 { "Bevel3" };
+    form::Button Button1 { "Button1" }; // "Test"
+    form::Button Button2 { "Button2" }; // "Cancel"
+    form::Button Button3 { "Button3" }; // "OK"
+    form::Panel Panel10 { "Panel10" }; // the web-page link
+    form::Control Image1 { "Image1" }; // its picture, in Panel10's coordinates
+    form::Timer Timer1 { "Timer1" }; // the live preview
 
     Tsavescreen savescreen;
 
@@ -131,20 +130,20 @@ public:
     void SpinEdit4Exit();
     void Panel1Click(form::Panel& sender);
     void RadioButton1Click();
-    void Label6Click();   // Test
-    void Label5Click();   // OK
-    void Label4Click();   // Cancel; the close box does the same
+    void Label6Click(); // Test
+    void Label5Click(); // OK
+    void Label4Click(); // Cancel; the close box does the same
     void Timer1Timer();
     void ListBox1Click();
-    void ListBox1Copy();    // Ctrl+C
-    void ListBox1Paste();   // Ctrl+V
+    void ListBox1Copy(); // Ctrl+C
+    void ListBox1Paste(); // Ctrl+V
     // Adds a preset text that came from the clipboard as a new user preset
     // and chooses it; refuses, with a message, one that does not decode or
     // whose name the settings file cannot keep.
     void PastePresetText(const std::string& text);
     void CheckBox2Click();
-    void Button4Click();  // Save
-    void Button5Click();  // Delete
+    void Button4Click(); // Save
+    void Button5Click(); // Delete
 
     void UpdateColourPanels();
 

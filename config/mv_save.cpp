@@ -4,7 +4,9 @@
 
 namespace mv {
 
-Tsavescreen::Tsavescreen(ConfigHost& host, DesktopServices& services) : m_host(host), m_services(services)
+Tsavescreen::Tsavescreen(ConfigHost& host, DesktopServices& services)
+    : m_host(host)
+    , m_services(services)
 {
     Label1.SetBounds(8, 4, 38, 14);
     Edit1.SetBounds(8, 24, 160, 22);
@@ -19,7 +21,7 @@ Tsavescreen::Tsavescreen(ConfigHost& host, DesktopServices& services) : m_host(h
 
 void Tsavescreen::SetObserver(form::FormObserver* observer)
 {
-    for (form::Control* control : std::initializer_list<form::Control*> {&Label1, &Edit1, &Button1, &Button2})
+    for (form::Control* control : std::initializer_list<form::Control*> { &Label1, &Edit1, &Button1, &Button2 })
         control->SetObserver(observer);
 }
 
@@ -51,6 +53,9 @@ void Tsavescreen::Button1Click()
     ModalResult = kModalOk;
 }
 
-void Tsavescreen::Button2Click() { ModalResult = kModalCancel; }
+void Tsavescreen::Button2Click()
+{
+    ModalResult = kModalCancel;
+}
 
 } // namespace mv

@@ -25,10 +25,10 @@ public:
     const std::string Caption = "Save as...";
     int ModalResult = kModalNone;
 
-    form::Label Label1 {"Label1"};
-    form::Edit Edit1 {"Edit1"};
-    form::Button Button1 {"Button1"};   // "OK", pressed by Enter
-    form::Button Button2 {"Button2"};   // "Cancel", pressed by Esc
+    form::Label Label1 { "Label1" };
+    form::Edit Edit1 { "Edit1" };
+    form::Button Button1 { "Button1" }; // "OK", pressed by Enter
+    form::Button Button2 { "Button2" }; // "Cancel", pressed by Esc
 
     // Shows the dialog modally and returns how it closed (kModalOk or
     // kModalCancel).

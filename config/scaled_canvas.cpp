@@ -5,7 +5,11 @@
 namespace mv {
 
 ScaledCanvas::ScaledCanvas(Canvas& device, DisplayScale scale, int originX, int originY)
-    : m_device(device), m_scale(scale), m_originX(originX), m_originY(originY), m_font(device.Font())
+    : m_device(device)
+    , m_scale(scale)
+    , m_originX(originX)
+    , m_originY(originY)
+    , m_font(device.Font())
 {
     m_font.Dpi = kDesignDpi;
 }
@@ -62,7 +66,10 @@ void ScaledCanvas::SetBrushClear(bool clear)
     m_device.SetBrushClear(clear);
 }
 
-void ScaledCanvas::FillRect(int left, int top, int right, int bottom) { m_device.FillRect(X(left), Y(top), X(right), Y(bottom)); }
+void ScaledCanvas::FillRect(int left, int top, int right, int bottom)
+{
+    m_device.FillRect(X(left), Y(top), X(right), Y(bottom));
+}
 
 void ScaledCanvas::SetFont(const FontSpec& font)
 {

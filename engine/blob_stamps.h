@@ -21,9 +21,9 @@
 
 namespace mv {
 
-constexpr int kStampBiasCount = 16;   // Bias 0..15
-constexpr int kStampRowCount = 145;   // kernel rows 0..kMaxRadius
-constexpr int kMaxFoldedTile = 64;    // tiles up to this edge get folded stamps
+constexpr int kStampBiasCount = 16; // Bias 0..15
+constexpr int kStampRowCount = 145; // kernel rows 0..kMaxRadius
+constexpr int kMaxFoldedTile = 64; // tiles up to this edge get folded stamps
 
 // Cells (dx, dy) with dy >= 0 and dx^2 + dy^2 <= radius^2: a bound on the
 // kernel cells of one half that can exceed any Bias (the kernel is 0 from
@@ -40,26 +40,26 @@ constexpr int HalfDiscCells(int radius)
 constexpr int kStampPoolSize = kStampBiasCount * HalfDiscCells(kStampRowCount - 1);
 
 struct StampRow {
-    int32_t Offset = 0;   // where the row's first column lies in the pool
-    int16_t First = 0;    // column offset dx of the first cell, -radius..radius
-    int16_t Length = 0;   // 0: the blob adds nothing on this row
+    int32_t Offset = 0; // where the row's first column lies in the pool
+    int16_t First = 0; // column offset dx of the first cell, -radius..radius
+    int16_t Length = 0; // 0: the blob adds nothing on this row
 };
 
 struct BlobStamps {
-    std::array<uint16_t, kStampPoolSize> Pool {};   // contributions, at most 9 x radius
+    std::array<uint16_t, kStampPoolSize> Pool {}; // contributions, at most 9 x radius
     std::array<std::array<StampRow, kStampRowCount>, kStampBiasCount> Rows {};
     // Bias b's folded block starts at b * FoldedSize * FoldedSize, rows of
     // FoldedSize values; entry (y, x) is what a blob centred on (0, 0) adds to
     // the tile cell (y, x), cut at 65535 like the sums themselves.
     std::array<uint16_t, kStampBiasCount * kMaxFoldedTile * kMaxFoldedTile> Folded {};
 
-    std::array<int32_t, kStampBiasCount> Cells {};   // cells one blob of each Bias adds to
+    std::array<int32_t, kStampBiasCount> Cells {}; // cells one blob of each Bias adds to
 
-    bool Valid = false;        // false: the plain per-cell loop draws the frame
-    bool ForFlat = false;      // Flat adds k - Bias, Soft and Goo the square term
-    int32_t Radius = -1;       // kernel radius the stamps were cut from
-    int32_t Divisor = -1;      // BlobRadius the square term was divided by
-    int32_t FoldedSize = 0;    // tile edge of Folded, 0 when not folded
+    bool Valid = false; // false: the plain per-cell loop draws the frame
+    bool ForFlat = false; // Flat adds k - Bias, Soft and Goo the square term
+    int32_t Radius = -1; // kernel radius the stamps were cut from
+    int32_t Divisor = -1; // BlobRadius the square term was divided by
+    int32_t FoldedSize = 0; // tile edge of Folded, 0 when not folded
 };
 
 } // namespace mv

@@ -129,8 +129,7 @@ void BuildKernel(EngineState& engine, int32_t radius)
         for (int dx = -radius; dx <= radius; ++dx) {
             const double d = Distance(dx, dy);
             int32_t value = 0;
-            if (d < r)
-                value = static_cast<int32_t>(std::nearbyint(std::sin((r - d) * std::numbers::pi * 0.5 / r) * (r * 1.5)));
+            if (d < r) value = static_cast<int32_t>(std::nearbyint(std::sin((r - d) * std::numbers::pi * 0.5 / r) * (r * 1.5)));
             engine.Kernel(dy, dx) = value;
         }
     }
@@ -151,8 +150,7 @@ void BuildSquares(EngineState& engine)
 {
     const int32_t radius = engine.Settings.BlobRadius;
     for (int j = 0; j < kSquareTableRows; ++j)
-        for (int k = 0; k < kSquareBiasCount; ++k)
-            engine.SquareTable[j][k] = (4 * (j - k) * (j - k)) / radius;
+        for (int k = 0; k < kSquareBiasCount; ++k) engine.SquareTable[j][k] = (4 * (j - k) * (j - k)) / radius;
 }
 
 void BuildRoots(EngineState& engine)
@@ -166,8 +164,7 @@ void BuildRoots(EngineState& engine)
 void BuildRampChannel(std::array<uint8_t, kRampSize>& ramp, const std::array<uint8_t, kPaletteSize>& palette)
 {
     for (int s = 0; s < kPaletteSize - 1; ++s)
-        for (int t = 0; t < 32; ++t)
-            ramp[32 * s + t] = static_cast<uint8_t>(((31 - t) * palette[s] + t * palette[s + 1]) / 32);
+        for (int t = 0; t < 32; ++t) ramp[32 * s + t] = static_cast<uint8_t>(((31 - t) * palette[s] + t * palette[s + 1]) / 32);
 }
 
 } // namespace

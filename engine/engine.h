@@ -22,19 +22,19 @@ namespace mv {
 
 // --- limits and settings --------------------------------------------------
 
-constexpr int kMaxImageSize = 320;   // the cleared block of FieldGrid ends here
-constexpr int kMinImageSize = 2;     // a 1 x 1 tile could overflow the sums
-constexpr int kFieldEdge = 400;      // FieldGrid is kFieldEdge x kFieldEdge
-constexpr int kMaxRadius = 144;      // half the edge of KernelTable
+constexpr int kMaxImageSize = 320; // the cleared block of FieldGrid ends here
+constexpr int kMinImageSize = 2; // a 1 x 1 tile could overflow the sums
+constexpr int kFieldEdge = 400; // FieldGrid is kFieldEdge x kFieldEdge
+constexpr int kMaxRadius = 144; // half the edge of KernelTable
 constexpr int kKernelEdge = 2 * kMaxRadius + 1;
 constexpr int kBlobCapacity = 128;
 constexpr int kPaletteSize = 9;
 constexpr int kMaxColourLevels = kPaletteSize - 1;
 constexpr int kMaxFieldValue = 2048;
-constexpr int kBandTableSize = kMaxFieldValue / 2 + 1;   // 0..1024
-constexpr int kSquareBiasCount = 17;                     // Bias index 0..16
-constexpr int kSquareTableRows = 1025;                   // kernel value 0..1024
-constexpr int kRootTableSize = 1025;                     // index -1024..0
+constexpr int kBandTableSize = kMaxFieldValue / 2 + 1; // 0..1024
+constexpr int kSquareBiasCount = 17; // Bias index 0..16
+constexpr int kSquareTableRows = 1025; // kernel value 0..1024
+constexpr int kRootTableSize = 1025; // index -1024..0
 constexpr int kRampSize = 256;
 
 enum ShadeStyle : uint8_t { ShadeFlat = 0, ShadeSoft = 1, ShadeGoo = 2 };
@@ -48,7 +48,7 @@ struct SceneSettings {
     int32_t ColourLevels = 0;
     int32_t BlobCount = 0;
     int32_t BlobRadius = 0;
-    uint8_t ShadeMode = 0;   // 0 Flat, 1 Soft, anything else Goo
+    uint8_t ShadeMode = 0; // 0 Flat, 1 Soft, anything else Goo
     int32_t ImageSize = 0;
     std::string PresetName;
 
@@ -65,10 +65,10 @@ bool KeepWithinHardLimits(SceneSettings& settings);
 // --- state ----------------------------------------------------------------
 
 struct Blob {
-    int32_t X = 0;     // -4..403 in the 400 x 400 motion space
+    int32_t X = 0; // -4..403 in the 400 x 400 motion space
     int32_t Y = 0;
-    int32_t Bias = 0;  // 0..15, subtracted from the kernel
-    int32_t DX = 0;    // -4..4
+    int32_t Bias = 0; // 0..15, subtracted from the kernel
+    int32_t DX = 0; // -4..4
     int32_t DY = 0;
 
     bool operator==(const Blob&) const = default;
@@ -131,7 +131,7 @@ void UnpackPixel(const FrameImage& frame, const uint8_t* row, int x, uint8_t& re
 struct EngineState {
     SceneSettings Settings;
     BlobArray Blobs {};
-    std::array<int32_t, kFieldEdge * kFieldEdge> FieldGrid {};   // row-major, y * 400 + x
+    std::array<int32_t, kFieldEdge * kFieldEdge> FieldGrid {}; // row-major, y * 400 + x
     // The blobs are summed here, tile rows of kMaxImageSize 16-bit cells,
     // and the clamped sums then written into FieldGrid (see stamp_sum.h).
     alignas(16) std::array<uint16_t, kMaxImageSize * kMaxImageSize> SumGrid {};
@@ -144,20 +144,20 @@ struct EngineState {
     FrameImage Frame;
 
     // Lookup tables, built by BuildTables.
-    std::array<int32_t, kKernelEdge * kKernelEdge> KernelTable {};   // see Kernel()
+    std::array<int32_t, kKernelEdge * kKernelEdge> KernelTable {}; // see Kernel()
     std::array<uint8_t, kBandTableSize> BandTable {};
     std::array<std::array<int32_t, kSquareBiasCount>, kSquareTableRows> SquareTable {};
-    std::array<int32_t, kRootTableSize> RootTable {};                 // see Root()
+    std::array<int32_t, kRootTableSize> RootTable {}; // see Root()
     std::array<uint8_t, kRampSize> RampRed {};
     std::array<uint8_t, kRampSize> RampGreen {};
     std::array<uint8_t, kRampSize> RampBlue {};
-    BlobStamps Stamps;   // the kernel cut into per-Bias stamps for fast summing
+    BlobStamps Stamps; // the kernel cut into per-Bias stamps for fast summing
 
     Random Rng;
 
     int32_t& Kernel(int dy, int dx) { return KernelTable[(dy + kMaxRadius) * kKernelEdge + dx + kMaxRadius]; }
     int32_t Kernel(int dy, int dx) const { return KernelTable[(dy + kMaxRadius) * kKernelEdge + dx + kMaxRadius]; }
-    int32_t& Root(int i) { return RootTable[i + kRootTableSize - 1]; }   // i in -1024..0
+    int32_t& Root(int i) { return RootTable[i + kRootTableSize - 1]; } // i in -1024..0
     int32_t Root(int i) const { return RootTable[i + kRootTableSize - 1]; }
     int32_t& Field(int y, int x) { return FieldGrid[y * kFieldEdge + x]; }
     int32_t Field(int y, int x) const { return FieldGrid[y * kFieldEdge + x]; }

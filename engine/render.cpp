@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace mv {
 
 namespace {
@@ -37,9 +36,15 @@ bool WideVectorsAvailable()
 #endif
 }
 
-bool WideVectorsInUse() { return g_wideVectorsAllowed && WideVectorsAvailable(); }
+bool WideVectorsInUse()
+{
+    return g_wideVectorsAllowed && WideVectorsAvailable();
+}
 
-void AllowWideVectors(bool allowed) { g_wideVectorsAllowed = allowed; }
+void AllowWideVectors(bool allowed)
+{
+    g_wideVectorsAllowed = allowed;
+}
 
 namespace {
 
@@ -52,8 +57,8 @@ namespace {
 void ClearField(EngineState& e)
 {
     const int n = e.Settings.ImageSize;
-    for (int y = 0; y < n; ++y) std::fill_n(e.SumRow(y), n, uint16_t {1});
-    const int edge = n + 1;   // rows and columns 0..n are rewritten every frame
+    for (int y = 0; y < n; ++y) std::fill_n(e.SumRow(y), n, uint16_t { 1 });
+    const int edge = n + 1; // rows and columns 0..n are rewritten every frame
     const int written = std::min(e.FieldWrittenEdge, kMaxImageSize);
     if (written > edge) {
         for (int y = 0; y < edge; ++y) std::fill(&e.Field(y, edge), &e.Field(y, written), 1);
@@ -105,7 +110,7 @@ bool BlobReaches(const uint16_t* block)
     uint64_t first = 0, second = 0;
     std::memcpy(&first, block, sizeof first);
     std::memcpy(&second, block + 4, sizeof second);
-    return ((first | second) & ~uint64_t {0x0001000100010001}) != 0;
+    return ((first | second) & ~uint64_t { 0x0001000100010001 }) != 0;
 }
 
 // --- pixels ----------------------------------------------------------------
@@ -120,7 +125,10 @@ bool BlobReaches(const uint16_t* block)
 // dividend under 2^24.
 
 // The colour of each palette or ramp entry as the frame stores it.
-PixelFormat FrameFormat(const FrameImage& frame) { return frame.HasWordPixels() ? frame.WordFormat() : PixelFormat {}; }
+PixelFormat FrameFormat(const FrameImage& frame)
+{
+    return frame.HasWordPixels() ? frame.WordFormat() : PixelFormat {};
+}
 
 static_assert(std::endian::native == std::endian::little, "a packed colour is written as blue, green, red bytes");
 
@@ -169,7 +177,8 @@ void WriteRow(FrameImage& frame, int y, const int32_t* colourIndex, const uint32
 class PlateauRows {
 public:
     explicit PlateauRows(FrameImage& frame, int n)
-        : m_frame(frame), m_rowBytes(static_cast<size_t>(n) * frame.BytesPerPixel())
+        : m_frame(frame)
+        , m_rowBytes(static_cast<size_t>(n) * frame.BytesPerPixel())
     {
     }
 
@@ -231,7 +240,10 @@ void ShadeFlatStyle(EngineState& e)
 }
 
 // The whole number of value, kept in single precision.
-[[gnu::always_inline]] inline float Truncated(float value) { return static_cast<float>(static_cast<int32_t>(value)); }
+[[gnu::always_inline]] inline float Truncated(float value)
+{
+    return static_cast<float>(static_cast<int32_t>(value));
+}
 
 // A ramp position from the formulas' last quotient, the clamp to 1..255 done
 // before the truncation (the same for a quotient of at least 0) and in single
@@ -248,7 +260,10 @@ void ShadeFlatStyle(EngineState& e)
 
 // The divisor of the formulas' first quotient: the cell's value, which is at
 // least 2 wherever the result is used.
-[[gnu::always_inline]] inline float CellDivisor(float c) { return c < 2.0f ? 2.0f : c; }
+[[gnu::always_inline]] inline float CellDivisor(float c)
+{
+    return c < 2.0f ? 2.0f : c;
+}
 
 // Soft: compares each cell with its lower-right neighbour. The dividend of
 // the first quotient is at most 2048 x 2110 in size. The second, (s + 32) x
@@ -257,7 +272,8 @@ void ShadeFlatStyle(EngineState& e)
 // the single-precision product gets right: it rounds to at least 2^24, above
 // 256 x 144^2, whenever the exact product is that large. All values in
 // single precision below are whole numbers under 2^24, so exact.
-[[gnu::always_inline]] inline void SoftPositions(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
+[[gnu::always_inline]] inline void SoftPositions(
+    const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
 {
     const float divisor = static_cast<float>(radiusSquared);
     const float largest = 256.0f * divisor;
@@ -292,7 +308,8 @@ void ShadeFlatStyle(EngineState& e)
 // exact, the product with the rounded reciprocal lies within 2^-23 of
 // (c x s + 1/2) / r^2 relative, under 1 / (8 r^2), while that quotient lies
 // at least 1 / (2 r^2) from the whole numbers on either side of it.
-[[gnu::always_inline]] inline void GooPositions(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
+[[gnu::always_inline]] inline void GooPositions(
+    const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
 {
     const float reciprocal = 1.0f / static_cast<float>(radiusSquared);
     for (int x = 0; x < n; ++x) {
@@ -316,9 +333,7 @@ void ShadeFlatStyle(EngineState& e)
 // x86-64, for AVX2 as well: the divisions run eight at a time there.
 using RampRowFunction = void (*)(const int32_t*, const int32_t*, int, int32_t, int32_t*);
 
-template <bool Soft>
-void RampRowBaseline(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared,
-                     int32_t* pos)
+template <bool Soft> void RampRowBaseline(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
 {
     if (Soft)
         SoftPositions(here, below, n, radiusSquared, pos);
@@ -328,8 +343,7 @@ void RampRowBaseline(const int32_t* here, const int32_t* below, int n, int32_t r
 
 #if MV_HAS_WIDE_VECTORS
 template <bool Soft>
-[[gnu::target("avx2")]] void RampRowWide(const int32_t* here, const int32_t* below, int n,
-                                         int32_t radiusSquared, int32_t* pos)
+[[gnu::target("avx2")]] void RampRowWide(const int32_t* here, const int32_t* below, int n, int32_t radiusSquared, int32_t* pos)
 {
     if (Soft)
         SoftPositions(here, below, n, radiusSquared, pos);
@@ -338,8 +352,7 @@ template <bool Soft>
 }
 #endif
 
-template <bool Soft>
-RampRowFunction ChooseRampRow()
+template <bool Soft> RampRowFunction ChooseRampRow()
 {
 #if MV_HAS_WIDE_VECTORS
     if (WideVectorsInUse()) return RampRowWide<Soft>;
@@ -352,7 +365,7 @@ RampRowFunction ChooseRampRow()
 // the tile's edge may hold an earlier, larger tile's sums; they can only make
 // a run longer, never skip a cell that needs working out.
 void RampRowOverBlobs(RampRowFunction rampRow, const uint16_t* sums, const int32_t* here, const int32_t* below, int n,
-                      int32_t radiusSquared, int32_t* pos)
+    int32_t radiusSquared, int32_t* pos)
 {
     int x = 0;
     while (x < n) {
@@ -366,8 +379,7 @@ void RampRowOverBlobs(RampRowFunction rampRow, const uint16_t* sums, const int32
     }
 }
 
-template <bool Soft>
-void ShadeRampStyle(EngineState& e)
+template <bool Soft> void ShadeRampStyle(EngineState& e)
 {
     const int n = e.Settings.ImageSize;
     const int32_t radiusSquared = e.Settings.BlobRadius * e.Settings.BlobRadius;
@@ -380,8 +392,8 @@ void ShadeRampStyle(EngineState& e)
     // to every row that lies on a plateau with the row below it.
     int32_t plateau = 0;
     {
-        const int32_t here[2] = {kMaxFieldValue, kMaxFieldValue};
-        const int32_t below[2] = {kMaxFieldValue, kMaxFieldValue};
+        const int32_t here[2] = { kMaxFieldValue, kMaxFieldValue };
+        const int32_t below[2] = { kMaxFieldValue, kMaxFieldValue };
         rampRow(here, below, 1, radiusSquared, &plateau);
     }
     int32_t pos[kMaxImageSize];
@@ -405,9 +417,15 @@ void ShadeRampStyle(EngineState& e)
 void Shade(EngineState& e)
 {
     switch (e.Settings.ShadeMode) {
-    case ShadeFlat: ShadeFlatStyle(e); break;
-    case ShadeSoft: ShadeRampStyle<true>(e); break;
-    default: ShadeRampStyle<false>(e); break;
+    case ShadeFlat:
+        ShadeFlatStyle(e);
+        break;
+    case ShadeSoft:
+        ShadeRampStyle<true>(e);
+        break;
+    default:
+        ShadeRampStyle<false>(e);
+        break;
     }
 }
 
@@ -441,7 +459,7 @@ void RenderFrame(EngineState& e)
     if (e.Frame.Width() != e.Settings.ImageSize) e.Frame.Resize(e.Settings.ImageSize);
     ClearField(e);
     SumBlobs(e);
-    Shade(e);   // clamps and copies the wrap row and column as it goes
+    Shade(e); // clamps and copies the wrap row and column as it goes
     MoveBlobs(e);
 }
 

@@ -129,8 +129,8 @@ struct WideAdds {
         BaselineAdds::Row(field + i, stamp + i, count - i);
     }
 
-    [[gnu::target("avx2")]] static void TwoRows(uint16_t* __restrict above, uint16_t* __restrict below,
-                                                const uint16_t* __restrict stamp, int count)
+    [[gnu::target("avx2")]] static void TwoRows(
+        uint16_t* __restrict above, uint16_t* __restrict below, const uint16_t* __restrict stamp, int count)
     {
         int i = 0;
         for (; i + 16 <= count; i += 16) {
@@ -147,8 +147,7 @@ struct WideAdds {
 
 // Adds a stretch of length cells to a tile row, starting at column start and
 // wrapping at n as often as the stretch is longer than what is left.
-template <typename Adds>
-void AddWrapped(uint16_t* fieldRow, const uint16_t* stamp, int start, int length, int n)
+template <typename Adds> void AddWrapped(uint16_t* fieldRow, const uint16_t* stamp, int start, int length, int n)
 {
     while (length > 0) {
         const int count = std::min(length, n - start);
@@ -194,7 +193,7 @@ bool CutRow(EngineState& e, int r, int bias, int dy, int& used)
         }
     }
     StampRow& row = st.Rows[bias][dy];
-    row = StampRow {used, static_cast<int16_t>(first), 0};
+    row = StampRow { used, static_cast<int16_t>(first), 0 };
     if (last < first) return true;
     const int length = last - first + 1;
     if (used + length > kStampPoolSize) return false;
@@ -250,16 +249,14 @@ void FoldOntoTile(EngineState& e, int n, int r)
 // --- summing ---------------------------------------------------------------
 
 // One stamp row into tile row y, unless y is full already.
-template <typename Adds>
-void AddStampRow(EngineState& e, int y, const uint16_t* stamp, int start, int length, int n)
+template <typename Adds> void AddStampRow(EngineState& e, int y, const uint16_t* stamp, int start, int length, int n)
 {
     if (!e.FullRows[y]) AddWrapped<Adds>(e.SumRow(y), stamp, start, length, n);
 }
 
 // Rows dy and -dy share a stamp row; on a tile of at most 2 x dy rows they
 // can also land on the same tile row, which then takes the stamp twice.
-template <typename Adds>
-void SumBlobFromRows(EngineState& e, const Blob& blob)
+template <typename Adds> void SumBlobFromRows(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize, r = e.Settings.BlobRadius;
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
@@ -284,8 +281,7 @@ void SumBlobFromRows(EngineState& e, const Blob& blob)
     }
 }
 
-template <typename Adds>
-void SumBlobFolded(EngineState& e, const Blob& blob)
+template <typename Adds> void SumBlobFolded(EngineState& e, const Blob& blob)
 {
     const int32_t n = e.Settings.ImageSize;
     const int32_t cx = Wrap(blob.X, n), cy = Wrap(blob.Y, n);
@@ -354,8 +350,7 @@ bool StampsMatchSettings(const EngineState& e)
 {
     const BlobStamps& st = e.Stamps;
     const SceneSettings& s = e.Settings;
-    return st.Valid && st.Radius == s.BlobRadius && st.Divisor == s.BlobRadius &&
-           st.ForFlat == (s.ShadeMode == ShadeFlat);
+    return st.Valid && st.Radius == s.BlobRadius && st.Divisor == s.BlobRadius && st.ForFlat == (s.ShadeMode == ShadeFlat);
 }
 
 void SumBlobCellByCell(EngineState& e, const Blob& blob)
@@ -392,20 +387,17 @@ static_assert(kBlobCapacity <= 256, "blob indices fit a byte");
 void OrderByBias(const EngineState& e, BlobOrder& order)
 {
     std::array<int, kStampBiasCount + 2> start {};
-    auto slot = [](const Blob& blob) {
-        return blob.Bias >= 0 && blob.Bias < kStampBiasCount ? blob.Bias : kStampBiasCount;
-    };
+    auto slot = [](const Blob& blob) { return blob.Bias >= 0 && blob.Bias < kStampBiasCount ? blob.Bias : kStampBiasCount; };
     const int count = e.Settings.BlobCount;
     for (int b = 0; b < count; ++b) ++start[slot(e.Blobs[b]) + 1];
     for (int i = 1; i < static_cast<int>(start.size()); ++i) start[i] += start[i - 1];
     for (int b = 0; b < count; ++b) order[start[slot(e.Blobs[b])]++] = static_cast<uint8_t>(b);
 }
 
-template <typename Adds>
-void SumBlobsWith(EngineState& e)
+template <typename Adds> void SumBlobsWith(EngineState& e)
 {
     const int n = e.Settings.ImageSize;
-    std::fill_n(e.FullRows.begin(), n, uint8_t {0});
+    std::fill_n(e.FullRows.begin(), n, uint8_t { 0 });
     const bool stamped = StampsMatchSettings(e);
     const bool folded = stamped && e.Stamps.FoldedSize == n;
     const int64_t checkAfter = int64_t(kLayersBetweenChecks) * n * n;

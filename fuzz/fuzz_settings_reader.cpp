@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);

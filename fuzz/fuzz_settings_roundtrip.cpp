@@ -30,7 +30,7 @@ void AddUnderTypedName(mv::PresetStore& store, FuzzedDataProvider& input, std::v
     settings.BlobCount = input.ConsumeIntegral<int32_t>();
     settings.ImageSize = input.ConsumeIntegral<int32_t>();
     const std::string name = input.ConsumeRandomLengthString(1100);
-    if (mv::PresetNameProblem(name)) return;   // the dialog refuses it
+    if (mv::PresetNameProblem(name)) return; // the dialog refuses it
     added.push_back(mv::EncodePreset(name, settings));
     store.PresetList.push_back(added.back());
 }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> added;
     for (int step = 0; step < 16 && input.remaining_bytes() > 0; ++step) {
-        if (store.Count() - kFirstUserPreset >= mv::kMaxStoredUserPresets) break;   // the window refuses more
+        if (store.Count() - kFirstUserPreset >= mv::kMaxStoredUserPresets) break; // the window refuses more
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
         case 0:
             AddUnderTypedName(store, input, added);

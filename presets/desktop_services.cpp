@@ -5,7 +5,7 @@ namespace mv {
 int TimerTable::Add(std::function<void()> tick)
 {
     const int id = ++m_lastId;
-    m_entries[id] = {std::move(tick)};
+    m_entries[id] = { std::move(tick) };
     return id;
 }
 
@@ -14,7 +14,7 @@ bool TimerTable::Remove(int id)
     const auto found = m_entries.find(id);
     if (found == m_entries.end() || found->second.Stopped) return false;
     if (found->second.Ticking)
-        found->second.Stopped = true;   // Fire lets it go once the tick returns
+        found->second.Stopped = true; // Fire lets it go once the tick returns
     else
         m_entries.erase(found);
     return true;

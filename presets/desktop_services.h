@@ -81,7 +81,8 @@ private:
 class RepeatingTimer {
 public:
     RepeatingTimer(DesktopServices& services, std::function<void()> tick)
-        : m_services(services), m_tick(std::move(tick))
+        : m_services(services)
+        , m_tick(std::move(tick))
     {
     }
     RepeatingTimer(const RepeatingTimer&) = delete;

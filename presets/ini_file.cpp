@@ -24,7 +24,8 @@ size_t WholeCharactersWithin(std::string_view text, size_t limit)
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view Trim(std::string_view text)
@@ -48,7 +49,8 @@ std::string_view Unquote(std::string_view value)
 std::string OneLine(std::string_view value)
 {
     std::string text(value);
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
     return text;
 }
 
@@ -195,7 +197,10 @@ std::optional<std::string> MemoryProfileFile::ReadValue(const std::string& secti
     return value;
 }
 
-std::vector<std::string> MemoryProfileFile::KeyNames(const std::string& section) { return m_document.Keys(section); }
+std::vector<std::string> MemoryProfileFile::KeyNames(const std::string& section)
+{
+    return m_document.Keys(section);
+}
 
 void MemoryProfileFile::WriteValue(const std::string& section, const std::string& key, const std::string& value)
 {
@@ -237,7 +242,10 @@ bool IsUtf8(std::string_view text)
 
 namespace {
 
-std::string FileName(const std::filesystem::path& path) { return path.filename().string(); }
+std::string FileName(const std::filesystem::path& path)
+{
+    return path.filename().string();
+}
 
 // Why a file that exists could not be read, in the words the user is shown.
 std::optional<std::string> ReadProblemOf(const std::filesystem::path& path, const FileContents& contents, size_t maxBytes)
@@ -245,19 +253,27 @@ std::optional<std::string> ReadProblemOf(const std::filesystem::path& path, cons
     std::string why;
     switch (contents.status) {
     case FileContents::Result::Read:
-    case FileContents::Result::Missing: return std::nullopt;
-    case FileContents::Result::Unreadable: why = "it cannot be read"; break;
-    case FileContents::Result::NotRegular: why = "it is not a plain file"; break;
-    case FileContents::Result::TooLarge: why = "it is larger than " + std::to_string(maxBytes) + " bytes"; break;
+    case FileContents::Result::Missing:
+        return std::nullopt;
+    case FileContents::Result::Unreadable:
+        why = "it cannot be read";
+        break;
+    case FileContents::Result::NotRegular:
+        why = "it is not a plain file";
+        break;
+    case FileContents::Result::TooLarge:
+        why = "it is larger than " + std::to_string(maxBytes) + " bytes";
+        break;
     }
-    return FileName(path) + " exists, but " + why +
-           ". Mirvane leaves it as it is and saves nothing over it until it can be read (" + path.string() + ").";
+    return FileName(path) + " exists, but " + why
+        + ". Mirvane leaves it as it is and saves nothing over it until it can be read (" + path.string() + ").";
 }
 
 } // namespace
 
 IniFile::IniFile(std::filesystem::path path, FileAccess access, size_t maxBytes)
-    : m_path(std::move(path)), m_access(access)
+    : m_path(std::move(path))
+    , m_access(access)
 {
     if (m_path.empty()) {
         m_readProblem = kNoSettingsFolderMessage;

@@ -34,13 +34,13 @@ public:
 
 private:
     struct Line {
-        std::string text;      // the line as read, without its line end
-        std::string end;       // "\n", "\r\n", or empty for a last line without one
-        std::string section;   // for every line: the section it belongs to
-        std::string key;       // empty unless this is a key=value line
+        std::string text; // the line as read, without its line end
+        std::string end; // "\n", "\r\n", or empty for a last line without one
+        std::string section; // for every line: the section it belongs to
+        std::string key; // empty unless this is a key=value line
         std::string value;
         bool isHeader = false;
-        bool changed = false;  // written as key=value instead of its text
+        bool changed = false; // written as key=value instead of its text
     };
 
     const Line* Find(std::string_view section, std::string_view key) const;
@@ -57,7 +57,10 @@ private:
 // and committing, and what tests and tools use where no disk is wanted.
 class MemoryProfileFile : public ProfileFile {
 public:
-    explicit MemoryProfileFile(std::string_view text = {}) : m_document(IniDocument::Parse(text)) {}
+    explicit MemoryProfileFile(std::string_view text = {})
+        : m_document(IniDocument::Parse(text))
+    {
+    }
 
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override;
     std::vector<std::string> KeyNames(const std::string& section) override;
@@ -84,8 +87,8 @@ private:
 
 // Who may read a file that is written anew.
 enum class FileAccess {
-    AsBefore,   // what the old file allowed; the user alone for a new file
-    UserOnly,   // the user alone, whatever the old file allowed
+    AsBefore, // what the old file allowed; the user alone for a new file
+    UserOnly, // the user alone, whatever the old file allowed
 };
 
 // The largest settings file read: far above what 1024 presets and any other
@@ -103,8 +106,8 @@ constexpr size_t kMaxSettingsFileBytes = 16u << 20;
 // reads as empty and refuses every save.
 class IniFile : public MemoryProfileFile {
 public:
-    explicit IniFile(std::filesystem::path path, FileAccess access = FileAccess::AsBefore,
-                     size_t maxBytes = kMaxSettingsFileBytes);
+    explicit IniFile(
+        std::filesystem::path path, FileAccess access = FileAccess::AsBefore, size_t maxBytes = kMaxSettingsFileBytes);
 
     // Raises ReadProblem() instead of writing when there is one.
     void Commit() override;
@@ -119,17 +122,17 @@ private:
 };
 
 // Said when no folder for the settings is known.
-inline constexpr const char* kNoSettingsFolderMessage =
-    "Mirvane cannot find your home folder, so it has nowhere to keep its settings: nothing is read or saved.";
+inline constexpr const char* kNoSettingsFolderMessage
+    = "Mirvane cannot find your home folder, so it has nowhere to keep its settings: nothing is read or saved.";
 
 // What reading a whole file found.
 struct FileContents {
     enum class Result {
-        Read,         // text holds the file
-        Missing,      // no such file (nor folder): nothing to keep
-        Unreadable,   // it exists, but opening or reading it failed
-        NotRegular,   // a folder, FIFO, device or socket
-        TooLarge,     // longer than the bound asked for
+        Read, // text holds the file
+        Missing, // no such file (nor folder): nothing to keep
+        Unreadable, // it exists, but opening or reading it failed
+        NotRegular, // a folder, FIFO, device or socket
+        TooLarge, // longer than the bound asked for
     };
     Result status = Result::Missing;
     std::string text;

@@ -66,8 +66,7 @@ int32_t ConvertSlice(std::string_view digits, int first, int width)
 
 void DecodeChannel(std::string_view digits, int first, std::array<uint8_t, kPaletteSize>& channel)
 {
-    for (int i = 0; i < kPaletteSize; ++i)
-        channel[i] = static_cast<uint8_t>(ConvertSlice(digits, first + 3 * i, 3));
+    for (int i = 0; i < kPaletteSize; ++i) channel[i] = static_cast<uint8_t>(ConvertSlice(digits, first + 3 * i, 3));
 }
 
 } // namespace
@@ -90,8 +89,7 @@ void DecodePreset(const std::string& text, SceneSettings& s)
     s.PresetName = text.substr(0, bar);
     const std::string_view digits = std::string_view(text).substr(bar + 1);
     s.ShadeMode = static_cast<uint8_t>(ConvertSlice(digits, kStyleTextFirst, 1));
-    for (const NumberField* field : kNumberFields)
-        s.*field->Member = ConvertSlice(digits, field->TextFirst, field->TextWidth);
+    for (const NumberField* field : kNumberFields) s.*field->Member = ConvertSlice(digits, field->TextFirst, field->TextWidth);
     DecodeChannel(digits, kRedTextFirst, s.PaletteRed);
     DecodeChannel(digits, kGreenTextFirst, s.PaletteGreen);
     DecodeChannel(digits, kBlueTextFirst, s.PaletteBlue);
@@ -103,11 +101,10 @@ std::optional<std::string> PresetNameProblem(const std::string& name)
     // The file keeps a NUL byte no better than a line break: both are written
     // as blanks.
     if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return "A preset name must fit on one line.";
-    if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
-        return "A preset name cannot begin with a blank.";
+    if (!name.empty() && (name.front() == ' ' || name.front() == '\t')) return "A preset name cannot begin with a blank.";
     if (name.size() > kMaxPresetNameBytes)
-        return "A preset name cannot be longer than " + std::to_string(kMaxPresetNameBytes) +
-               " characters (fewer with letters beyond plain ASCII, which take two to four each).";
+        return "A preset name cannot be longer than " + std::to_string(kMaxPresetNameBytes)
+            + " characters (fewer with letters beyond plain ASCII, which take two to four each).";
     return std::nullopt;
 }
 
@@ -152,7 +149,10 @@ PresetStore& Presets()
 
 namespace {
 
-std::string UserPresetKey(int32_t n) { return "preset_" + std::to_string(n); }
+std::string UserPresetKey(int32_t n)
+{
+    return "preset_" + std::to_string(n);
+}
 
 std::string LowerCase(std::string text)
 {

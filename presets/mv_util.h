@@ -49,7 +49,8 @@ constexpr size_t kMaxPresetNameBytes = kMaxProfileValueLength - 1 - kPresetDigit
 std::optional<std::string> PresetNameProblem(const std::string& name);
 
 // Shown for a text from outside (pasted, or in a web address) that has no bar.
-inline constexpr const char* kNotAPresetTextMessage = "This is not a preset text: a preset text is a name, a bar '|' and 92 digits";
+inline constexpr const char* kNotAPresetTextMessage
+    = "This is not a preset text: a preset text is a name, a bar '|' and 92 digits";
 
 // Decodes a preset text that came from outside into settings, all or
 // nothing: a text that fails leaves settings exactly as they were and gives
@@ -64,12 +65,12 @@ constexpr int32_t kMaxStoredUserPresets = 1024;
 
 // Shown when a preset is to be added to a list that holds as many user
 // presets as the settings file keeps.
-inline constexpr const char* kPresetListFullMessage =
-    "There are 1024 user presets, as many as the settings file keeps: delete one before adding another.";
+inline constexpr const char* kPresetListFullMessage
+    = "There are 1024 user presets, as many as the settings file keeps: delete one before adding another.";
 
 struct PresetStore {
-    std::vector<std::string> PresetList;   // 0..17 built in, then user presets
-    int32_t PresetIndex = 0;               // -1: draw one at random
+    std::vector<std::string> PresetList; // 0..17 built in, then user presets
+    int32_t PresetIndex = 0; // -1: draw one at random
     int32_t StoredUserPresetCount = 0;
 
     // Whether the list holds kMaxStoredUserPresets user presets (or more):

@@ -35,7 +35,7 @@ public:
     virtual void WriteValue(const std::string& section, const std::string& key, const std::string& value) = 0;
 
     // Makes every write so far durable. Files that write through do nothing.
-    virtual void Commit() {}
+    virtual void Commit() { }
 
     // Why the file on disk could not be read, when it exists but could not
     // be: it is then never written over, and Commit raises this text.

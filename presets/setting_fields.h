@@ -33,14 +33,14 @@ struct NumberField {
     int32_t Limit(int32_t value) const { return Clamp(value, Minimum, Maximum); }
 };
 
-inline constexpr NumberField kColourLevelsField {&SceneSettings::ColourLevels, 2, 1, 1, 8, 1, 1, "(1-8)", 188};
-inline constexpr NumberField kBlobCountField {&SceneSettings::BlobCount, 3, 3, 4, 128, 1, 4, "(8-128)", 100};
-inline constexpr NumberField kBlobRadiusField {&SceneSettings::BlobRadius, 6, 3, 16, 128, 8, 16, "(16-128)", 128};
-inline constexpr NumberField kImageSizeField {&SceneSettings::ImageSize, 9, 3, 40, 320, 8, 160, "(40-320)", 52};
+inline constexpr NumberField kColourLevelsField { &SceneSettings::ColourLevels, 2, 1, 1, 8, 1, 1, "(1-8)", 188 };
+inline constexpr NumberField kBlobCountField { &SceneSettings::BlobCount, 3, 3, 4, 128, 1, 4, "(8-128)", 100 };
+inline constexpr NumberField kBlobRadiusField { &SceneSettings::BlobRadius, 6, 3, 16, 128, 8, 16, "(16-128)", 128 };
+inline constexpr NumberField kImageSizeField { &SceneSettings::ImageSize, 9, 3, 40, 320, 8, 160, "(40-320)", 52 };
 
 // In the order of the preset text.
-inline constexpr std::array<const NumberField*, 4> kNumberFields {&kColourLevelsField, &kBlobCountField, &kBlobRadiusField,
-                                                                  &kImageSizeField};
+inline constexpr std::array<const NumberField*, 4> kNumberFields { &kColourLevelsField, &kBlobCountField, &kBlobRadiusField,
+    &kImageSizeField };
 
 // Where the style digit and the palette's channels start in the preset text.
 inline constexpr int kStyleTextFirst = 1;

@@ -3,10 +3,9 @@
 
 namespace mv {
 
-const char* const kConfigurationWindowNotFoundMessage =
-    "Mirvane's configuration window is already open,\r\n"
-    "but it could not be brought forward (it may be on another display).\r\n"
-    "Close it first, then open the configuration window again.";
+const char* const kConfigurationWindowNotFoundMessage = "Mirvane's configuration window is already open,\r\n"
+                                                        "but it could not be brought forward (it may be on another display).\r\n"
+                                                        "Close it first, then open the configuration window again.";
 
 ConfigurationStart ClaimOrRaiseConfigurationWindow(ConfigurationClaimServices& services, ClaimPatience patience)
 {

@@ -17,9 +17,9 @@ public:
     virtual ~ConfigurationClaimServices() = default;
 
     enum class Claim {
-        Taken,          // this process now runs the one configuration window
-        HeldElsewhere,  // another process holds the claim
-        Unavailable,    // no claim can be made here: run without one
+        Taken, // this process now runs the one configuration window
+        HeldElsewhere, // another process holds the claim
+        Unavailable, // no claim can be made here: run without one
     };
 
     // Takes the per-user claim and keeps it for the life of the process. May
@@ -46,9 +46,9 @@ struct ClaimPatience {
 };
 
 enum class ConfigurationStart : uint8_t {
-    Run,            // open the configuration window
-    RaisedFirst,    // the first one is in front now: end with status 0
-    FirstNotFound,  // the first one holds the claim but shows no window
+    Run, // open the configuration window
+    RaisedFirst, // the first one is in front now: end with status 0
+    FirstNotFound, // the first one holds the claim but shows no window
 };
 
 ConfigurationStart ClaimOrRaiseConfigurationWindow(ConfigurationClaimServices& services, ClaimPatience patience = {});

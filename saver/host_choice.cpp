@@ -18,19 +18,20 @@ Forcing ForcingOf(const std::string& forced)
     throw MvError("MIRVANE_HOST must be x11 or wayland, not '" + forced + "'");
 }
 
-bool IsSet(const char* value) { return value && *value; }
+bool IsSet(const char* value)
+{
+    return value && *value;
+}
 
 std::string CompositorName(const DisplayEnvironment& environment)
 {
-    return environment.WaylandName.empty() ? "the Wayland compositor"
-                                           : "the Wayland compositor " + environment.WaylandName;
+    return environment.WaylandName.empty() ? "the Wayland compositor" : "the Wayland compositor " + environment.WaylandName;
 }
 
 std::string MissingWaylandHost(const DisplayEnvironment& environment, WaylandProbe probe)
 {
     if (probe == WaylandProbe::NoLayerShell)
-        return CompositorName(environment) +
-               " offers no wlr-layer-shell, which the saver needs to cover the outputs";
+        return CompositorName(environment) + " offers no wlr-layer-shell, which the saver needs to cover the outputs";
     return "cannot connect to " + CompositorName(environment);
 }
 
@@ -49,7 +50,7 @@ DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const 
 
 bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable)
 {
-    if (InformationRequestOf(args) != InformationRequest::Nothing) return false;   // --help needs no display
+    if (InformationRequestOf(args) != InformationRequest::Nothing) return false; // --help needs no display
     try {
         if (const auto request = ReadHostWindowRequest(args, windowVariable)) return request->UseRoot;
     } catch (const std::exception&) {
@@ -68,13 +69,13 @@ bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment)
 HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, WaylandProbe probe)
 {
     const Forcing forcing = ForcingOf(environment.Forced);
-    if (!modeFits || forcing == Forcing::X11) return {DisplayHost::X11, {}};
-    if (probe == WaylandProbe::Ready) return {DisplayHost::Wayland, {}};
-    if (forcing == Forcing::Wayland) return {std::nullopt, MissingWaylandHost(environment, probe) + " (MIRVANE_HOST=wayland)"};
+    if (!modeFits || forcing == Forcing::X11) return { DisplayHost::X11, {} };
+    if (probe == WaylandProbe::Ready) return { DisplayHost::Wayland, {} };
+    if (forcing == Forcing::Wayland) return { std::nullopt, MissingWaylandHost(environment, probe) + " (MIRVANE_HOST=wayland)" };
     // Outside a Wayland session, or where the compositor cannot host the
     // saver (GNOME, for one), the X11 host runs through XWayland.
-    if (probe == WaylandProbe::NotTried || environment.X11Display) return {DisplayHost::X11, {}};
-    return {std::nullopt, MissingWaylandHost(environment, probe) + ", and DISPLAY is not set for the X11 host"};
+    if (probe == WaylandProbe::NotTried || environment.X11Display) return { DisplayHost::X11, {} };
+    return { std::nullopt, MissingWaylandHost(environment, probe) + ", and DISPLAY is not set for the X11 host" };
 }
 
 std::string NoX11DisplayMessage(const DisplayEnvironment& environment, const char* displayName)

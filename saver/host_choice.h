@@ -23,10 +23,10 @@ enum class DisplayHost { X11, Wayland };
 
 // What the environment says about the session.
 struct DisplayEnvironment {
-    bool WaylandSession = false;   // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
-    bool X11Display = false;       // DISPLAY is set
-    std::string WaylandName;       // WAYLAND_DISPLAY, for messages
-    std::string Forced;            // MIRVANE_HOST as given
+    bool WaylandSession = false; // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
+    bool X11Display = false; // DISPLAY is set
+    std::string WaylandName; // WAYLAND_DISPLAY, for messages
+    std::string Forced; // MIRVANE_HOST as given
 };
 
 // Reads the variables through lookup (getenv, or a table in tests).
@@ -41,13 +41,13 @@ bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVar
 // What connecting to the compositor found.
 enum class WaylandProbe {
     NotTried,
-    NoConnection,    // no compositor answered
-    NoLayerShell,    // connected, but the compositor offers no wlr-layer-shell
+    NoConnection, // no compositor answered
+    NoLayerShell, // connected, but the compositor offers no wlr-layer-shell
     Ready,
 };
 
 struct HostDecision {
-    std::optional<DisplayHost> Host;   // nothing: end with Error
+    std::optional<DisplayHost> Host; // nothing: end with Error
     std::string Error;
 };
 

@@ -10,7 +10,10 @@ void InputKeeper::Start(InputHold wanted)
     m_running = true;
 }
 
-void InputKeeper::Stop() { *this = InputKeeper {}; }
+void InputKeeper::Stop()
+{
+    *this = InputKeeper {};
+}
 
 void InputKeeper::Lost()
 {
@@ -45,7 +48,7 @@ std::optional<std::string> InputKeeper::Attempted(InputHold held)
 {
     if (!m_running) return std::nullopt;
     // What the host held before stays held: it only tries what is missing.
-    m_held = {m_held.Keyboard || held.Keyboard, m_held.Pointer || held.Pointer};
+    m_held = { m_held.Keyboard || held.Keyboard, m_held.Pointer || held.Pointer };
     m_ticksToAttempt = kRetryTicks;
     if (m_held.Covers(m_wanted)) {
         if (!m_failing) return std::nullopt;

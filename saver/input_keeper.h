@@ -25,16 +25,13 @@ struct InputHold {
 
     bool operator==(const InputHold&) const = default;
     // Whether this holds everything that wanted asks for.
-    bool Covers(const InputHold& wanted) const
-    {
-        return (Keyboard || !wanted.Keyboard) && (Pointer || !wanted.Pointer);
-    }
+    bool Covers(const InputHold& wanted) const { return (Keyboard || !wanted.Keyboard) && (Pointer || !wanted.Pointer); }
 };
 
 class InputKeeper {
 public:
-    static constexpr int kRetryTicks = 3;        // about 0.1 s at the frame rate
-    static constexpr int kReminderTicks = 84 * kRetryTicks;   // about 10 s
+    static constexpr int kRetryTicks = 3; // about 0.1 s at the frame rate
+    static constexpr int kReminderTicks = 84 * kRetryTicks; // about 10 s
 
     // Starts keeping wanted; the first attempt is due at once.
     void Start(InputHold wanted);

@@ -18,8 +18,8 @@ namespace mv {
 
 RunModeKind RunMode = ModeSaver;
 
-const char* const kTooFewColoursMessage =
-    "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
+const char* const kTooFewColoursMessage
+    = "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.";
 
 // --- run mode and command line ---------------------------------------------
 
@@ -75,65 +75,67 @@ InformationRequest InformationRequestOf(const std::vector<std::string>& args)
 
 namespace {
 
-const char* const kUsage =
-    "usage: mirvane [/c | /s | /p ID | /a ID]\n"
-    "       mirvane -root [-preset N|NAME] [-output NAME]\n"
-    "       mirvane -window-id ID [-preset N|NAME]\n"
-    "       mirvane --help | -h | --version\n"
-    "\n"
-    "Mirvane, a metaball screen saver.\n"
-    "\n"
-    "Modes (only the first letter of the first argument counts, in any case,\n"
-    "with /, - or nothing in front):\n"
-    "  (none), /c      the configuration window: the presets and the chosen one\n"
-    "  /s              the full-screen saver (also any first argument not listed here)\n"
-    "  /p ID           the preview inside the X window ID\n"
-    "  /a ID           set, change or remove the saver's password, over window ID (0: none)\n"
-    "\n"
-    "As a display mode of XScreenSaver or xsecurelock, or a Wayland background,\n"
-    "until SIGTERM:\n"
-    "  -root           animate the window XSCREENSAVER_WINDOW names, else the root window,\n"
-    "                  or in a Wayland session a background layer of every output\n"
-    "  -window-id ID   animate window ID\n"
-    "  -preset N|NAME  show preset N of the preset list or the preset NAME\n"
-    "                  (-1: one at random), not the stored choice\n"
-    "  -output NAME    on Wayland, only the output NAME\n"
-    "  --root, --window-id, --preset and --output work too.\n"
-    "A window id is decimal, or hexadecimal behind 0x or $.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help      print this text and end\n"
-    "  --version       print the version and end\n"
-    "\n"
-    "Files:\n"
-    "  $XDG_CONFIG_HOME/mirvane/control.ini  the user presets and the chosen preset\n"
-    "                                        (~/.config/mirvane/ when XDG_CONFIG_HOME is not set)\n"
-    "  $XDG_CONFIG_HOME/mirvane/password     the saver's password, as a salted hash\n"
-    "  $XDG_RUNTIME_DIR/SimpleSaverSemaphore held while a full-screen saver runs\n"
-    "                                        (/tmp/mirvane-UID/ when XDG_RUNTIME_DIR is not set)\n"
-    "  $XDG_RUNTIME_DIR/mirvane-configuration.lock  held while the configuration window is open:\n"
-    "                                        a second one brings it forward and ends\n"
-    "\n"
-    "Environment:\n"
-    "  DISPLAY              the X display to show on\n"
-    "  XSCREENSAVER_WINDOW  the window -root draws into\n"
-    "  WAYLAND_DISPLAY      a Wayland session: -root draws there when the compositor\n"
-    "                       offers layer-shell surfaces\n"
-    "  MIRVANE_HOST         x11 or wayland: the host -root runs on, whatever the session\n"
-    "  SWAYLOCK_PLUGIN_OUTPUT_NAME  the output -root draws on, when -output names none\n"
-    "  MIRVANE_SCALE        the scale of the windows (1 to 4, e.g. 1.5); else from Xft.dpi\n"
-    "  XDG_CONFIG_HOME, XDG_RUNTIME_DIR  where the files above live\n"
-    "\n"
-    "See mirvane(6).\n";
+const char* const kUsage = "usage: mirvane [/c | /s | /p ID | /a ID]\n"
+                           "       mirvane -root [-preset N|NAME] [-output NAME]\n"
+                           "       mirvane -window-id ID [-preset N|NAME]\n"
+                           "       mirvane --help | -h | --version\n"
+                           "\n"
+                           "Mirvane, a metaball screen saver.\n"
+                           "\n"
+                           "Modes (only the first letter of the first argument counts, in any case,\n"
+                           "with /, - or nothing in front):\n"
+                           "  (none), /c      the configuration window: the presets and the chosen one\n"
+                           "  /s              the full-screen saver (also any first argument not listed here)\n"
+                           "  /p ID           the preview inside the X window ID\n"
+                           "  /a ID           set, change or remove the saver's password, over window ID (0: none)\n"
+                           "\n"
+                           "As a display mode of XScreenSaver or xsecurelock, or a Wayland background,\n"
+                           "until SIGTERM:\n"
+                           "  -root           animate the window XSCREENSAVER_WINDOW names, else the root window,\n"
+                           "                  or in a Wayland session a background layer of every output\n"
+                           "  -window-id ID   animate window ID\n"
+                           "  -preset N|NAME  show preset N of the preset list or the preset NAME\n"
+                           "                  (-1: one at random), not the stored choice\n"
+                           "  -output NAME    on Wayland, only the output NAME\n"
+                           "  --root, --window-id, --preset and --output work too.\n"
+                           "A window id is decimal, or hexadecimal behind 0x or $.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -h, --help      print this text and end\n"
+                           "  --version       print the version and end\n"
+                           "\n"
+                           "Files:\n"
+                           "  $XDG_CONFIG_HOME/mirvane/control.ini  the user presets and the chosen preset\n"
+                           "                                        (~/.config/mirvane/ when XDG_CONFIG_HOME is not set)\n"
+                           "  $XDG_CONFIG_HOME/mirvane/password     the saver's password, as a salted hash\n"
+                           "  $XDG_RUNTIME_DIR/SimpleSaverSemaphore held while a full-screen saver runs\n"
+                           "                                        (/tmp/mirvane-UID/ when XDG_RUNTIME_DIR is not set)\n"
+                           "  $XDG_RUNTIME_DIR/mirvane-configuration.lock  held while the configuration window is open:\n"
+                           "                                        a second one brings it forward and ends\n"
+                           "\n"
+                           "Environment:\n"
+                           "  DISPLAY              the X display to show on\n"
+                           "  XSCREENSAVER_WINDOW  the window -root draws into\n"
+                           "  WAYLAND_DISPLAY      a Wayland session: -root draws there when the compositor\n"
+                           "                       offers layer-shell surfaces\n"
+                           "  MIRVANE_HOST         x11 or wayland: the host -root runs on, whatever the session\n"
+                           "  SWAYLOCK_PLUGIN_OUTPUT_NAME  the output -root draws on, when -output names none\n"
+                           "  MIRVANE_SCALE        the scale of the windows (1 to 4, e.g. 1.5); else from Xft.dpi\n"
+                           "  XDG_CONFIG_HOME, XDG_RUNTIME_DIR  where the files above live\n"
+                           "\n"
+                           "See mirvane(6).\n";
 
 } // namespace
 
 std::string InformationText(InformationRequest request)
 {
     switch (request) {
-    case InformationRequest::Usage: return kUsage;
-    case InformationRequest::Version: return "mirvane " MV_VERSION "\n";
-    case InformationRequest::Nothing: break;
+    case InformationRequest::Usage:
+        return kUsage;
+    case InformationRequest::Version:
+        return "mirvane " MV_VERSION "\n";
+    case InformationRequest::Nothing:
+        break;
     }
     return {};
 }
@@ -194,7 +196,10 @@ std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::st
 namespace {
 
 // At 8 bits per pixel or fewer the palette cannot show the colour ramps.
-bool TooFewColours(int bitsPerPixel) { return std::pow(2.0, bitsPerPixel) < 257.0; }
+bool TooFewColours(int bitsPerPixel)
+{
+    return std::pow(2.0, bitsPerPixel) < 257.0;
+}
 
 void LoadStoredSettings(StartupHost& host, PresetStore& store)
 {

@@ -29,10 +29,10 @@ namespace mv {
 // --- run mode and command line ---------------------------------------------
 
 enum RunModeKind : uint8_t {
-    ModeChangePassword = 0,   // change the saver's password, then end
-    ModePreview = 1,          // animate inside a window of another program
-    ModeConfigure = 2,        // the configuration window
-    ModeSaver = 3,            // the full-screen saver; also when nothing matches
+    ModeChangePassword = 0, // change the saver's password, then end
+    ModePreview = 1, // animate inside a window of another program
+    ModeConfigure = 2, // the configuration window
+    ModeSaver = 3, // the full-screen saver; also when nothing matches
 };
 
 // The process's run mode: ModeSaver until the command line is decided, then
@@ -78,9 +78,9 @@ std::string InformationText(InformationRequest request);
 // Such a run animates the given window, tiled, until the process is stopped.
 
 struct HostWindowRequest {
-    bool UseRoot = false;            // the screen's root window
-    uint32_t WindowId = 0;           // when not UseRoot
-    std::optional<std::string> Preset;   // "-preset N|NAME", else the stored choice
+    bool UseRoot = false; // the screen's root window
+    uint32_t WindowId = 0; // when not UseRoot
+    std::optional<std::string> Preset; // "-preset N|NAME", else the stored choice
     // "-output NAME": on Wayland, the one output to draw on (else every one,
     // or the one a locker names in SWAYLOCK_PLUGIN_OUTPUT_NAME). The X11
     // host draws into its window whatever this says.
@@ -102,9 +102,9 @@ public:
     virtual ~StartupHost() = default;
 
     enum class MarkerResult {
-        Taken,          // this process is now the one full-screen saver
-        HeldElsewhere,  // another full-screen saver runs: end silently
-        Unavailable,    // no marker could be made: run without one
+        Taken, // this process is now the one full-screen saver
+        HeldElsewhere, // another full-screen saver runs: end silently
+        Unavailable, // no marker could be made: run without one
     };
 
     // Takes the system-wide "a full-screen saver runs" marker, which the

@@ -24,8 +24,8 @@ ScreenRect BoundingBox(const std::vector<ScreenRect>& rects)
         bottom = std::max(bottom, r.Bottom());
     }
     if (left >= right || top >= bottom) return {};
-    return {int32_t(left), int32_t(top), int32_t(std::min<int64_t>(right - left, INT32_MAX)),
-            int32_t(std::min<int64_t>(bottom - top, INT32_MAX))};
+    return { int32_t(left), int32_t(top), int32_t(std::min<int64_t>(right - left, INT32_MAX)),
+        int32_t(std::min<int64_t>(bottom - top, INT32_MAX)) };
 }
 
 // rect moved into window coordinates and cut to the window; empty when it
@@ -37,7 +37,7 @@ ScreenRect InWindow(const ScreenRect& rect, const ScreenRect& window)
     const int64_t right = std::min(rect.Right(), window.Right());
     const int64_t bottom = std::min(rect.Bottom(), window.Bottom());
     if (rect.Empty() || left >= right || top >= bottom) return {};
-    return {int32_t(left - window.Left), int32_t(top - window.Top), int32_t(right - left), int32_t(bottom - top)};
+    return { int32_t(left - window.Left), int32_t(top - window.Top), int32_t(right - left), int32_t(bottom - top) };
 }
 
 bool Contains(const ScreenRect& rect, int64_t x, int64_t y)
@@ -49,7 +49,7 @@ bool Contains(const ScreenRect& rect, int64_t x, int64_t y)
 // repeats, from 0 to the window's extent.
 std::vector<int64_t> Cuts(const std::vector<ScreenRect>& monitors, int32_t extent, bool horizontal)
 {
-    std::vector<int64_t> cuts {0, extent};
+    std::vector<int64_t> cuts { 0, extent };
     for (const ScreenRect& m : monitors) {
         cuts.push_back(horizontal ? m.Left : m.Top);
         cuts.push_back(horizontal ? m.Right() : m.Bottom());
@@ -85,8 +85,8 @@ std::vector<OwnedRect> OwnedRuns(const std::vector<ScreenRect>& monitors, const 
             const int owner = OwnerOf(monitors, xs[column], ys[row]);
             size_t end = column + 1;
             while (end + 1 < xs.size() && OwnerOf(monitors, xs[end], ys[row]) == owner) ++end;
-            const ScreenRect rect {int32_t(xs[column]), int32_t(ys[row]), int32_t(xs[end] - xs[column]),
-                                   int32_t(ys[row + 1] - ys[row])};
+            const ScreenRect rect { int32_t(xs[column]), int32_t(ys[row]), int32_t(xs[end] - xs[column]),
+                int32_t(ys[row + 1] - ys[row]) };
             auto above = std::find_if(bandAbove.begin(), bandAbove.end(), [&](size_t i) {
                 return runs[i].Owner == owner && runs[i].Rect.Left == rect.Left && runs[i].Rect.Width == rect.Width;
             });
@@ -94,7 +94,7 @@ std::vector<OwnedRect> OwnedRuns(const std::vector<ScreenRect>& monitors, const 
                 runs[*above].Rect.Height += rect.Height;
                 band.push_back(*above);
             } else {
-                runs.push_back({owner, rect});
+                runs.push_back({ owner, rect });
                 band.push_back(runs.size() - 1);
             }
             column = end;
@@ -117,10 +117,10 @@ SaverLayout LayOutSaver(const DesktopMonitors& desktop)
         const ScreenRect inside = InWindow(monitor, layout.Window);
         if (!inside.Empty()) monitors.push_back(inside);
     }
-    layout.Primary = monitors.empty() ? ScreenRect {0, 0, layout.Window.Width, layout.Window.Height} : monitors.front();
+    layout.Primary = monitors.empty() ? ScreenRect { 0, 0, layout.Window.Width, layout.Window.Height } : monitors.front();
 
     for (const OwnedRect& run : OwnedRuns(monitors, layout.Window)) {
-        TileArea area {run.Rect, 0, 0};
+        TileArea area { run.Rect, 0, 0 };
         if (run.Owner != kBackground) {
             area.OriginX = monitors[size_t(run.Owner)].Left;
             area.OriginY = monitors[size_t(run.Owner)].Top;

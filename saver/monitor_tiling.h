@@ -42,7 +42,7 @@ struct DesktopMonitors {
 // One part of the window, filled with copies of the tile side by side; the
 // copy in the part's top-left corner starts at (OriginX, OriginY).
 struct TileArea {
-    ScreenRect Clip;   // in window coordinates
+    ScreenRect Clip; // in window coordinates
     int32_t OriginX = 0;
     int32_t OriginY = 0;
 
@@ -50,8 +50,8 @@ struct TileArea {
 };
 
 struct SaverLayout {
-    ScreenRect Window;              // where the window goes, in screen pixels
-    std::vector<TileArea> Areas;    // drawn in this order; they never overlap
+    ScreenRect Window; // where the window goes, in screen pixels
+    std::vector<TileArea> Areas; // drawn in this order; they never overlap
 
     // The part of the window that the primary monitor shows, in window
     // coordinates (the whole window when there is one monitor).

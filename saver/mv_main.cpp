@@ -44,12 +44,20 @@ bool CloseRules::ShouldClose(const InputEvent& event, CursorPoint start)
 
 // --- showing and hiding ----------------------------------------------------------
 
-void SaverWindowHost::Warn(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void SaverWindowHost::Warn(const std::string& line)
+{
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
-MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services,
-                       EngineState& engine, PresetStore& store, std::optional<PixelFormat> screenPixels)
-    : m_host(host), m_passwords(passwords), m_services(services), m_engine(engine), m_store(store),
-      m_screenPixels(screenPixels), m_timer(services, [this] { Timer1Timer(); })
+MainScreen::MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services, EngineState& engine,
+    PresetStore& store, std::optional<PixelFormat> screenPixels)
+    : m_host(host)
+    , m_passwords(passwords)
+    , m_services(services)
+    , m_engine(engine)
+    , m_store(store)
+    , m_screenPixels(screenPixels)
+    , m_timer(services, [this] { Timer1Timer(); })
 {
 }
 
@@ -68,7 +76,7 @@ void MainScreen::FormShow()
     m_host.SetInputLock(lockedOut);
     // Key presses reach the saver wherever the focus was; the pointer is
     // kept only while the password guards the screen.
-    m_input.Start({true, lockedOut});
+    m_input.Start({ true, lockedOut });
     // Frames come out ready for the window from the first tick.
     if (m_screenPixels) m_engine.Frame.UseWordPixels(*m_screenPixels);
     m_shown = true;
@@ -117,7 +125,10 @@ void MainScreen::FormHide()
     ShowCursor(true);
 }
 
-void MainScreen::FormClose() { m_timer.Stop(); }
+void MainScreen::FormClose()
+{
+    m_timer.Stop();
+}
 
 void MainScreen::WindowOnScreen()
 {
@@ -167,7 +178,7 @@ void MainScreen::Timer1Timer()
 void MainScreen::MessageFilter(const InputEvent& event)
 {
     if (!m_shown || m_askingForPassword) return;
-    if (event.Kind == InputKind::LeftClick) return;   // FormClick's business
+    if (event.Kind == InputKind::LeftClick) return; // FormClick's business
     if (CloseRules::ShouldClose(event, StartCursorPos)) TryClose();
 }
 
@@ -193,7 +204,7 @@ void MainScreen::TryClose()
         m_host.CloseWindow();
         return;
     }
-    if (!MayClose()) return;   // wrong password or Cancel: the saver goes on
+    if (!MayClose()) return; // wrong password or Cancel: the saver goes on
     FormClose();
     m_host.CloseWindow();
 }

@@ -49,12 +49,12 @@ extern CursorPoint StartCursorPos;
 // Input as the host classifies it before handing it on. The host decides what
 // counts as a system key: Alt alone, any key with Alt held, and F10.
 enum class InputKind {
-    PointerMove,   // X, Y: the pointer's screen position
+    PointerMove, // X, Y: the pointer's screen position
     KeyDown,
     SystemKey,
     LeftClick,
-    OtherButton,   // right or middle button, wheel
-    Activation,    // the window lost or gained activation
+    OtherButton, // right or middle button, wheel
+    Activation, // the window lost or gained activation
     Other,
 };
 
@@ -100,10 +100,10 @@ public:
     // A host that keeps input by other means holds whatever is wanted.
     virtual InputHold TakeInput(InputHold wanted) { return wanted; }
     // Lets go of what TakeInput took.
-    virtual void ReleaseInput() {}
+    virtual void ReleaseInput() { }
     // Puts the window back on the screen, above every other, after another
     // program took it off.
-    virtual void MapWindowAgain() {}
+    virtual void MapWindowAgain() { }
     // A line for the user on the program's error output.
     virtual void Warn(const std::string& line);
     virtual void SetCursorVisible(bool visible) = 0;
@@ -144,7 +144,7 @@ public:
     // way). Hidden, the frame is back in those bytes, which the
     // configuration window's preview copies.
     MainScreen(SaverWindowHost& host, PasswordService& passwords, DesktopServices& services, EngineState& engine,
-               PresetStore& store, std::optional<PixelFormat> screenPixels);
+        PresetStore& store, std::optional<PixelFormat> screenPixels);
 
     void FormShow();
     void FormHide();
@@ -188,7 +188,7 @@ private:
     EngineState& m_engine;
     PresetStore& m_store;
     std::optional<PixelFormat> m_screenPixels;
-    RepeatingTimer m_timer;   // Timer1: one frame per tick
+    RepeatingTimer m_timer; // Timer1: one frame per tick
     SaverLayout m_layout;
     Sight m_view;
     InputKeeper m_input;

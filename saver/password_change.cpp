@@ -3,8 +3,8 @@
 
 namespace mv {
 
-PasswordChange ChangeSaverPassword(PasswordStore& store, const std::string& oldPassword,
-                                   const std::string& newPassword, const std::string& confirmation)
+PasswordChange ChangeSaverPassword(
+    PasswordStore& store, const std::string& oldPassword, const std::string& newPassword, const std::string& confirmation)
 {
     if (store.HasPassword() && !store.Matches(oldPassword)) return PasswordChange::WrongPassword;
     if (newPassword != confirmation) return PasswordChange::Mismatch;

@@ -26,17 +26,17 @@ public:
 };
 
 enum class PasswordChange {
-    Set,            // a new password is stored and on
-    Removed,        // no password any more
-    WrongPassword,  // the old password was not given correctly
-    Mismatch,       // the new password and its confirmation differ
+    Set, // a new password is stored and on
+    Removed, // no password any more
+    WrongPassword, // the old password was not given correctly
+    Mismatch, // the new password and its confirmation differ
 };
 
 // Applies the change dialog's three fields: the old password (ignored when
 // none is stored), the new one and its confirmation. An empty new password
 // removes the password. Nothing changes unless the result is Set or Removed.
-PasswordChange ChangeSaverPassword(PasswordStore& store, const std::string& oldPassword,
-                                   const std::string& newPassword, const std::string& confirmation);
+PasswordChange ChangeSaverPassword(
+    PasswordStore& store, const std::string& oldPassword, const std::string& newPassword, const std::string& confirmation);
 
 // The sentence the dialog shows for a result.
 const char* PasswordChangeMessage(PasswordChange result);

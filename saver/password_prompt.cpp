@@ -18,7 +18,10 @@ namespace mv {
 
 namespace {
 
-bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // The bytes of the UTF-8 sequence that starts with lead (1 for a stray byte).
 size_t SequenceLength(unsigned char lead)
@@ -58,8 +61,8 @@ void SecretEdit::Backspace()
 
 size_t SecretEdit::Length() const
 {
-    return static_cast<size_t>(std::count_if(m_text.begin(), m_text.end(),
-                                             [](char c) { return !IsContinuationByte(static_cast<unsigned char>(c)); }));
+    return static_cast<size_t>(
+        std::count_if(m_text.begin(), m_text.end(), [](char c) { return !IsContinuationByte(static_cast<unsigned char>(c)); }));
 }
 
 std::string SecretEdit::Take()
@@ -71,17 +74,22 @@ std::string SecretEdit::Take()
 
 // --- PasswordForm: input ------------------------------------------------------
 
-const FontSpec PasswordForm::kFont {"Arial", 10, false, false};
+const FontSpec PasswordForm::kFont { "Arial", 10, false, false };
 
 PasswordForm::PasswordForm(std::string caption, int clientWidth, int clientHeight)
-    : Caption(std::move(caption)), ClientWidth(clientWidth), ClientHeight(clientHeight)
+    : Caption(std::move(caption))
+    , ClientWidth(clientWidth)
+    , ClientHeight(clientHeight)
 {
     Button1.Caption = "OK";
     Button2.Caption = "Cancel";
     Button2.OnClick = [this](form::Control&) { Finish(); };
 }
 
-void PasswordForm::SetControls(std::vector<form::Control*> tabOrder) { m_controls = std::move(tabOrder); }
+void PasswordForm::SetControls(std::vector<form::Control*> tabOrder)
+{
+    m_controls = std::move(tabOrder);
+}
 
 std::vector<SecretEdit*> PasswordForm::Fields() const
 {
@@ -91,7 +99,10 @@ std::vector<SecretEdit*> PasswordForm::Fields() const
     return fields;
 }
 
-SecretEdit* PasswordForm::FocusedField() const { return dynamic_cast<SecretEdit*>(m_focus); }
+SecretEdit* PasswordForm::FocusedField() const
+{
+    return dynamic_cast<SecretEdit*>(m_focus);
+}
 
 void PasswordForm::MoveFocus(int step)
 {
@@ -168,7 +179,10 @@ void PasswordForm::PointerRelease(int x, int y, form::MouseButton button)
 namespace {
 
 // The height of a line of text in the forms' font, in design pixels.
-int LineHeight(const FontSpec& font) { return PixelsForPoints(font.SizePoints) * 5 / 4; }
+int LineHeight(const FontSpec& font)
+{
+    return PixelsForPoints(font.SizePoints) * 5 / 4;
+}
 
 // Frames right..bottom (exclusive) with one pixel: the top and left edges in
 // topLeft, the bottom and right ones in bottomRight.
@@ -217,7 +231,8 @@ void PaintLabel(Canvas& canvas, const form::Label& label)
 {
     std::vector<std::string_view> lines;
     std::string_view rest = label.Caption();
-    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) lines.push_back(rest.substr(0, end));
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+        lines.push_back(rest.substr(0, end));
     lines.push_back(rest);
     const int lineHeight = LineHeight(canvas.Font());
     int y = label.Top() + (label.Height() - lineHeight * static_cast<int>(lines.size())) / 2;
@@ -295,7 +310,8 @@ void PasswordForm::Paint(Canvas& canvas) const
 
 // --- SaverPasswordPrompt --------------------------------------------------------
 
-SaverPasswordPrompt::SaverPasswordPrompt() : PasswordForm("Mirvane", 370, 120)
+SaverPasswordPrompt::SaverPasswordPrompt()
+    : PasswordForm("Mirvane", 370, 120)
 {
     Label1.SetBounds(15, 10, 340, 25);
     Label1.SetCaption("Enter the password to end the screen saver.");
@@ -307,7 +323,7 @@ SaverPasswordPrompt::SaverPasswordPrompt() : PasswordForm("Mirvane", 370, 120)
         m_answered = true;
         Finish();
     };
-    SetControls({&Edit1, &Button1, &Button2});
+    SetControls({ &Edit1, &Button1, &Button2 });
     Focus(Edit1);
 }
 
@@ -329,7 +345,9 @@ bool SaverPasswordPrompt::Verify(PasswordStore& store)
 // --- PasswordChangeForm ---------------------------------------------------------
 
 PasswordChangeForm::PasswordChangeForm(PasswordStore& store, std::function<void(const FormNotice&)> showNotice)
-    : PasswordForm("Mirvane password", 400, 200), m_store(store), m_showNotice(std::move(showNotice))
+    : PasswordForm("Mirvane password", 400, 200)
+    , m_store(store)
+    , m_showNotice(std::move(showNotice))
 {
     const bool hasPassword = store.HasPassword();
     Label1.SetBounds(15, 8, 370, 36);
@@ -345,11 +363,14 @@ PasswordChangeForm::PasswordChangeForm(PasswordStore& store, std::function<void(
     Button1.SetBounds(210, 158, 80, 28);
     Button2.SetBounds(305, 158, 80, 28);
     Button1.OnClick = [this](form::Control&) { Button1Click(); };
-    SetControls({&Edit1, &Edit2, &Edit3, &Button1, &Button2});
+    SetControls({ &Edit1, &Edit2, &Edit3, &Button1, &Button2 });
     FocusFirstField();
 }
 
-void PasswordChangeForm::FocusFirstField() { Focus(Edit1.TakesInput() ? static_cast<form::Control&>(Edit1) : Edit2); }
+void PasswordChangeForm::FocusFirstField()
+{
+    Focus(Edit1.TakesInput() ? static_cast<form::Control&>(Edit1) : Edit2);
+}
 
 void PasswordChangeForm::Button1Click()
 {
@@ -361,13 +382,13 @@ void PasswordChangeForm::Button1Click()
     } catch (const MvError& error) {
         wipe();
         FocusFirstField();
-        m_showNotice({Caption, error.what(), true});
+        m_showNotice({ Caption, error.what(), true });
         return;
     }
     wipe();
     const bool changed = result == PasswordChange::Set || result == PasswordChange::Removed;
     if (!changed) FocusFirstField();
-    m_showNotice({Caption, PasswordChangeMessage(result), !changed});
+    m_showNotice({ Caption, PasswordChangeMessage(result), !changed });
     if (changed) Finish();
 }
 

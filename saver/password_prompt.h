@@ -48,7 +48,7 @@ public:
     ~SecretEdit() override { Clear(); }
     bool TabStop() const override { return TakesInput(); }
 
-    std::string Caption;   // shown left of the field
+    std::string Caption; // shown left of the field
 
     // Appends the printable characters of UTF-8 text; control characters and
     // what passes the bound are dropped.
@@ -94,9 +94,9 @@ public:
 
     void Paint(Canvas& canvas) const;
 
-    form::Label Label1 {"Label1"};     // what the form is for
-    form::Button Button1 {"Button1"};  // "OK", pressed by Enter
-    form::Button Button2 {"Button2"};  // "Cancel", pressed by Escape
+    form::Label Label1 { "Label1" }; // what the form is for
+    form::Button Button1 { "Button1" }; // "OK", pressed by Enter
+    form::Button Button2 { "Button2" }; // "Cancel", pressed by Escape
 
     // The font of the forms' texts.
     static const FontSpec kFont;
@@ -128,7 +128,7 @@ class SaverPasswordPrompt : public PasswordForm {
 public:
     SaverPasswordPrompt();
 
-    SecretEdit Edit1 {"Edit1"};
+    SecretEdit Edit1 { "Edit1" };
 
     // Once Done: whether OK answered and the password matches the store's.
     // The typed password is wiped either way. May raise what the store raises.
@@ -156,9 +156,9 @@ class PasswordChangeForm : public PasswordForm {
 public:
     PasswordChangeForm(PasswordStore& store, std::function<void(const FormNotice&)> showNotice);
 
-    SecretEdit Edit1 {"Edit1"};   // the old password, disabled while none is stored
-    SecretEdit Edit2 {"Edit2"};   // the new one
-    SecretEdit Edit3 {"Edit3"};   // its confirmation
+    SecretEdit Edit1 { "Edit1" }; // the old password, disabled while none is stored
+    SecretEdit Edit2 { "Edit2" }; // the new one
+    SecretEdit Edit3 { "Edit3" }; // its confirmation
 
 private:
     void Button1Click();

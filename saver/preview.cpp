@@ -44,7 +44,8 @@ HostWindowInfo WaitUntilViewable(HostWindowCanvas& canvas)
 // however the loop ends.
 class WindowPixels {
 public:
-    WindowPixels(FrameImage& frame, std::optional<PixelFormat> format) : m_frame(frame)
+    WindowPixels(FrameImage& frame, std::optional<PixelFormat> format)
+        : m_frame(frame)
     {
         if (format) frame.UseWordPixels(*format);
     }
@@ -103,7 +104,7 @@ void AnimateHostWindow(HostWindowCanvas& canvas, PresetStore& store, EngineState
     clock.Start(canvas.NowMs());
     while (!canvas.StopRequested()) {
         info = canvas.QueryWindow();
-        if (!info) return;   // the daemon destroyed the window: nothing left to do
+        if (!info) return; // the daemon destroyed the window: nothing left to do
         if (!info->Viewable || info->FullyCovered || info->DisplayDark) {
             canvas.WaitForWindowChange(kHiddenWindowRecheckMs);
             clock.Start(canvas.NowMs());

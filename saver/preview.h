@@ -20,7 +20,10 @@ namespace mv {
 // is a whole interval after now.
 class FrameClock {
 public:
-    explicit FrameClock(int64_t intervalMs) : m_interval(intervalMs) {}
+    explicit FrameClock(int64_t intervalMs)
+        : m_interval(intervalMs)
+    {
+    }
 
     void Start(int64_t nowMs) { m_next = nowMs; }
     // The deadline of the next tick, after the tick due now ran at nowMs.
@@ -32,11 +35,11 @@ private:
 };
 
 struct HostWindowInfo {
-    bool Viewable = false;   // mapped, and all its ancestors too
+    bool Viewable = false; // mapped, and all its ancestors too
     int32_t Width = 0;
     int32_t Height = 0;
-    bool FullyCovered = false;   // other windows hide every pixel of it
-    bool DisplayDark = false;    // the display's power saving blanked it
+    bool FullyCovered = false; // other windows hide every pixel of it
+    bool DisplayDark = false; // the display's power saving blanked it
 };
 
 class HostWindowCanvas {

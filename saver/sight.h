@@ -12,8 +12,8 @@ namespace mv {
 enum class DisplayPowerLevel { On, Standby, Suspend, Off };
 
 struct DisplayPowerReading {
-    bool Available = false;   // the host can tell at all
-    bool Enabled = false;     // power saving is switched on
+    bool Available = false; // the host can tell at all
+    bool Enabled = false; // power saving is switched on
     DisplayPowerLevel Level = DisplayPowerLevel::On;
 };
 

@@ -39,8 +39,8 @@ bool TakesFrame(const OutputFrameState& output)
 
 bool AnyOutputLit(const std::vector<OutputFrameState>& outputs)
 {
-    return std::any_of(outputs.begin(), outputs.end(),
-                       [](const OutputFrameState& output) { return output.Configured && output.PowerOn; });
+    return std::any_of(
+        outputs.begin(), outputs.end(), [](const OutputFrameState& output) { return output.Configured && output.PowerOn; });
 }
 
 // --- filling ----------------------------------------------------------------------
@@ -71,7 +71,7 @@ constexpr uint32_t kTab = 0xff09;
 constexpr uint32_t kReturn = 0xff0d;
 constexpr uint32_t kEscape = 0xff1b;
 constexpr uint32_t kKeypadEnter = 0xff8d;
-constexpr uint32_t kLeftTab = 0xfe20;   // Shift+Tab in most layouts
+constexpr uint32_t kLeftTab = 0xfe20; // Shift+Tab in most layouts
 constexpr uint32_t kSpace = 0x0020;
 constexpr uint32_t kF10 = 0xffc7;
 constexpr uint32_t kMetaL = 0xffe7;
@@ -82,8 +82,7 @@ constexpr uint32_t kAltR = 0xffea;
 
 bool IsSystemKeySym(uint32_t symbol, bool altHeld)
 {
-    if (symbol == keysym::kAltL || symbol == keysym::kAltR || symbol == keysym::kMetaL || symbol == keysym::kMetaR)
-        return true;
+    if (symbol == keysym::kAltL || symbol == keysym::kAltR || symbol == keysym::kMetaL || symbol == keysym::kMetaR) return true;
     return symbol == keysym::kF10 || altHeld;
 }
 
@@ -94,7 +93,7 @@ InputEvent PointerAnchor::Moved(CursorPoint position, CursorPoint& start)
         start = position;
         return {};
     }
-    return {InputKind::PointerMove, position.X, position.Y};
+    return { InputKind::PointerMove, position.X, position.Y };
 }
 
 } // namespace mv
@@ -107,23 +106,23 @@ std::optional<PromptKey> PromptKeyOf(uint32_t symbol, std::string_view text, Key
 {
     switch (symbol) {
     case keysym::kBackSpace:
-        return PromptKey {FormKey::Backspace, {}};
+        return PromptKey { FormKey::Backspace, {} };
     case keysym::kReturn:
     case keysym::kKeypadEnter:
-        return PromptKey {FormKey::Enter, {}};
+        return PromptKey { FormKey::Enter, {} };
     case keysym::kEscape:
-        return PromptKey {FormKey::Escape, {}};
+        return PromptKey { FormKey::Escape, {} };
     case keysym::kTab:
-        return PromptKey {held.Shift ? FormKey::BackTab : FormKey::Tab, {}};
+        return PromptKey { held.Shift ? FormKey::BackTab : FormKey::Tab, {} };
     case keysym::kLeftTab:
-        return PromptKey {FormKey::BackTab, {}};
+        return PromptKey { FormKey::BackTab, {} };
     default:
         break;
     }
     if (held.Control || held.Alt) return std::nullopt;
-    if (symbol == keysym::kSpace) return PromptKey {FormKey::Space, {}};
+    if (symbol == keysym::kSpace) return PromptKey { FormKey::Space, {} };
     if (text.empty() || static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f) return std::nullopt;
-    return PromptKey {FormKey::Text, std::string(text)};
+    return PromptKey { FormKey::Text, std::string(text) };
 }
 
 } // namespace mv

@@ -44,9 +44,9 @@ int32_t BufferEdge(int32_t logical, int32_t scale);
 
 // One output's surface as the host tracks it.
 struct OutputFrameState {
-    bool Configured = false;     // the compositor gave the surface its size
-    bool PowerOn = true;         // the output is not switched off
-    bool FramePending = false;   // the last frame was not shown yet
+    bool Configured = false; // the compositor gave the surface its size
+    bool PowerOn = true; // the output is not switched off
+    bool FramePending = false; // the last frame was not shown yet
 };
 
 // A frame goes to an output once its surface has a size, its power is on,
@@ -91,7 +91,7 @@ private:
 // (a shortcut with Ctrl or Alt, a key that types nothing).
 struct PromptKey {
     FormKey Key = FormKey::Text;
-    std::string Text;   // for FormKey::Text
+    std::string Text; // for FormKey::Text
 };
 struct KeyModifiers {
     bool Shift = false;

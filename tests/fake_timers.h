@@ -21,7 +21,7 @@ public:
 
     int StartTimer(int intervalMs, std::function<void()> tick) override
     {
-        Timers[++m_lastId] = {intervalMs, std::move(tick)};
+        Timers[++m_lastId] = { intervalMs, std::move(tick) };
         return m_lastId;
     }
     void StopTimer(int timer) override { Timers.erase(timer); }

@@ -50,7 +50,7 @@ inline bool FinishesWithoutAWriter(const std::filesystem::path& fifo, const std:
         if (finished.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) return;
         while (!done) {
             lock.unlock();
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // succeeds only with a reader waiting
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // succeeds only with a reader waiting
             if (fd >= 0) {
                 ::close(fd);
                 rescued = true;

@@ -37,7 +37,8 @@ bool ReadIcon(const char* path, Icon& icon)
     }
     icon.edge = static_cast<int>(image.width);
     for (size_t i = 0; i + 3 < bytes.size(); i += 4)
-        icon.pixels.push_back(uint32_t {bytes[i]} << 24 | uint32_t {bytes[i + 1]} << 16 | uint32_t {bytes[i + 2]} << 8 | bytes[i + 3]);
+        icon.pixels.push_back(
+            uint32_t { bytes[i] } << 24 | uint32_t { bytes[i + 1] } << 16 | uint32_t { bytes[i + 2] } << 8 | bytes[i + 3]);
     return true;
 }
 

@@ -83,9 +83,12 @@ bool WriteImage(const FrameImage& frame, const std::string& path, ImageFormat fo
 {
     const std::vector<uint8_t> rgb = RgbPixels(frame);
     switch (format) {
-    case ImageFormat::Png: return WritePng(rgb, frame.Width(), path);
-    case ImageFormat::Ppm: return WritePpm(rgb, frame.Width(), path);
-    case ImageFormat::Gif: break;
+    case ImageFormat::Png:
+        return WritePng(rgb, frame.Width(), path);
+    case ImageFormat::Ppm:
+        return WritePpm(rgb, frame.Width(), path);
+    case ImageFormat::Gif:
+        break;
     }
     return false;
 }
@@ -110,7 +113,7 @@ bool IndexColours(const FrameImage& frame, std::vector<GifColorType>& table, std
             auto [where, added] = known.try_emplace(key, static_cast<uint8_t>(table.size()));
             if (added) {
                 if (table.size() == GifAnimation::kMaxColours) return false;
-                table.push_back(GifColorType {red, green, blue});
+                table.push_back(GifColorType { red, green, blue });
             }
             indexes[next++] = where->second;
         }
@@ -165,12 +168,12 @@ bool GifAnimation::Open(const std::string& path, int edge)
 // The application block browsers read as "repeat forever".
 bool GifAnimation::WriteLoopExtension()
 {
-    static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType kLoopForever[] = {1, 0, 0};
-    return EGifPutExtensionLeader(m_file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(m_file, sizeof kName, kName) == GIF_OK &&
-           EGifPutExtensionBlock(m_file, sizeof kLoopForever, kLoopForever) == GIF_OK &&
-           EGifPutExtensionTrailer(m_file) == GIF_OK;
+    static const GifByteType kName[] = { 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0' };
+    static const GifByteType kLoopForever[] = { 1, 0, 0 };
+    return EGifPutExtensionLeader(m_file, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+        && EGifPutExtensionBlock(m_file, sizeof kName, kName) == GIF_OK
+        && EGifPutExtensionBlock(m_file, sizeof kLoopForever, kLoopForever) == GIF_OK
+        && EGifPutExtensionTrailer(m_file) == GIF_OK;
 }
 
 GifAnimation::Result GifAnimation::AddFrame(const FrameImage& frame)
@@ -178,9 +181,9 @@ GifAnimation::Result GifAnimation::AddFrame(const FrameImage& frame)
     if (!m_file || frame.Width() != m_edge || frame.Height() != m_edge) return Result::WriteFailed;
     std::vector<GifColorType> colours;
     if (!IndexColours(frame, colours, m_indexes)) return Result::TooManyColours;
-    colours.resize(static_cast<size_t>(TableSize(colours.size())), GifColorType {0, 0, 0});
+    colours.resize(static_cast<size_t>(TableSize(colours.size())), GifColorType { 0, 0, 0 });
 
-    GraphicsControlBlock timing {DISPOSE_DO_NOT, false, kFrameDelayCentiseconds, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock timing { DISPOSE_DO_NOT, false, kFrameDelayCentiseconds, NO_TRANSPARENT_COLOR };
     GifByteType timingBytes[4];
     const size_t timingLength = EGifGCBToExtension(&timing, timingBytes);
     if (EGifPutExtension(m_file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(timingLength), timingBytes) != GIF_OK)

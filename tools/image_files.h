@@ -38,7 +38,7 @@ public:
     GifAnimation() = default;
     GifAnimation(const GifAnimation&) = delete;
     GifAnimation& operator=(const GifAnimation&) = delete;
-    ~GifAnimation();   // closes the file if Close was not called
+    ~GifAnimation(); // closes the file if Close was not called
 
     // Creates the file for frames of edge x edge pixels; false on failure.
     bool Open(const std::string& path, int edge);
@@ -55,7 +55,7 @@ private:
     std::FILE* m_stream = nullptr;
     GifFileType* m_file = nullptr;
     int m_edge = 0;
-    std::vector<uint8_t> m_indexes;   // one frame's pixels as table indexes
+    std::vector<uint8_t> m_indexes; // one frame's pixels as table indexes
 };
 
 } // namespace mv::tools

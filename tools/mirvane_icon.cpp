@@ -28,11 +28,10 @@ constexpr int kUsageError = 2;
 
 // The icon's scene: Soft's shading of a warm ramp, dark at the rim so the
 // blobs stand out on light and dark backgrounds alike.
-const char* const kIconPreset =
-    "Icon|18004030100"
-    "050210255255255255255255255"
-    "000040120190230250255255255"
-    "080080030020060140200240255";
+const char* const kIconPreset = "Icon|18004030100"
+                                "050210255255255255255255255"
+                                "000040120190230250255255255"
+                                "080080030020060140200240255";
 
 // Where the blobs stand, as fractions of the tile, and how far each reaches
 // (a larger Bias leaves a smaller blob). Two large and two small ones that
@@ -42,13 +41,13 @@ struct IconBlob {
     double x, y;
     int bias;
 };
-constexpr std::array<IconBlob, 4> kIconBlobs {{
-    {0.40, 0.42, 0},
-    {0.65, 0.63, 3},
-    {0.31, 0.71, 12},
-    {0.77, 0.24, 13},
-}};
-constexpr double kRadiusOfTile = 0.25;   // BlobRadius as a share of the tile's edge
+constexpr std::array<IconBlob, 4> kIconBlobs { {
+    { 0.40, 0.42, 0 },
+    { 0.65, 0.63, 3 },
+    { 0.31, 0.71, 12 },
+    { 0.77, 0.24, 13 },
+} };
+constexpr double kRadiusOfTile = 0.25; // BlobRadius as a share of the tile's edge
 
 // The scene is always drawn on a tile of this edge, so every icon size shows
 // the same shading; render-icon.sh scales it down.
@@ -79,8 +78,8 @@ std::vector<Pixel> RenderScene(EngineState& engine)
         const uint8_t* row = engine.Frame.Row(y);
         for (int x = 0; x < kTileEdge; ++x) {
             Pixel& p = tile[static_cast<size_t>(y) * kTileEdge + x];
-            if (engine.Field(y, x) <= 1) continue;   // the ground: no blob reaches it
-            p = Pixel {row[3 * x + 2], row[3 * x + 1], row[3 * x], 255};
+            if (engine.Field(y, x) <= 1) continue; // the ground: no blob reaches it
+            p = Pixel { row[3 * x + 2], row[3 * x + 1], row[3 * x], 255 };
         }
     }
     return tile;

@@ -13,8 +13,8 @@
 #include "common/int_text.h"
 #include "common/mv_error.h"
 #include "engine/engine.h"
-#include "presets/ini_file.h"
 #include "platform/posix/settings_directory.h"
+#include "presets/ini_file.h"
 #include "presets/mv_util.h"
 #include "tools/image_files.h"
 
@@ -59,18 +59,18 @@ struct UsageError {
     std::string message;
 };
 
-const char* const kUsage =
-    "usage: mirvane-render [--preset NAME|INDEX|-1 | --preset-text TEXT] [--size N] [--seed S]\n"
-    "                      [--frames K] [--out PATTERN.png|PATTERN.ppm|NAME.gif] [--state FILE]\n"
-    "                      [--dump-state FILE] [--config-dir DIR] [--list-presets]\n"
-    "       mirvane-render --help | --version\n"
-    "--preset -1 draws a preset at random (from --seed when given).\n";
+const char* const kUsage = "usage: mirvane-render [--preset NAME|INDEX|-1 | --preset-text TEXT] [--size N] [--seed S]\n"
+                           "                      [--frames K] [--out PATTERN.png|PATTERN.ppm|NAME.gif] [--state FILE]\n"
+                           "                      [--dump-state FILE] [--config-dir DIR] [--list-presets]\n"
+                           "       mirvane-render --help | --version\n"
+                           "--preset -1 draws a preset at random (from --seed when given).\n";
 
 int32_t IntegerArgument(const std::string& option, const std::string& text, int32_t low, int32_t high)
 {
     const auto value = ParseInteger(text, HexPrefix::DollarOnly);
     if (!value || *value < low || *value > high)
-        throw UsageError {option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'"};
+        throw UsageError { option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high)
+            + ", not '" + text + "'" };
     return *value;
 }
 
@@ -78,10 +78,10 @@ uint64_t SeedArgument(const std::string& text)
 {
     const std::string range = "0 to " + std::to_string(UINT64_MAX);
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw UsageError {"--seed takes a whole number from " + range + ", not '" + text + "'"};
+        throw UsageError { "--seed takes a whole number from " + range + ", not '" + text + "'" };
     uint64_t seed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (error == std::errc::result_out_of_range) throw UsageError {"--seed " + text + " is out of range (" + range + ")"};
+    if (error == std::errc::result_out_of_range) throw UsageError { "--seed " + text + " is out of range (" + range + ")" };
     return seed;
 }
 
@@ -91,24 +91,37 @@ Options ParseOptions(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw UsageError {arg + " needs a value"};
+            if (i + 1 >= argc) throw UsageError { arg + " needs a value" };
             return argv[++i];
         };
-        if (arg == "--preset") o.preset = value();
-        else if (arg == "--preset-text") o.presetText = value();
-        else if (arg == "--size") o.size = IntegerArgument(arg, value(), kMinImageSize, kMaxImageSize);
-        else if (arg == "--seed") o.seed = SeedArgument(value());
-        else if (arg == "--frames") o.frames = IntegerArgument(arg, value(), 1, kMaxFrames);
-        else if (arg == "--out") o.outPattern = value();
-        else if (arg == "--state") o.stateFile = value();
-        else if (arg == "--dump-state") o.dumpFile = value();
-        else if (arg == "--config-dir") o.configDir = value();
-        else if (arg == "--list-presets") o.listPresets = true;
-        else if (arg == "--help" || arg == "-h") o.help = true;
-        else if (arg == "--version") o.version = true;
-        else throw UsageError {"unknown argument '" + arg + "' (see --help)"};
+        if (arg == "--preset")
+            o.preset = value();
+        else if (arg == "--preset-text")
+            o.presetText = value();
+        else if (arg == "--size")
+            o.size = IntegerArgument(arg, value(), kMinImageSize, kMaxImageSize);
+        else if (arg == "--seed")
+            o.seed = SeedArgument(value());
+        else if (arg == "--frames")
+            o.frames = IntegerArgument(arg, value(), 1, kMaxFrames);
+        else if (arg == "--out")
+            o.outPattern = value();
+        else if (arg == "--state")
+            o.stateFile = value();
+        else if (arg == "--dump-state")
+            o.dumpFile = value();
+        else if (arg == "--config-dir")
+            o.configDir = value();
+        else if (arg == "--list-presets")
+            o.listPresets = true;
+        else if (arg == "--help" || arg == "-h")
+            o.help = true;
+        else if (arg == "--version")
+            o.version = true;
+        else
+            throw UsageError { "unknown argument '" + arg + "' (see --help)" };
     }
-    if (o.preset && o.presetText) throw UsageError {"--preset and --preset-text exclude each other"};
+    if (o.preset && o.presetText) throw UsageError { "--preset and --preset-text exclude each other" };
     return o;
 }
 
@@ -149,17 +162,18 @@ OutputPattern ParsePattern(const std::string& pattern, int frames)
         }
         while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
         if (j >= pattern.size() || pattern[j] != 'd' || out.numbered || j - i - 1 > 2)
-            throw UsageError {"--out takes a file name with at most one %d, not '" + pattern + "'"};
+            throw UsageError { "--out takes a file name with at most one %d, not '" + pattern + "'" };
         out.width = j > i + 1 ? std::stoi(pattern.substr(i + 1, j - i - 1)) : 0;
         out.numbered = true;
         part = &out.after;
         i = j;
     }
-    if (!FormatForPath(pattern, out.format)) throw UsageError {"--out must name a .png, .ppm or .gif file, not '" + pattern + "'"};
+    if (!FormatForPath(pattern, out.format))
+        throw UsageError { "--out must name a .png, .ppm or .gif file, not '" + pattern + "'" };
     if (out.format == ImageFormat::Gif) {
-        if (out.numbered) throw UsageError {"--out NAME.gif takes no %d: every frame goes into that one file"};
+        if (out.numbered) throw UsageError { "--out NAME.gif takes no %d: every frame goes into that one file" };
     } else if (frames > 1 && !out.numbered) {
-        throw UsageError {"--out needs a %d for the frame number when more than one frame is rendered"};
+        throw UsageError { "--out needs a %d for the frame number when more than one frame is rendered" };
     }
     return out;
 }
@@ -179,7 +193,10 @@ extern "C" void RemoveUnfinishedGifAndStop(int signalNumber)
 // Where the frames go: one file each, or all of them into one GIF.
 class FrameOutput {
 public:
-    explicit FrameOutput(const std::optional<OutputPattern>& pattern) : m_pattern(pattern) {}
+    explicit FrameOutput(const std::optional<OutputPattern>& pattern)
+        : m_pattern(pattern)
+    {
+    }
 
     ~FrameOutput()
     {
@@ -194,15 +211,18 @@ public:
         if (!m_pattern) return;
         const std::string path = m_pattern->For(number);
         if (m_pattern->format != ImageFormat::Gif) {
-            if (!WriteImage(frame, path, m_pattern->format)) throw UsageError {"cannot write '" + path + "'"};
+            if (!WriteImage(frame, path, m_pattern->format)) throw UsageError { "cannot write '" + path + "'" };
             return;
         }
         if (!m_gifOpen) OpenGif(path, frame.Width());
         switch (m_gif.AddFrame(frame)) {
-        case GifAnimation::Result::Ok: return;
+        case GifAnimation::Result::Ok:
+            return;
         case GifAnimation::Result::TooManyColours:
-            throw UsageError {"frame " + std::to_string(number) + " has more than 256 colours, which a GIF cannot hold exactly"};
-        case GifAnimation::Result::WriteFailed: throw UsageError {"cannot write '" + path + "'"};
+            throw UsageError { "frame " + std::to_string(number)
+                + " has more than 256 colours, which a GIF cannot hold exactly" };
+        case GifAnimation::Result::WriteFailed:
+            throw UsageError { "cannot write '" + path + "'" };
         }
     }
 
@@ -213,7 +233,7 @@ public:
         const std::string target = m_pattern->For(0);
         if (!m_gif.Close() || std::rename(m_temporary.c_str(), target.c_str()) != 0) {
             Discard();
-            throw UsageError {"cannot write '" + target + "'"};
+            throw UsageError { "cannot write '" + target + "'" };
         }
         g_unfinishedGif[0] = '\0';
     }
@@ -224,9 +244,9 @@ private:
     void OpenGif(const std::string& target, int edge)
     {
         std::string temporary = target + ".XXXXXX";
-        if (temporary.size() >= sizeof g_unfinishedGif) throw UsageError {"the name '" + target + "' is too long"};
+        if (temporary.size() >= sizeof g_unfinishedGif) throw UsageError { "the name '" + target + "' is too long" };
         const int fd = ::mkstemp(temporary.data());
-        if (fd < 0) throw UsageError {"cannot write '" + target + "'"};
+        if (fd < 0) throw UsageError { "cannot write '" + target + "'" };
         // mkstemp makes the file private; the finished GIF gets the
         // permissions any new file of the user gets.
         const mode_t mask = ::umask(0);
@@ -237,11 +257,11 @@ private:
         std::memcpy(g_unfinishedGif, temporary.c_str(), temporary.size() + 1);
         // A signal the caller ignores (nohup, a background job's Ctrl+C)
         // stays ignored.
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
             if (std::signal(signalNumber, RemoveUnfinishedGifAndStop) == SIG_IGN) std::signal(signalNumber, SIG_IGN);
         if (!(m_gifOpen = m_gif.Open(temporary, edge))) {
             Discard();
-            throw UsageError {"cannot write '" + target + "'"};
+            throw UsageError { "cannot write '" + target + "'" };
         }
     }
 
@@ -267,23 +287,24 @@ bool InRange(const nlohmann::json& value, int low, int high)
 BlobArray ReadState(const std::string& path)
 {
     std::ifstream in(path);
-    if (!in) throw UsageError {"cannot read the state file '" + path + "'"};
+    if (!in) throw UsageError { "cannot read the state file '" + path + "'" };
     nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
     const std::string bad = "the state file '" + path + "' ";
-    if (doc.is_discarded()) throw UsageError {bad + "is not valid JSON"};
+    if (doc.is_discarded()) throw UsageError { bad + "is not valid JSON" };
     if (!doc.is_object() || !doc.contains("blobs") || !doc["blobs"].is_array())
-        throw UsageError {bad + "needs an object with a \"blobs\" array"};
+        throw UsageError { bad + "needs an object with a \"blobs\" array" };
     const auto& rows = doc["blobs"];
-    if (rows.size() != kBlobCapacity) throw UsageError {bad + "needs exactly 128 blobs, not " + std::to_string(rows.size())};
+    if (rows.size() != kBlobCapacity) throw UsageError { bad + "needs exactly 128 blobs, not " + std::to_string(rows.size()) };
     BlobArray blobs {};
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         const std::string where = bad + "has a bad blob " + std::to_string(i);
-        if (!row.is_array() || row.size() != 5) throw UsageError {where + ": expected [X, Y, Bias, DX, DY]"};
-        if (!InRange(row[0], -4, 403) || !InRange(row[1], -4, 403)) throw UsageError {where + ": X and Y lie in -4..403"};
-        if (!InRange(row[2], 0, 15)) throw UsageError {where + ": Bias lies in 0..15"};
-        if (!InRange(row[3], -4, 4) || !InRange(row[4], -4, 4)) throw UsageError {where + ": DX and DY lie in -4..4"};
-        blobs[i] = Blob {row[0].get<int32_t>(), row[1].get<int32_t>(), row[2].get<int32_t>(), row[3].get<int32_t>(), row[4].get<int32_t>()};
+        if (!row.is_array() || row.size() != 5) throw UsageError { where + ": expected [X, Y, Bias, DX, DY]" };
+        if (!InRange(row[0], -4, 403) || !InRange(row[1], -4, 403)) throw UsageError { where + ": X and Y lie in -4..403" };
+        if (!InRange(row[2], 0, 15)) throw UsageError { where + ": Bias lies in 0..15" };
+        if (!InRange(row[3], -4, 4) || !InRange(row[4], -4, 4)) throw UsageError { where + ": DX and DY lie in -4..4" };
+        blobs[i] = Blob { row[0].get<int32_t>(), row[1].get<int32_t>(), row[2].get<int32_t>(), row[3].get<int32_t>(),
+            row[4].get<int32_t>() };
     }
     return blobs;
 }
@@ -291,8 +312,8 @@ BlobArray ReadState(const std::string& path)
 std::string StateLine(int frame, const BlobArray& blobs)
 {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const Blob& b : blobs) rows.push_back({b.X, b.Y, b.Bias, b.DX, b.DY});
-    return nlohmann::ordered_json {{"frame", frame}, {"blobs", rows}}.dump();
+    for (const Blob& b : blobs) rows.push_back({ b.X, b.Y, b.Bias, b.DX, b.DY });
+    return nlohmann::ordered_json { { "frame", frame }, { "blobs", rows } }.dump();
 }
 
 // --- presets --------------------------------------------------------------
@@ -308,12 +329,13 @@ void LoadPresetList(const Options& o, PresetStore& store)
 int32_t FindPreset(const PresetStore& store, const std::string& wanted)
 {
     if (wanted == "-1") return -1;
-    if (const auto index = ParseInteger(wanted, HexPrefix::DollarOnly); index && wanted.find_first_not_of("0123456789") == std::string::npos) {
+    if (const auto index = ParseInteger(wanted, HexPrefix::DollarOnly);
+        index && wanted.find_first_not_of("0123456789") == std::string::npos) {
         if (*index >= 0 && *index < store.Count()) return *index;
-        throw UsageError {"no preset has the index " + wanted + " (0 to " + std::to_string(store.Count() - 1) + ")"};
+        throw UsageError { "no preset has the index " + wanted + " (0 to " + std::to_string(store.Count() - 1) + ")" };
     }
     if (const auto named = store.IndexOfName(wanted)) return *named;
-    throw UsageError {"unknown preset '" + wanted + "' (see --list-presets)"};
+    throw UsageError { "unknown preset '" + wanted + "' (see --list-presets)" };
 }
 
 void ChooseScene(const Options& o, PresetStore& store, EngineState& engine)
@@ -324,14 +346,14 @@ void ChooseScene(const Options& o, PresetStore& store, EngineState& engine)
         else if (o.preset && FindPreset(store, *o.preset) >= 0)
             DecodePreset(store.At(FindPreset(store, *o.preset)), engine.Settings);
         else {
-            if (o.preset) store.PresetIndex = -1;   // at random, from the seed
+            if (o.preset) store.PresetIndex = -1; // at random, from the seed
             SelectPreset(store, engine.Settings, engine.Rng);
         }
     } catch (const MvError& error) {
-        throw UsageError {std::string("the preset does not decode: ") + error.what()};
+        throw UsageError { std::string("the preset does not decode: ") + error.what() };
     }
     if (o.presetText && o.presetText->find('|') == std::string::npos)
-        throw UsageError {"--preset-text needs a preset text of the form Name|digits"};
+        throw UsageError { "--preset-text needs a preset text of the form Name|digits" };
     if (o.size) engine.Settings.ImageSize = *o.size;
 }
 
@@ -376,7 +398,7 @@ int Run(int argc, char** argv)
     std::ofstream dump;
     if (o.dumpFile) {
         dump.open(*o.dumpFile, std::ios::trunc);
-        if (!dump) throw UsageError {"cannot write the state file '" + *o.dumpFile + "'"};
+        if (!dump) throw UsageError { "cannot write the state file '" + *o.dumpFile + "'" };
     }
     FrameOutput frames(out);
     for (int frame = 0; frame < o.frames; ++frame) {
@@ -385,7 +407,7 @@ int Run(int argc, char** argv)
         frames.Write(engine.Frame, frame);
     }
     frames.Finish();
-    if (dump.is_open() && !dump.flush()) throw UsageError {"cannot write the state file '" + *o.dumpFile + "'"};
+    if (dump.is_open() && !dump.flush()) throw UsageError { "cannot write the state file '" + *o.dumpFile + "'" };
     return 0;
 }
 

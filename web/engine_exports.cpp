@@ -54,7 +54,7 @@ enum Field : int {
     FieldBlobRadius = 2,
     FieldColourLevels = 3,
     FieldStyle = 4,
-    FieldFirstColour = 5,   // colours 0..8 as 0xRRGGBB at 5..13
+    FieldFirstColour = 5, // colours 0..8 as 0xRRGGBB at 5..13
 };
 
 int ColourOf(const SceneSettings& s, int i)
@@ -70,7 +70,10 @@ using namespace mv::web;
 
 extern "C" {
 
-int mv_builtin_count() { return BuiltInPresetCount; }
+int mv_builtin_count()
+{
+    return BuiltInPresetCount;
+}
 
 const char* mv_builtin_text(int i)
 {
@@ -140,12 +143,18 @@ int mv_get(int handle, int field)
     if (!view) return 0;
     const SceneSettings& s = view->Engine.Settings;
     switch (field) {
-    case FieldTileSize: return s.ImageSize;
-    case FieldBlobCount: return s.BlobCount;
-    case FieldBlobRadius: return s.BlobRadius;
-    case FieldColourLevels: return s.ColourLevels;
-    case FieldStyle: return s.ShadeMode == ShadeFlat || s.ShadeMode == ShadeSoft ? s.ShadeMode : ShadeGoo;
-    default: break;
+    case FieldTileSize:
+        return s.ImageSize;
+    case FieldBlobCount:
+        return s.BlobCount;
+    case FieldBlobRadius:
+        return s.BlobRadius;
+    case FieldColourLevels:
+        return s.ColourLevels;
+    case FieldStyle:
+        return s.ShadeMode == ShadeFlat || s.ShadeMode == ShadeSoft ? s.ShadeMode : ShadeGoo;
+    default:
+        break;
     }
     const int colour = field - FieldFirstColour;
     return colour >= 0 && colour < kPaletteSize ? ColourOf(s, colour) : 0;
@@ -165,9 +174,15 @@ void mv_set(int handle, int field, int value)
         s.ImageSize = Clamp(value, 40, 320);
         e.Frame.Resize(s.ImageSize);
         return;
-    case FieldBlobCount: s.BlobCount = Clamp(value, 4, 128); return;
-    case FieldBlobRadius: s.BlobRadius = Clamp(value, 16, 128); break;
-    case FieldColourLevels: s.ColourLevels = Clamp(value, 1, 8); break;
+    case FieldBlobCount:
+        s.BlobCount = Clamp(value, 4, 128);
+        return;
+    case FieldBlobRadius:
+        s.BlobRadius = Clamp(value, 16, 128);
+        break;
+    case FieldColourLevels:
+        s.ColourLevels = Clamp(value, 1, 8);
+        break;
     case FieldStyle:
         s.ShadeMode = static_cast<uint8_t>(Clamp(value, 0, 2));
         if (s.ShadeMode != ShadeFlat) s.ColourLevels = kMaxColourLevels;

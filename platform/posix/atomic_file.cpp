@@ -54,15 +54,15 @@ fs::path ReplacedFile(const fs::path& path)
 // purpose; the folder would let a rename replace it all the same.
 bool ReadOnly(const fs::path& file)
 {
-    struct stat existing {};
+    struct stat existing { };
     if (::stat(file.c_str(), &existing) != 0) return false;
     return (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file.c_str(), W_OK) != 0;
 }
 
 bool IsTemporaryOf(const std::string& name, const std::string& fileName)
 {
-    if (name.size() != fileName.size() + kTemporarySuffix || name.compare(0, fileName.size(), fileName) != 0 ||
-        name[fileName.size()] != '.')
+    if (name.size() != fileName.size() + kTemporarySuffix || name.compare(0, fileName.size(), fileName) != 0
+        || name[fileName.size()] != '.')
         return false;
     for (size_t i = fileName.size() + 1; i < name.size(); ++i) {
         const char c = name[i];
@@ -85,7 +85,7 @@ void RemoveLeftoverTemporaries(const fs::path& file)
         const fs::path candidate = folder / entry->d_name;
         const int fd = ::open(candidate.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat status {};
+        struct stat status { };
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(candidate.c_str());
         ::close(fd);
@@ -102,14 +102,14 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view tex
     RemoveLeftoverTemporaries(file);
 
     std::string temporary = file.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());   // made 0600
+    const int fd = ::mkstemp(temporary.data()); // made 0600
     if (fd < 0) return false;
     // Held until the rename: RemoveLeftoverTemporaries leaves this one be.
     // A file already gone was taken for a leftover in the moment before.
-    struct stat made {};
+    struct stat made { };
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 && made.st_nlink > 0;
     // Keep the user's own permissions on a file that already exists.
-    struct stat existing {};
+    struct stat existing { };
     const bool keep = access == FileAccess::AsBefore && ::stat(file.c_str(), &existing) == 0;
     const bool permitted = ::fchmod(fd, keep ? (existing.st_mode & 07777) : 0600) == 0 || access == FileAccess::AsBefore;
     const bool written = locked && permitted && WriteAll(fd, text) && ::fsync(fd) == 0;

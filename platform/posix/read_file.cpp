@@ -15,7 +15,10 @@ namespace {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (m_fd >= 0) ::close(m_fd);
@@ -36,11 +39,10 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) {
         // A path through something that is no folder names no file either.
-        contents.status = errno == ENOENT || errno == ENOTDIR ? FileContents::Result::Missing
-                                                              : FileContents::Result::Unreadable;
+        contents.status = errno == ENOENT || errno == ENOTDIR ? FileContents::Result::Missing : FileContents::Result::Unreadable;
         return contents;
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(file.Get(), &status) != 0) {
         contents.status = FileContents::Result::Unreadable;
         return contents;
@@ -73,6 +75,9 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
 
 // Linux desktops have written UTF-8 all along: there is no older encoding to
 // convert from.
-std::string LegacyTextAsUtf8(std::string_view text) { return std::string(text); }
+std::string LegacyTextAsUtf8(std::string_view text)
+{
+    return std::string(text);
+}
 
 } // namespace mv

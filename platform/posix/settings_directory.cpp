@@ -16,8 +16,7 @@ std::string DatabaseHome()
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384u);
     passwd entry {};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return {};
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) return {};
     return found->pw_dir;
 }
 
@@ -27,7 +26,7 @@ std::filesystem::path SettingsDirectoryFrom(const char* configHome, const char* 
 {
     if (configHome && *configHome == '/') return std::filesystem::path(configHome) / "mirvane";
     // A relative home would be the working folder again.
-    for (const char* candidate : {home, databaseHome})
+    for (const char* candidate : { home, databaseHome })
         if (candidate && *candidate == '/') return std::filesystem::path(candidate) / ".config" / "mirvane";
     return {};
 }

@@ -14,7 +14,7 @@ CairoCanvas::CairoCanvas(uint8_t* pixels, int32_t width, int32_t height, int32_t
     m_surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride);
     m_cairo = cairo_create(m_surface);
     cairo_translate(m_cairo, left, top);
-    cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE);   // shapes on whole pixels; text keeps its own
+    cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE); // shapes on whole pixels; text keeps its own
     SetFont(m_font);
 }
 
@@ -71,7 +71,7 @@ void CairoCanvas::SetFont(const FontSpec& font)
 {
     m_font = font;
     cairo_select_font_face(m_cairo, font.Name.c_str(), font.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           font.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        font.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     // A size in points is an em of that many pixels per 72 at the font's dpi.
     cairo_set_font_size(m_cairo, std::abs(font.SizePoints) * font.Dpi / 72.0);
 }
@@ -101,7 +101,7 @@ void CairoCanvas::CopyBgrPixels(int x, int y, int width, int height, const uint8
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column) {
             const uint8_t* pixel = rows + size_t(row) * size_t(stride) + size_t(column) * 3;
-            Fill({pixel[2], pixel[1], pixel[0]}, x + column, y + row, 1, 1);
+            Fill({ pixel[2], pixel[1], pixel[0] }, x + column, y + row, 1, 1);
         }
 }
 

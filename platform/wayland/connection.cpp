@@ -1,8 +1,8 @@
 // The connection to the Wayland compositor (see connection.h).
 #include "platform/wayland/connection.h"
 
-#include "platform/wayland/layer_shell.h"
 #include "output-power-client.h"
+#include "platform/wayland/layer_shell.h"
 #include "xdg-output-client.h"
 
 #include <wayland-client.h>
@@ -28,8 +28,8 @@ struct OutputEvents {
         return nullptr;
     }
 
-    static void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
-    static void Mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+    static void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) { }
+    static void Mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) { }
     static void Done(void* data, wl_output* proxy)
     {
         Connection* connection = Owner(data);
@@ -43,8 +43,8 @@ struct OutputEvents {
     {
         if (Output* output = Find(Owner(data), proxy)) output->Scale = std::max(factor, 1);
     }
-    static void Name(void*, wl_output*, const char*) {}
-    static void Description(void*, wl_output*, const char*) {}
+    static void Name(void*, wl_output*, const char*) { }
+    static void Description(void*, wl_output*, const char*) { }
 
     static void XdgPosition(void* data, zxdg_output_v1* proxy, int32_t x, int32_t y)
     {
@@ -53,7 +53,7 @@ struct OutputEvents {
             output->LogicalY = y;
         }
     }
-    static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) {}
+    static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) { }
     static void XdgDone(void* data, zxdg_output_v1* proxy)
     {
         Connection* connection = Owner(data);
@@ -66,10 +66,10 @@ struct OutputEvents {
     {
         if (Output* output = Find(Owner(data), proxy)) {
             output->Name = name;
-            output->XdgDone = true;   // from version 3 on, wl_output.done closes the description
+            output->XdgDone = true; // from version 3 on, wl_output.done closes the description
         }
     }
-    static void XdgDescription(void*, zxdg_output_v1*, const char*) {}
+    static void XdgDescription(void*, zxdg_output_v1*, const char*) { }
 
     static void PowerMode(void* data, zwlr_output_power_v1* proxy, uint32_t mode)
     {
@@ -96,15 +96,22 @@ struct OutputEvents {
 namespace {
 
 const wl_output_listener kOutputListener = {
-    OutputEvents::Geometry, OutputEvents::Mode, OutputEvents::Done,
-    OutputEvents::Scale, OutputEvents::Name, OutputEvents::Description,
+    OutputEvents::Geometry,
+    OutputEvents::Mode,
+    OutputEvents::Done,
+    OutputEvents::Scale,
+    OutputEvents::Name,
+    OutputEvents::Description,
 };
 const zxdg_output_v1_listener kXdgOutputListener = {
-    OutputEvents::XdgPosition, OutputEvents::XdgSize, OutputEvents::XdgDone,
-    OutputEvents::XdgName, OutputEvents::XdgDescription,
+    OutputEvents::XdgPosition,
+    OutputEvents::XdgSize,
+    OutputEvents::XdgDone,
+    OutputEvents::XdgName,
+    OutputEvents::XdgDescription,
 };
-const zwlr_output_power_v1_listener kPowerListener = {OutputEvents::PowerMode, OutputEvents::PowerFailed};
-const wl_registry_listener kRegistryListener = {Connection::Global, Connection::GlobalRemove};
+const zwlr_output_power_v1_listener kPowerListener = { OutputEvents::PowerMode, OutputEvents::PowerFailed };
+const wl_registry_listener kRegistryListener = { Connection::Global, Connection::GlobalRemove };
 
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t wanted)
@@ -159,7 +166,8 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
         self->m_xdgOutputs = Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : self->m_outputs) self->DescribeOutput(*output);
     } else if (kind == zwlr_output_power_manager_v1_interface.name) {
-        self->m_powerManager = Bind<zwlr_output_power_manager_v1>(registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
+        self->m_powerManager
+            = Bind<zwlr_output_power_manager_v1>(registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
         for (const auto& output : self->m_outputs) self->DescribeOutput(*output);
     } else if (kind == wl_output_interface.name) {
         self->AddOutput(name, version);
@@ -169,8 +177,8 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
 void Connection::GlobalRemove(void* data, wl_registry*, uint32_t name)
 {
     auto* self = static_cast<Connection*>(data);
-    auto found = std::find_if(self->m_outputs.begin(), self->m_outputs.end(),
-                              [name](const auto& output) { return output->GlobalName == name; });
+    auto found = std::find_if(
+        self->m_outputs.begin(), self->m_outputs.end(), [name](const auto& output) { return output->GlobalName == name; });
     if (found == self->m_outputs.end()) return;
     std::unique_ptr<Output> output = std::move(*found);
     self->m_outputs.erase(found);
@@ -272,7 +280,7 @@ void Connection::Dispatch(int timeoutMs)
         wl_display_cancel_read(m_display);
         EndOnLostCompositor();
     }
-    pollfd watch {wl_display_get_fd(m_display), POLLIN, 0};
+    pollfd watch { wl_display_get_fd(m_display), POLLIN, 0 };
     const int ready = ::poll(&watch, 1, timeoutMs);
     if (ready > 0) {
         if (wl_display_read_events(m_display) < 0) EndOnLostCompositor();

@@ -31,14 +31,14 @@ struct Output {
     wl_output* Proxy = nullptr;
     zxdg_output_v1* Xdg = nullptr;
     zwlr_output_power_v1* Power = nullptr;
-    std::string Name;           // "HEADLESS-1", "DP-2": from xdg-output
-    int32_t LogicalX = 0;       // where it lies in the desktop, logical pixels
+    std::string Name; // "HEADLESS-1", "DP-2": from xdg-output
+    int32_t LogicalX = 0; // where it lies in the desktop, logical pixels
     int32_t LogicalY = 0;
     int32_t Scale = 1;
     bool PowerOn = true;
-    bool Announced = false;     // the listener heard of it
-    bool OutputDone = false;    // wl_output's first description is complete
-    bool XdgDone = false;       // xdg-output's too (or there is none)
+    bool Announced = false; // the listener heard of it
+    bool OutputDone = false; // wl_output's first description is complete
+    bool XdgDone = false; // xdg-output's too (or there is none)
 };
 
 // What the host hears of outputs. Each is told once the output is fully
@@ -48,7 +48,7 @@ public:
     virtual ~OutputListener() = default;
     virtual void OutputAdded(Output& output) = 0;
     virtual void OutputRemoved(Output& output) = 0;
-    virtual void OutputChanged(Output& output) = 0;   // scale, place or power
+    virtual void OutputChanged(Output& output) = 0; // scale, place or power
 };
 
 class Connection {

@@ -13,16 +13,18 @@ namespace mv::wayland {
 
 namespace {
 
-const zwlr_layer_surface_v1_listener kLayerListener = {OutputSurfaces::Configure, OutputSurfaces::Closed};
-const wl_callback_listener kFrameListener = {OutputSurfaces::FrameDone};
-const wl_buffer_listener kBufferListener = {OutputSurfaces::BufferReleased};
+const zwlr_layer_surface_v1_listener kLayerListener = { OutputSurfaces::Configure, OutputSurfaces::Closed };
+const wl_callback_listener kFrameListener = { OutputSurfaces::FrameDone };
+const wl_buffer_listener kBufferListener = { OutputSurfaces::BufferReleased };
 
 constexpr const char* kNamespace = "mirvane";
 
 } // namespace
 
 OutputSurfaces::OutputSurfaces(Connection& connection, SurfaceLayer layer, std::optional<std::string> wantedOutput)
-    : m_connection(connection), m_layer(layer), m_wanted(std::move(wantedOutput))
+    : m_connection(connection)
+    , m_layer(layer)
+    , m_wanted(std::move(wantedOutput))
 {
 }
 
@@ -32,7 +34,10 @@ OutputSurfaces::~OutputSurfaces()
     for (const auto& surface : m_surfaces) DestroySurface(*surface);
 }
 
-void OutputSurfaces::Start() { m_connection.SetOutputListener(this); }
+void OutputSurfaces::Start()
+{
+    m_connection.SetOutputListener(this);
+}
 
 // --- outputs --------------------------------------------------------------------------
 
@@ -79,11 +84,14 @@ void OutputSurfaces::CreateSurface(Output& output)
     surface->Owner = this;
     surface->Shows = &output;
     surface->Proxy = wl_compositor_create_surface(m_connection.Compositor());
-    const uint32_t layer = m_layer == SurfaceLayer::Overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
-    surface->Layer = zwlr_layer_shell_v1_get_layer_surface(m_connection.LayerShell(), surface->Proxy, output.Proxy, layer, kNamespace);
+    const uint32_t layer
+        = m_layer == SurfaceLayer::Overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+    surface->Layer
+        = zwlr_layer_shell_v1_get_layer_surface(m_connection.LayerShell(), surface->Proxy, output.Proxy, layer, kNamespace);
     zwlr_layer_surface_v1_add_listener(surface->Layer, &kLayerListener, surface.get());
-    zwlr_layer_surface_v1_set_anchor(surface->Layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_anchor(surface->Layer,
+        ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
+            | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_size(surface->Layer, 0, 0);
     zwlr_layer_surface_v1_set_exclusive_zone(surface->Layer, -1);
     // 1 is "exclusive" from version 4 on and "true" before it: the saver
@@ -152,7 +160,7 @@ void OutputSurfaces::BufferReleased(void* data, wl_buffer*)
 
 OutputFrameState OutputSurfaces::StateOf(const Surface& surface)
 {
-    return {surface.Configured, surface.Shows->PowerOn, surface.Frame != nullptr};
+    return { surface.Configured, surface.Shows->PowerOn, surface.Frame != nullptr };
 }
 
 std::vector<OutputFrameState> OutputSurfaces::States() const
@@ -237,7 +245,7 @@ void OutputSurfaces::DropBuffer(Buffer& buffer)
 std::optional<CursorPoint> OutputSurfaces::OriginOf(const wl_surface* proxy) const
 {
     for (const auto& surface : m_surfaces)
-        if (surface->Proxy == proxy) return CursorPoint {surface->Shows->LogicalX, surface->Shows->LogicalY};
+        if (surface->Proxy == proxy) return CursorPoint { surface->Shows->LogicalX, surface->Shows->LogicalY };
     return std::nullopt;
 }
 
@@ -245,7 +253,7 @@ DesktopMonitors OutputSurfaces::Desktop() const
 {
     DesktopMonitors desktop;
     for (const auto& surface : m_surfaces)
-        desktop.Monitors.push_back({surface->Shows->LogicalX, surface->Shows->LogicalY, surface->Width, surface->Height});
+        desktop.Monitors.push_back({ surface->Shows->LogicalX, surface->Shows->LogicalY, surface->Width, surface->Height });
     return desktop;
 }
 

@@ -23,8 +23,8 @@ struct zwlr_layer_surface_v1;
 namespace mv::wayland {
 
 enum class SurfaceLayer {
-    Overlay,      // the full-screen saver: above every window and panel, takes the keyboard
-    Background,   // the daemon's run: below every window, no input
+    Overlay, // the full-screen saver: above every window and panel, takes the keyboard
+    Background, // the daemon's run: below every window, no input
 };
 
 class OutputSurfaces : public OutputListener {
@@ -79,7 +79,7 @@ private:
         wl_surface* Proxy = nullptr;
         zwlr_layer_surface_v1* Layer = nullptr;
         wl_callback* Frame = nullptr;
-        int32_t Width = 0;    // logical pixels, from the compositor
+        int32_t Width = 0; // logical pixels, from the compositor
         int32_t Height = 0;
         bool Configured = false;
         Buffer Buffers[2];

@@ -51,7 +51,7 @@ public:
     static void KeyboardLeave(void* data, wl_keyboard* keyboard, uint32_t serial, wl_surface* surface);
     static void Key(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t time, uint32_t key, uint32_t state);
     static void Modifiers(void* data, wl_keyboard* keyboard, uint32_t serial, uint32_t depressed, uint32_t latched,
-                          uint32_t locked, uint32_t group);
+        uint32_t locked, uint32_t group);
     static void RepeatInfo(void* data, wl_keyboard* keyboard, int32_t rate, int32_t delay);
     static void PointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
     static void PointerLeave(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface);
@@ -72,7 +72,7 @@ private:
     xkb_context* m_xkb = nullptr;
     xkb_keymap* m_keymap = nullptr;
     xkb_state* m_state = nullptr;
-    std::optional<CursorPoint> m_surfaceOrigin;   // of the surface the pointer is over
+    std::optional<CursorPoint> m_surfaceOrigin; // of the surface the pointer is over
 };
 
 } // namespace mv::wayland

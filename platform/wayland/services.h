@@ -17,17 +17,20 @@ int64_t NowMs();
 
 class WaylandServices : public DesktopServices {
 public:
-    explicit WaylandServices(Connection& connection) : m_connection(connection) {}
+    explicit WaylandServices(Connection& connection)
+        : m_connection(connection)
+    {
+    }
 
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
-    void OpenWebPage(const std::string&) override {}
+    void OpenWebPage(const std::string&) override { }
     // Wayland leaves font smoothing to each client's font configuration.
-    void SwitchOnFontSmoothing() override {}
+    void SwitchOnFontSmoothing() override { }
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
-    void CopyToClipboard(const std::string&) override {}
-    void RequestClipboardText(std::function<void(const std::string&)>) override {}
+    void CopyToClipboard(const std::string&) override { }
+    void RequestClipboardText(std::function<void(const std::string&)>) override { }
 
     // Handles events and runs timers until Quit, or until stop returns true
     // (checked after every wake-up; a signal wakes the loop).
@@ -47,7 +50,7 @@ private:
 
     Connection& m_connection;
     TimerTable m_timers;
-    std::map<int, std::pair<FrameClock, int64_t>> m_deadlines;   // clock and next deadline
+    std::map<int, std::pair<FrameClock, int64_t>> m_deadlines; // clock and next deadline
     std::vector<std::function<void()>> m_posted;
     bool m_quit = false;
     bool m_held = false;

@@ -42,11 +42,12 @@ constexpr PixelFormat kBufferPixels {};
 class WaylandSaver : public SaverWindowHost, public PasswordService {
 public:
     WaylandSaver(Connection& connection, WaylandServices& services)
-        : m_services(services),
-          m_surfaces(connection, SurfaceLayer::Overlay, std::nullopt),
-          m_input(connection, [this](const wl_surface* surface) { return m_surfaces.OriginOf(surface); },
-                  [this](const InputEvent& event) { Input(event); }),
-          m_screen(*this, *this, services, Engine(), Presets(), kBufferPixels)
+        : m_services(services)
+        , m_surfaces(connection, SurfaceLayer::Overlay, std::nullopt)
+        , m_input(
+              connection, [this](const wl_surface* surface) { return m_surfaces.OriginOf(surface); },
+              [this](const InputEvent& event) { Input(event); })
+        , m_screen(*this, *this, services, Engine(), Presets(), kBufferPixels)
     {
         m_input.OnKey = [this](const KeyPress& press) { PromptKey(press); };
     }
@@ -65,22 +66,22 @@ public:
     // SaverWindowHost
     DesktopMonitors DesktopToCover() override { return m_surfaces.Desktop(); }
     // Each output has a surface of its own, placed by the compositor.
-    void PlaceWindow(int32_t, int32_t, int32_t, int32_t) override {}
+    void PlaceWindow(int32_t, int32_t, int32_t, int32_t) override { }
     // Wayland does not tell where the pointer stands: the first position it
     // reports becomes the start (PointerAnchor).
     CursorPoint CursorPosition() override { return {}; }
     void SetInputWatch(bool installed) override { m_watching = installed; }
     // The overlay surfaces take the keyboard for as long as they are shown;
     // Wayland lets no client take the pointer.
-    void SetInputLock(bool) override {}
+    void SetInputLock(bool) override { }
     // The cursor is hidden over the surfaces whenever the pointer enters.
-    void SetCursorVisible(bool) override {}
+    void SetCursorVisible(bool) override { }
     // Each output is tiled from its own corner, in device pixels.
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>&) override { m_surfaces.Draw(frame); }
     void CloseWindow() override { m_services.Quit(); }
     DisplayPowerReading ReadDisplayPower() override
     {
-        return {true, true, AnyOutputLit(m_surfaces.States()) ? DisplayPowerLevel::On : DisplayPowerLevel::Off};
+        return { true, true, AnyOutputLit(m_surfaces.States()) ? DisplayPowerLevel::On : DisplayPowerLevel::Off };
     }
 
     // PasswordService
@@ -95,7 +96,7 @@ private:
     {
         if (m_prompt) return;
         InputEvent input = event;
-        if (input.Kind == InputKind::PointerMove) input = m_anchor.Moved({event.X, event.Y}, StartCursorPos);
+        if (input.Kind == InputKind::PointerMove) input = m_anchor.Moved({ event.X, event.Y }, StartCursorPos);
         if (input.Kind == InputKind::Other) return;
         m_services.Post([this, input] { HandleInput(input); });
     }
@@ -125,7 +126,7 @@ private:
     SeatInput m_input;
     MainScreen m_screen;
     PointerAnchor m_anchor;
-    SaverPasswordPrompt* m_prompt = nullptr;   // while the password is asked for
+    SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
     bool m_watching = false;
 };
 
@@ -167,12 +168,15 @@ void WaylandSaver::PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, i
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-void RequestStop(int) { g_stopRequested = 1; }
+void RequestStop(int)
+{
+    g_stopRequested = 1;
+}
 
 // Without SA_RESTART, so that a signal ends the wait for events at once.
 void StopOnTerminationSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -186,7 +190,8 @@ void StopOnTerminationSignals()
 class BackgroundCanvas : public HostWindowCanvas {
 public:
     BackgroundCanvas(Connection& connection, std::optional<std::string> wantedOutput)
-        : m_connection(connection), m_surfaces(connection, SurfaceLayer::Background, std::move(wantedOutput))
+        : m_connection(connection)
+        , m_surfaces(connection, SurfaceLayer::Background, std::move(wantedOutput))
     {
         m_surfaces.Start();
     }
@@ -198,7 +203,7 @@ public:
         const std::vector<OutputFrameState> states = m_surfaces.States();
         HostWindowInfo info;
         info.Viewable = !states.empty();
-        info.Width = info.Height = 1;   // each surface is tiled at its own size
+        info.Width = info.Height = 1; // each surface is tiled at its own size
         info.DisplayDark = !AnyOutputLit(states);
         info.FullyCovered = std::none_of(states.begin(), states.end(), TakesFrame);
         return info;
@@ -207,7 +212,7 @@ public:
     {
         if (!StopRequested()) m_connection.Dispatch(timeoutMs);
     }
-    void FillBlack(int32_t, int32_t) override {}
+    void FillBlack(int32_t, int32_t) override { }
     void DrawTiled(const FrameImage& frame, int32_t, int32_t) override { m_surfaces.Draw(frame); }
     std::optional<PixelFormat> WordPixels() override { return kBufferPixels; }
     int64_t NowMs() override { return wayland::NowMs(); }
@@ -227,11 +232,15 @@ private:
 
 class WaylandStartupHost : public StartupHost {
 public:
-    explicit WaylandStartupHost(Connection& connection) : m_connection(connection), m_services(connection) {}
+    explicit WaylandStartupHost(Connection& connection)
+        : m_connection(connection)
+        , m_services(connection)
+    {
+    }
 
     MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
-    bool InitialiseApplication() override { return true; }   // connected before the host was chosen
-    int ScreenBitsPerPixel() override { return 32; }         // wl_shm buffers of 32-bit pixels
+    bool InitialiseApplication() override { return true; } // connected before the host was chosen
+    int ScreenBitsPerPixel() override { return 32; } // wl_shm buffers of 32-bit pixels
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
     DesktopServices& Services() override { return m_services; }
     // The X11 host runs these modes (host_choice.h); reaching them here is a
@@ -289,7 +298,7 @@ std::optional<int> RunIfWaylandHost(const std::vector<std::string>& args, const 
         const WaylandProbe probe = ShouldProbeWayland(modeFits, environment) ? Probe(connection.get()) : WaylandProbe::NotTried;
         decision = DecideHost(modeFits, environment, probe);
     } catch (const MvError& error) {
-        decision = {std::nullopt, error.what()};
+        decision = { std::nullopt, error.what() };
     }
     if (!decision.Host) {
         std::fprintf(stderr, "mirvane: %s\n", decision.Error.c_str());

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return 2;
     path.copy(address.sun_path, path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);   // inherited by the program
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0); // inherited by the program
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         std::perror("mv-test-wayland-handover: connect");
         return 1;

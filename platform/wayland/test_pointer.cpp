@@ -28,8 +28,8 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface, 
         g_manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
 }
-void GlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+void GlobalRemove(void*, wl_registry*, uint32_t) { }
+const wl_registry_listener kRegistryListener = { Global, GlobalRemove };
 
 uint32_t Millis()
 {
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     }
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, nullptr);
     int status = 0;
-    Pause(display, 300);   // clients bind the seat's new pointer
+    Pause(display, 300); // clients bind the seat's new pointer
     for (int i = 1; i < argc; ++i) {
         const std::string step = argv[i];
         if (step == "move" && i + 2 < argc) {

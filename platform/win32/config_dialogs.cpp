@@ -31,7 +31,7 @@ WindowPlacement Win32ConfigHost::ConfigWindowPlacement()
     RECT outer {}, client {};
     GetWindowRect(m_window, &outer);
     GetClientRect(m_window, &client);
-    return {outer.left, outer.top, outer.bottom - outer.top, client.bottom - client.top};
+    return { outer.left, outer.top, outer.bottom - outer.top, client.bottom - client.top };
 }
 
 // The dialog's own frame, measured, around its client area at the scale.
@@ -39,8 +39,8 @@ int Win32ConfigHost::DialogOuterHeight(int clientHeight)
 {
     RECT outer {}, client {};
     if (!m_saveWindow || !GetWindowRect(m_saveWindow, &outer) || !GetClientRect(m_saveWindow, &client))
-        return OuterSizeForScale(m_scale.Px(m_form.savescreen.ClientWidth), m_scale.Px(clientHeight), kSaveStyle,
-                                 kSaveExStyle, m_scale)
+        return OuterSizeForScale(
+            m_scale.Px(m_form.savescreen.ClientWidth), m_scale.Px(clientHeight), kSaveStyle, kSaveExStyle, m_scale)
             .cy;
     return (outer.bottom - outer.top) - client.bottom + m_scale.Px(clientHeight);
 }
@@ -56,10 +56,10 @@ void Win32ConfigHost::CloseWindow()
 void Win32ConfigHost::CreateSaveDialog()
 {
     Tsavescreen& dialog = m_form.savescreen;
-    const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
-                                         kSaveExStyle, m_scale);
-    m_saveWindow = CreateWindowExW(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, Utf16(dialog.Caption).c_str(), kSaveStyle, 0, 0,
-                                   outer.cx, outer.cy, m_window, nullptr, m_instance, this);
+    const SIZE outer
+        = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle, kSaveExStyle, m_scale);
+    m_saveWindow = CreateWindowExW(kSaveExStyle | WS_EX_CONTROLPARENT, kSaveClass, Utf16(dialog.Caption).c_str(), kSaveStyle, 0,
+        0, outer.cx, outer.cy, m_window, nullptr, m_instance, this);
 }
 
 // The dialog's own loop: the configuration window takes no input meanwhile,
@@ -68,8 +68,8 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
 {
     // Sized anew: the configuration window may have moved to a monitor of
     // another scale since the last time.
-    const SIZE outer = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle,
-                                         kSaveExStyle, m_scale);
+    const SIZE outer
+        = OuterSizeForScale(m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight), kSaveStyle, kSaveExStyle, m_scale);
     SetWindowPos(m_saveWindow, HWND_TOP, dialog.Left, dialog.Top, outer.cx, outer.cy, 0);
     SetClientSize(m_saveWindow, m_scale.Px(dialog.ClientWidth), m_scale.Px(dialog.ClientHeight));
     EnableWindow(m_window, FALSE);
@@ -83,12 +83,12 @@ void Win32ConfigHost::RunModal(Tsavescreen& dialog)
     while (dialog.ModalResult == kModalNone && IsWindowVisible(m_saveWindow)) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) {
-            PostQuitMessage(static_cast<int>(message.wParam));   // for the program's own loop
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the program's own loop
             break;
         }
         // Enter and Esc are the dialog's wherever the focus is.
-        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE) &&
-            m_binding.WindowKey(FormWindow::SaveDialog, {message.wParam == VK_RETURN ? KeyCode::Enter : KeyCode::Escape}))
+        if (message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)
+            && m_binding.WindowKey(FormWindow::SaveDialog, { message.wParam == VK_RETURN ? KeyCode::Enter : KeyCode::Escape }))
             continue;
         if (IsDialogMessageW(m_saveWindow, &message)) continue;
         TranslateMessage(&message);

@@ -32,11 +32,16 @@ form::MouseButton ButtonOf(UINT message)
 KeyStroke KeyOf(UINT virtualKey, char32_t character)
 {
     KeyStroke key;
-    if (virtualKey == VK_UP) key.Code = KeyCode::Up;
-    else if (virtualKey == VK_DOWN) key.Code = KeyCode::Down;
-    else if (virtualKey == VK_RETURN) key.Code = KeyCode::Enter;
-    else if (virtualKey == VK_ESCAPE) key.Code = KeyCode::Escape;
-    else if (virtualKey >= 'A' && virtualKey <= 'Z') key.Character = virtualKey;
+    if (virtualKey == VK_UP)
+        key.Code = KeyCode::Up;
+    else if (virtualKey == VK_DOWN)
+        key.Code = KeyCode::Down;
+    else if (virtualKey == VK_RETURN)
+        key.Code = KeyCode::Enter;
+    else if (virtualKey == VK_ESCAPE)
+        key.Code = KeyCode::Escape;
+    else if (virtualKey >= 'A' && virtualKey <= 'Z')
+        key.Character = virtualKey;
     if (character) key.Character = character;
     key.Ctrl = GetKeyState(VK_CONTROL) < 0;
     key.Alt = GetKeyState(VK_MENU) < 0;
@@ -58,16 +63,18 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         Paint(window);
         return 0;
     case WM_ERASEBKGND:
-        return 1;   // WM_PAINT covers every pixel
+        return 1; // WM_PAINT covers every pixel
     case WM_MOUSEMOVE:
         m_binding.MouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
-    case WM_DPICHANGED:   // moved to a monitor of another scale
+    case WM_DPICHANGED: // moved to a monitor of another scale
         ApplyScale(DisplayScale(HIWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
         return 0;
-    case WM_SIZE:   // minimised, or back
-        if (wParam == SIZE_MINIMIZED) m_binding.Shown(FormWindow::Config, false);
-        else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) m_binding.Shown(FormWindow::Config, true);
+    case WM_SIZE: // minimised, or back
+        if (wParam == SIZE_MINIMIZED)
+            m_binding.Shown(FormWindow::Config, false);
+        else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+            m_binding.Shown(FormWindow::Config, true);
         return 0;
     case WM_COMMAND:
         if (lParam) Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
@@ -76,9 +83,9 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->code != UDN_DELTAPOS) break;
         m_binding.Arrow(WidgetOf(header->hwndFrom), reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-        return TRUE;   // the arrows keep their own position
+        return TRUE; // the arrows keep their own position
     }
-    case WM_VKEYTOITEM:   // the preset list asks about each key it gets
+    case WM_VKEYTOITEM: // the preset list asks about each key it gets
         return m_binding.Key(WidgetOf(reinterpret_cast<HWND>(lParam)), KeyOf(LOWORD(wParam), 0)) ? -2 : -1;
     case WM_CLOSE:
         m_binding.CloseBox(FormWindow::Config);
@@ -118,7 +125,7 @@ void Win32ConfigHost::Command(int controlId, int code, HWND from)
 void Win32ConfigHost::Paint(HWND window)
 {
     PAINTSTRUCT paint;
-    BeginPaint(window, &paint);   // the class's own DC, which the window canvas holds
+    BeginPaint(window, &paint); // the class's own DC, which the window canvas holds
     m_form.PaintWindow(m_scaledWindowCanvas);
     EndPaint(window, &paint);
 }
@@ -138,7 +145,7 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, WidgetId id, UINT message, 
         PaintPanel(window, id);
         return 0;
     case WM_ERASEBKGND:
-        return 1;   // WM_PAINT covers every pixel
+        return 1; // WM_PAINT covers every pixel
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -151,7 +158,7 @@ LRESULT Win32ConfigHost::OnPanelMessage(HWND window, WidgetId id, UINT message, 
         ReleaseCapture();
         RECT inside {};
         GetClientRect(window, &inside);
-        const POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
         m_binding.Release(id, ButtonOf(message), PtInRect(&inside, at) != 0);
         return 0;
     }
@@ -188,7 +195,7 @@ LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam,
     case WM_CLOSE:
         m_binding.CloseBox(FormWindow::SaveDialog);
         return 0;
-    case WM_DPICHANGED:   // the dialog lies over the configuration window and keeps its scale
+    case WM_DPICHANGED: // the dialog lies over the configuration window and keeps its scale
         return 0;
     default:
         break;
@@ -199,13 +206,13 @@ LRESULT Win32ConfigHost::OnSaveMessage(HWND window, UINT message, WPARAM wParam,
 // Every control window passes its mouse moves on to the binding, which
 // decides by the control under the pointer, and its keys, which the binding
 // may take (a spin edit's arrow keys and refused characters).
-LRESULT CALLBACK Win32ConfigHost::ChildProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                                 DWORD_PTR data)
+LRESULT CALLBACK Win32ConfigHost::ChildProcedure(
+    HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto* self = reinterpret_cast<Win32ConfigHost*>(data);
     if (message == WM_MOUSEMOVE && GetParent(window) == self->m_window) self->ForwardMouseMove(window, lParam);
-    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) &&
-        self->m_binding.Key(self->WidgetOf(window), KeyOf(static_cast<UINT>(wParam), 0)))
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)
+        && self->m_binding.Key(self->WidgetOf(window), KeyOf(static_cast<UINT>(wParam), 0)))
         return 0;
     if (message == WM_CHAR) return self->ForwardCharacter(window, wParam, lParam);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -223,7 +230,7 @@ LRESULT Win32ConfigHost::ForwardCharacter(HWND window, WPARAM wParam, LPARAM lPa
 
 void Win32ConfigHost::ForwardMouseMove(HWND from, LPARAM lParam)
 {
-    POINT at {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
     MapWindowPoints(from, m_window, &at, 1);
     m_binding.MouseMove(at.x, at.y);
 }

@@ -37,7 +37,7 @@ void Win32ConfigHost::RegisterClasses()
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
 
-    windowClass.style = CS_OWNDC;   // one device context for painting and for the live preview
+    windowClass.style = CS_OWNDC; // one device context for painting and for the live preview
     windowClass.lpfnWndProc = ConfigProcedure;
     windowClass.hIcon = LoadIconW(m_instance, MAKEINTRESOURCEW(1));
     windowClass.lpszClassName = kConfigClass;
@@ -72,17 +72,17 @@ bool Win32ConfigHost::Build()
 bool Win32ConfigHost::CreateConfigWindow()
 {
     m_scale = SystemScale();
-    const SIZE outer =
-        OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
+    const SIZE outer
+        = OuterSizeForScale(m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight), kConfigStyle, 0, m_scale);
     const DevicePoint corner = CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), outer.cx, outer.cy);
     m_window = CreateWindowExW(WS_EX_CONTROLPARENT, kConfigClass, Utf16(m_form.Caption).c_str(), kConfigStyle, corner.X, corner.Y,
-                               outer.cx, outer.cy, nullptr, nullptr, m_instance, this);
+        outer.cx, outer.cy, nullptr, nullptr, m_instance, this);
     if (!m_window) return false;
     m_scale = WindowScale(m_window);
     m_scaledWindowCanvas.SetScale(m_scale);
     SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
-    m_services.SetOwner(m_window);   // message boxes and the browser belong to this window
-    m_windowCanvas.SetDc(GetDC(m_window));   // the class's own DC: released with the window
+    m_services.SetOwner(m_window); // message boxes and the browser belong to this window
+    m_windowCanvas.SetDc(GetDC(m_window)); // the class's own DC: released with the window
     return true;
 }
 
@@ -92,7 +92,7 @@ HWND Win32ConfigHost::MakeChild(WidgetId id, const WidgetSetup& setup, const wch
     const DWORD exStyle = lstrcmpW(className, L"EDIT") == 0 || lstrcmpW(className, L"LISTBOX") == 0 ? WS_EX_CLIENTEDGE : 0;
     HWND parent = setup.Window == FormWindow::Config ? m_window : m_saveWindow;
     HWND child = CreateWindowExW(exStyle, className, Utf16(setup.Text).c_str(), style, 0, 0, 1, 1, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + 1 + id)), m_instance, this);
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + 1 + id)), m_instance, this);
     SetWindowSubclass(child, ChildProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return child;
 }
@@ -107,7 +107,7 @@ void Win32ConfigHost::CreateWidget(WidgetId id, const WidgetSetup& setup)
     case WidgetKind::SpinEdit:
         widget.Window = MakeChild(id, setup, L"EDIT", ES_AUTOHSCROLL);
         widget.Arrows = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | (setup.Enabled ? 0 : WS_DISABLED), 0,
-                                        0, 0, 0, m_window, nullptr, m_instance, nullptr);
+            0, 0, 0, m_window, nullptr, m_instance, nullptr);
         // The arrows only report a step; the number is the form's business.
         SendMessageW(widget.Arrows, UDM_SETRANGE32, 0, 100);
         SendMessageW(widget.Arrows, UDM_SETPOS32, 0, 50);
@@ -152,7 +152,7 @@ void Win32ConfigHost::ApplyScale(DisplayScale scale, const RECT* suggested)
     m_scaledWindowCanvas.SetScale(scale);
     if (suggested) {
         SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetClientSize(m_window, m_scale.Px(kConfigClientWidth), m_scale.Px(kConfigClientHeight));
     m_binding.ChangeScale(scale);
@@ -164,7 +164,7 @@ int Win32ConfigHost::Run()
     ShowWindow(m_window, SW_SHOW);
     UpdateWindow(m_window);
     m_binding.Opened();
-    AddDialogWindow(m_window);   // Tab and the arrow keys move between the controls
+    AddDialogWindow(m_window); // Tab and the arrow keys move between the controls
     const int code = RunMessageLoop();
     RemoveDialogWindow(m_window);
     return code;

@@ -6,7 +6,7 @@
 // config_sync.cpp (the driver's updates) and config_dialogs.cpp.
 #pragma once
 
-#include "platform/win32/gdi_canvas.h"   // first: it tames <windows.h>'s TextOut
+#include "platform/win32/gdi_canvas.h" // first: it tames <windows.h>'s TextOut
 
 #include "config/form_binding.h"
 #include "config/scaled_canvas.h"
@@ -23,9 +23,9 @@
 namespace mv::win32 {
 
 constexpr const wchar_t* kConfigClass = L"MirvaneConfigWindow";
-constexpr const wchar_t* kPanelClass = L"MirvanePanel";   // the swatches and the link
+constexpr const wchar_t* kPanelClass = L"MirvanePanel"; // the swatches and the link
 constexpr const wchar_t* kSaveClass = L"MirvaneSaveAs";
-constexpr int kFirstControlId = 100;   // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
+constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL: Enter and Esc do nothing here
 constexpr DWORD kConfigStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kSaveStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kSaveExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
@@ -60,8 +60,11 @@ private:
 class Win32ConfigHost : public ConfigHost, public FormDriver {
 public:
     Win32ConfigHost(HINSTANCE instance, Win32DesktopServices& services)
-        : m_instance(instance), m_services(services), m_form(*this, services, Engine(), Presets()), m_binding(m_form, *this),
-          m_saver(false, services)
+        : m_instance(instance)
+        , m_services(services)
+        , m_form(*this, services, Engine(), Presets())
+        , m_binding(m_form, *this)
+        , m_saver(false, services)
     {
     }
     ~Win32ConfigHost() override;
@@ -124,15 +127,15 @@ private:
     Win32DesktopServices& m_services;
     Tconfigscreen m_form;
     FormBinding m_binding;
-    Utf16Typing m_typing;   // a character's first UTF-16 half, until its second comes
+    Utf16Typing m_typing; // a character's first UTF-16 half, until its second comes
     HWND m_window = nullptr;
     HWND m_saveWindow = nullptr;
     GdiCanvas m_windowCanvas;
-    DisplayScale m_scale;   // the scale of the monitor the window is on
-    ScaledCanvas m_scaledWindowCanvas {m_windowCanvas, m_scale};
-    SaverWindow m_saver;   // ends no program: a test run
+    DisplayScale m_scale; // the scale of the monitor the window is on
+    ScaledCanvas m_scaledWindowCanvas { m_windowCanvas, m_scale };
+    SaverWindow m_saver; // ends no program: a test run
     FontCache m_fonts;
-    std::vector<Widget> m_widgets;   // by WidgetId
+    std::vector<Widget> m_widgets; // by WidgetId
 };
 
 } // namespace mv::win32

@@ -47,7 +47,7 @@ void Win32DesktopServices::CopyToClipboard(const std::string& text)
         return;
     }
     EmptyClipboard();
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);   // the clipboard owns it once it is set
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory); // the clipboard owns it once it is set
     CloseClipboard();
 }
 
@@ -83,7 +83,10 @@ void Win32DesktopServices::OpenWebPage(const std::string& address)
     ShellExecuteW(m_owner, nullptr, Utf16(address).c_str(), L"", L".", SW_SHOWNORMAL);
 }
 
-void Win32DesktopServices::SwitchOnFontSmoothing() { win32::SwitchOnFontSmoothing(); }
+void Win32DesktopServices::SwitchOnFontSmoothing()
+{
+    win32::SwitchOnFontSmoothing();
+}
 
 bool Win32DesktopServices::EnsureTimerWindow()
 {
@@ -93,7 +96,7 @@ bool Win32DesktopServices::EnsureTimerWindow()
     windowClass.lpfnWndProc = TimerProcedure;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kTimerClass;
-    RegisterClassW(&windowClass);   // fails harmlessly when already registered
+    RegisterClassW(&windowClass); // fails harmlessly when already registered
     m_timerWindow = CreateWindowExW(0, kTimerClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     if (m_timerWindow) SetWindowLongPtrW(m_timerWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return m_timerWindow != nullptr;
@@ -120,7 +123,7 @@ LRESULT CALLBACK Win32DesktopServices::TimerProcedure(HWND window, UINT message,
     auto* self = reinterpret_cast<Win32DesktopServices*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message != WM_TIMER || !self) return DefWindowProcW(window, message, wParam, lParam);
     const int id = static_cast<int>(wParam);
-    if (!self->m_timers.Fire(id)) KillTimer(window, wParam);   // stopped by its own tick
+    if (!self->m_timers.Fire(id)) KillTimer(window, wParam); // stopped by its own tick
     return 0;
 }
 

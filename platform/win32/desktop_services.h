@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-
 namespace mv::win32 {
 
 class Win32DesktopServices : public DesktopServices {
@@ -37,7 +36,7 @@ private:
     HWND ClipboardOwner();
 
     HWND m_owner = nullptr;
-    HWND m_timerWindow = nullptr;   // receives WM_TIMER, made on first use
+    HWND m_timerWindow = nullptr; // receives WM_TIMER, made on first use
     TimerTable m_timers;
 };
 

@@ -5,8 +5,7 @@ namespace mv::win32 {
 namespace {
 
 // Windows 10's functions, looked up once: older systems lack them.
-template <typename Function>
-Function User32Function(const char* name)
+template <typename Function> Function User32Function(const char* name)
 {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
@@ -38,10 +37,10 @@ DisplayScale WindowScale(HWND window)
 SIZE OuterSizeForScale(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, DisplayScale scale)
 {
     static const auto adjustForDpi = User32Function<AdjustForDpiFunction>("AdjustWindowRectExForDpi");
-    RECT rect {0, 0, clientWidth, clientHeight};
+    RECT rect { 0, 0, clientWidth, clientHeight };
     if (!adjustForDpi || !adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(scale.Dpi())))
         AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-    return {rect.right - rect.left, rect.bottom - rect.top};
+    return { rect.right - rect.left, rect.bottom - rect.top };
 }
 
 // The frame a system draws at a scale can differ from what it computes for

@@ -41,6 +41,9 @@ bool Win32ConfigurationClaim::RaiseConfigurationWindow()
     return true;
 }
 
-void Win32ConfigurationClaim::Pause(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+void Win32ConfigurationClaim::Pause(int milliseconds)
+{
+    Sleep(static_cast<DWORD>(milliseconds));
+}
 
 } // namespace mv::win32

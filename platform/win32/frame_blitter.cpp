@@ -13,7 +13,7 @@ BITMAPINFO TopDownWords(int edge)
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = edge;
-    info.bmiHeader.biHeight = -edge;   // negative: rows top-down
+    info.bmiHeader.biHeight = -edge; // negative: rows top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -60,7 +60,7 @@ FrameBlitter::~FrameBlitter()
 
 void FrameBlitter::Upload(const FrameImage& frame)
 {
-    GdiFlush();   // GDI may still be reading the last frame
+    GdiFlush(); // GDI may still be reading the last frame
     const bool asItIs = frame.HasWordPixels() && frame.WordFormat() == kDibFormat;
     for (int y = 0; y < frame.Height(); ++y) {
         uint32_t* row = m_bits + static_cast<size_t>(y) * kMaxImageSize;
@@ -98,7 +98,7 @@ void FrameBlitter::FillArea(HDC target, int tileWidth, int tileHeight, const Til
         for (int64_t x = FirstCopy(clip.Left, area.OriginX, tileWidth); x < clip.Right(); x += tileWidth) {
             const int64_t left = std::max<int64_t>(x, clip.Left), right = std::min<int64_t>(x + tileWidth, clip.Right());
             BitBlt(target, int(left), int(top), int(right - left), int(bottom - top), m_memory, int(left - x), int(top - y),
-                   SRCCOPY);
+                SRCCOPY);
         }
     }
 }

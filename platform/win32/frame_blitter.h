@@ -15,7 +15,7 @@ namespace mv::win32 {
 
 class FrameBlitter {
 public:
-    static constexpr PixelFormat kDibFormat {0xFF0000, 0x00FF00, 0x0000FF};
+    static constexpr PixelFormat kDibFormat { 0xFF0000, 0x00FF00, 0x0000FF };
 
     FrameBlitter();
     ~FrameBlitter();
@@ -36,7 +36,7 @@ private:
     HDC m_memory = nullptr;
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_previous = nullptr;
-    uint32_t* m_bits = nullptr;   // kMaxImageSize x kMaxImageSize, top-down
+    uint32_t* m_bits = nullptr; // kMaxImageSize x kMaxImageSize, top-down
 };
 
 } // namespace mv::win32

@@ -6,11 +6,14 @@
 
 namespace mv::win32 {
 
-COLORREF ToColorRef(Colour colour) { return RGB(colour.Red, colour.Green, colour.Blue); }
+COLORREF ToColorRef(Colour colour)
+{
+    return RGB(colour.Red, colour.Green, colour.Blue);
+}
 
 Colour FromColorRef(COLORREF colour)
 {
-    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    return { GetRValue(colour), GetGValue(colour), GetBValue(colour) };
 }
 
 SystemColours DesktopColours()
@@ -23,18 +26,22 @@ SystemColours DesktopColours()
     return colours;
 }
 
-int FontHeightForPoints(int points, int dpi) { return -PixelsForPoints(points, dpi); }
+int FontHeightForPoints(int points, int dpi)
+{
+    return -PixelsForPoints(points, dpi);
+}
 
 HFONT CreateGdiFont(const FontSpec& font)
 {
     // Any character set: the font's glyphs for every language, not its
     // Western ones alone.
     return CreateFontW(FontHeightForPoints(font.SizePoints, font.Dpi), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL,
-                       font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, Utf16(font.Name).c_str());
+        font.Italic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+        DEFAULT_PITCH | FF_SWISS, Utf16(font.Name).c_str());
 }
 
-GdiCanvas::GdiCanvas(HDC dc) : m_system(DesktopColours())
+GdiCanvas::GdiCanvas(HDC dc)
+    : m_system(DesktopColours())
 {
     SetDc(dc);
 }
@@ -87,7 +94,7 @@ void GdiCanvas::MoveTo(int x, int y)
 
 void GdiCanvas::LineTo(int x, int y)
 {
-    if (m_dc) ::LineTo(m_dc, x, y);   // leaves out (x, y), as the layouts expect
+    if (m_dc) ::LineTo(m_dc, x, y); // leaves out (x, y), as the layouts expect
 }
 
 void GdiCanvas::SetBrushColour(Colour colour)
@@ -105,7 +112,7 @@ void GdiCanvas::SetBrushClear(bool clear)
 void GdiCanvas::FillRect(int left, int top, int right, int bottom)
 {
     if (!m_dc || m_brushClear || right <= left || bottom <= top) return;
-    const RECT rect {left, top, right, bottom};
+    const RECT rect { left, top, right, bottom };
     HBRUSH brush = CreateSolidBrush(ToColorRef(m_brushColour));
     ::FillRect(m_dc, &rect, brush);
     DeleteObject(brush);
@@ -147,7 +154,7 @@ void GdiCanvas::CopyBgrPixels(int x, int y, int width, int height, const uint8_t
 {
     if (!m_dc || width <= 0 || height <= 0) return;
     BITMAPINFO info {};
-    info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = { sizeof info.bmiHeader, width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0 };
     if (stride == ((3 * width + 3) & ~3)) {
         SetDIBitsToDevice(m_dc, x, y, width, height, 0, 0, 0, height, rows, &info, DIB_RGB_COLORS);
         return;
@@ -157,7 +164,7 @@ void GdiCanvas::CopyBgrPixels(int x, int y, int width, int height, const uint8_t
     std::string row(static_cast<size_t>((3 * width + 3) & ~3), '\0');
     for (int line = 0; line < height; ++line) {
         row.replace(0, static_cast<size_t>(3 * width), reinterpret_cast<const char*>(rows + static_cast<size_t>(line) * stride),
-                    static_cast<size_t>(3 * width));
+            static_cast<size_t>(3 * width));
         SetDIBitsToDevice(m_dc, x, y + line, width, 1, 0, 0, 0, 1, row.data(), &info, DIB_RGB_COLORS);
     }
 }

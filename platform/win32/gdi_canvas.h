@@ -2,7 +2,7 @@
 #pragma once
 
 #include <windows.h>
-#undef TextOut   // <windows.h> maps it to TextOutA, which would rename the method
+#undef TextOut // <windows.h> maps it to TextOutA, which would rename the method
 
 #include "common/canvas.h"
 
@@ -47,7 +47,7 @@ private:
     HPEN m_pen = nullptr;
     HFONT m_gdiFont = nullptr;
     Colour m_penColour;
-    Colour m_brushColour {255, 255, 255};
+    Colour m_brushColour { 255, 255, 255 };
     Colour m_fontColour;
     bool m_brushClear = false;
     FontSpec m_font;

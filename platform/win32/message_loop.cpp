@@ -30,7 +30,7 @@ bool IsDialogKey(MSG& message)
 void Handle(MSG& message)
 {
     if (MessageHook& hook = Hook()) {
-        const MessageHook current = hook;   // the hook may remove itself
+        const MessageHook current = hook; // the hook may remove itself
         current(message);
     }
     if (IsDialogKey(message)) return;
@@ -40,9 +40,15 @@ void Handle(MSG& message)
 
 } // namespace
 
-void SetMessageHook(MessageHook hook) { Hook() = std::move(hook); }
+void SetMessageHook(MessageHook hook)
+{
+    Hook() = std::move(hook);
+}
 
-void AddDialogWindow(HWND window) { DialogWindows().push_back(window); }
+void AddDialogWindow(HWND window)
+{
+    DialogWindows().push_back(window);
+}
 
 void RemoveDialogWindow(HWND window)
 {
@@ -66,7 +72,7 @@ void ProcessMessages()
     MSG message {};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));   // for the loop that owns it
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that owns it
             return;
         }
         Handle(message);
@@ -85,7 +91,7 @@ InputEvent ClassifyMessage(UINT message, WPARAM, LPARAM lParam)
     case WM_KEYDOWN:
         event.Kind = InputKind::KeyDown;
         break;
-    case WM_SYSKEYDOWN:   // Alt, keys held with Alt, and F10
+    case WM_SYSKEYDOWN: // Alt, keys held with Alt, and F10
         event.Kind = InputKind::SystemKey;
         break;
     case WM_LBUTTONDOWN:

@@ -4,7 +4,10 @@
 
 namespace mv::win32 {
 
-PreviewCanvas::PreviewCanvas(HWND host) : m_host(host) {}
+PreviewCanvas::PreviewCanvas(HWND host)
+    : m_host(host)
+{
+}
 
 PreviewCanvas::~PreviewCanvas()
 {
@@ -39,7 +42,7 @@ HDC PreviewCanvas::DeviceContext()
 
 void PreviewCanvas::FillBlack(int32_t width, int32_t height)
 {
-    const RECT rect {0, 0, width, height};
+    const RECT rect { 0, 0, width, height };
     if (HDC dc = DeviceContext()) FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
@@ -48,7 +51,10 @@ void PreviewCanvas::DrawTiled(const FrameImage& frame, int32_t width, int32_t he
     m_blitter.DrawTiled(DeviceContext(), frame, width, height);
 }
 
-int64_t PreviewCanvas::NowMs() { return static_cast<int64_t>(GetTickCount64()); }
+int64_t PreviewCanvas::NowMs()
+{
+    return static_cast<int64_t>(GetTickCount64());
+}
 
 void PreviewCanvas::SleepUntil(int64_t deadlineMs)
 {

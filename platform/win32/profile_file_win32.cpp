@@ -20,13 +20,16 @@ constexpr DWORD kLargestKeyListSize = 64u << 20;
 
 } // namespace
 
-PrivateProfileFile::PrivateProfileFile(std::string fileName) : m_fileName(std::move(fileName)) {}
+PrivateProfileFile::PrivateProfileFile(std::string fileName)
+    : m_fileName(std::move(fileName))
+{
+}
 
 std::optional<std::string> PrivateProfileFile::ReadValue(const std::string& section, const std::string& key)
 {
     wchar_t buffer[kMaxProfileValueLength + 1] = {};
     const DWORD length = GetPrivateProfileStringW(Utf16(section).c_str(), Utf16(key).c_str(), kMissingMarker, buffer,
-                                                  kMaxProfileValueLength + 1, Utf16(m_fileName).c_str());
+        kMaxProfileValueLength + 1, Utf16(m_fileName).c_str());
     const std::wstring_view value(buffer, length);
     if (value == kMissingMarker) return std::nullopt;
     // As many bytes as any settings file gives, cut before a character.
@@ -47,7 +50,7 @@ std::vector<std::string> PrivateProfileFile::KeyNames(const std::string& section
         const DWORD size = static_cast<DWORD>(buffer.size());
         const DWORD used = GetPrivateProfileStringW(wideSection.c_str(), nullptr, L"", buffer.data(), size, wideFile.c_str());
         if (used + 2 < size || size >= kLargestKeyListSize) {
-            const std::string names = Utf8(std::wstring_view(buffer.data(), used));   // the zeros stay
+            const std::string names = Utf8(std::wstring_view(buffer.data(), used)); // the zeros stay
             return SplitZeroSeparated(names.data(), names.size());
         }
         buffer.assign(buffer.size() * 4, L'\0');

@@ -13,7 +13,10 @@ namespace {
 
 class Handle {
 public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    explicit Handle(HANDLE handle)
+        : m_handle(handle)
+    {
+    }
     ~Handle()
     {
         if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
@@ -37,8 +40,9 @@ UINT SystemAnsiCodePage()
 {
     DWORD codePage = 0;
     if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR)) == 0 ||
-        codePage == 0 || codePage == CP_UTF8)
+            reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR))
+            == 0
+        || codePage == 0 || codePage == CP_UTF8)
         return 1252;
     return codePage;
 }
@@ -54,8 +58,8 @@ FileContents ReadRegularFile(const std::filesystem::path& path, size_t maxBytes)
         contents.status = FileContents::Result::NotRegular;
         return contents;
     }
-    const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         contents.status = NamesNothing(GetLastError()) ? FileContents::Result::Missing : FileContents::Result::Unreadable;
         return contents;

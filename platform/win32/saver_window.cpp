@@ -15,7 +15,7 @@ namespace mv::win32 {
 namespace {
 
 // GUID_CONSOLE_DISPLAY_STATE, spelt out: the headers only declare it.
-constexpr GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+constexpr GUID kConsoleDisplayState = { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47 } };
 constexpr const wchar_t* kSaverClass = L"MirvaneSaverWindow";
 // The task list and the taskbar show the saver under the program's name.
 constexpr const wchar_t* kSaverCaption = L"Mirvane";
@@ -27,7 +27,7 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     info.cbSize = sizeof info;
     if (!GetMonitorInfoW(monitor, &info)) return TRUE;
     const RECT& r = info.rcMonitor;
-    const ScreenRect rect {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    const ScreenRect rect { r.left, r.top, r.right - r.left, r.bottom - r.top };
     auto& monitors = *reinterpret_cast<std::vector<ScreenRect>*>(data);
     if (info.dwFlags & MONITORINFOF_PRIMARY)
         monitors.insert(monitors.begin(), rect);
@@ -41,7 +41,7 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 InputEvent OnScreen(InputEvent event, HWND window)
 {
     if (event.Kind != InputKind::PointerMove || !window) return event;
-    POINT point {event.X, event.Y};
+    POINT point { event.X, event.Y };
     ClientToScreen(window, &point);
     event.X = point.x;
     event.Y = point.y;
@@ -52,7 +52,10 @@ InputEvent OnScreen(InputEvent event, HWND window)
 
 // --- password ---------------------------------------------------------------------
 
-bool SystemPasswords::IsPasswordOn() { return ReadPasswordSetting() == PasswordSetting::On; }
+bool SystemPasswords::IsPasswordOn()
+{
+    return ReadPasswordSetting() == PasswordSetting::On;
+}
 
 // A missing PASSWORD.CPL or entry lets the saver end: a check that cannot be
 // made must not lock the user out.
@@ -64,7 +67,8 @@ bool SystemPasswords::VerifyPassword()
 // --- window -----------------------------------------------------------------------
 
 SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services)
-    : m_endsProgram(endsProgram), m_screen(*this, m_passwords, services, Engine(), Presets(), FrameBlitter::kDibFormat)
+    : m_endsProgram(endsProgram)
+    , m_screen(*this, m_passwords, services, Engine(), Presets(), FrameBlitter::kDibFormat)
 {
 }
 
@@ -83,12 +87,12 @@ bool SaverWindow::Create(HINSTANCE instance, HWND owner)
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = kSaverClass;
-    RegisterClassW(&windowClass);   // fails harmlessly when already registered
-    m_window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr,
-                               instance, this);
+    RegisterClassW(&windowClass); // fails harmlessly when already registered
+    m_window = CreateWindowExW(WS_EX_TOPMOST, kSaverClass, kSaverCaption, WS_POPUP, 0, 0, 0, 0, owner, nullptr, instance, this);
     m_passwords.SetOwner(m_window);
     // The system tells the window when the display goes off and on again.
-    if (m_window) m_powerNotification = RegisterPowerSettingNotification(m_window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (m_window)
+        m_powerNotification = RegisterPowerSettingNotification(m_window, &kConsoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
     return m_window != nullptr;
 }
 
@@ -106,9 +110,9 @@ void SaverWindow::Show()
 DesktopMonitors SaverWindow::DesktopToCover()
 {
     DesktopMonitors desktop;
-    desktop.Screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    if (desktop.Screen.Empty()) desktop.Screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    desktop.Screen = { GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+        GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) };
+    if (desktop.Screen.Empty()) desktop.Screen = { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
     EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&desktop.Monitors));
     return desktop;
 }
@@ -122,7 +126,7 @@ CursorPoint SaverWindow::CursorPosition()
 {
     POINT point {};
     GetCursorPos(&point);
-    return {point.x, point.y};
+    return { point.x, point.y };
 }
 
 void SaverWindow::SetInputWatch(bool installed)
@@ -146,7 +150,10 @@ void SaverWindow::SetInputLock(bool lockedOut)
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, lockedOut ? TRUE : FALSE, &previous, 0);
 }
 
-void SaverWindow::SetCursorVisible(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
+void SaverWindow::SetCursorVisible(bool visible)
+{
+    ShowCursor(visible ? TRUE : FALSE);
+}
 
 void SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas)
 {
@@ -158,7 +165,7 @@ void SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileArea>
 void SaverWindow::CloseWindow()
 {
     if (m_endsProgram) {
-        DestroyWindow(m_window);   // WM_DESTROY hides it and ends the loop
+        DestroyWindow(m_window); // WM_DESTROY hides it and ends the loop
         return;
     }
     ShowWindow(m_window, SW_HIDE);
@@ -172,8 +179,7 @@ void SaverWindow::CloseWindow()
 // on (1) or dimmed (2), which still shows the frames.
 void SaverWindow::DisplayPowerChanged(const POWERBROADCAST_SETTING* setting)
 {
-    if (!setting || !IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD))
-        return;
+    if (!setting || !IsEqualGUID(setting->PowerSetting, kConsoleDisplayState) || setting->DataLength < sizeof(DWORD)) return;
     DWORD state = 0;
     std::memcpy(&state, setting->Data, sizeof state);
     m_screen.View().SetDisplayDark(state == 0);
@@ -199,7 +205,7 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_ACTIVATEAPP:
         // Activation messages are sent straight to the window and never pass
         // the loop's hook: losing the activation to another program is input.
-        if (!wParam) m_screen.MessageFilter({InputKind::Activation, 0, 0});
+        if (!wParam) m_screen.MessageFilter({ InputKind::Activation, 0, 0 });
         return 0;
     case WM_POWERBROADCAST:
         if (wParam == PBT_POWERSETTINGCHANGE) {

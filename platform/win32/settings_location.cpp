@@ -5,6 +5,7 @@
 #include "presets/mv_util.h"
 
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -47,7 +48,10 @@ std::filesystem::path WindowsDirectory()
 
 } // namespace
 
-std::unique_ptr<ProfileFile> OpenSettingsFile() { return OpenSettingsFileIn(RoamingAppDataFolder()); }
+std::unique_ptr<ProfileFile> OpenSettingsFile()
+{
+    return OpenSettingsFileIn(RoamingAppDataFolder());
+}
 
 std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roamingFolder)
 {

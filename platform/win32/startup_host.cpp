@@ -19,7 +19,10 @@ constexpr const wchar_t* kProgramTitle = L"Mirvane";
 
 } // namespace
 
-HWND WindowFromId(uint32_t id) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(id)); }
+HWND WindowFromId(uint32_t id)
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(id));
+}
 
 StartupHost::MarkerResult Win32StartupHost::TakeSaverMarker()
 {
@@ -36,12 +39,15 @@ StartupHost::MarkerResult Win32StartupHost::TakeSaverMarker()
 
 bool Win32StartupHost::InitialiseApplication()
 {
-    INITCOMMONCONTROLSEX controls {sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+    INITCOMMONCONTROLSEX controls { sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS };
     InitCommonControlsEx(&controls);
     return true;
 }
 
-int Win32StartupHost::ScreenBitsPerPixel() { return DesktopBitsPerPixel(); }
+int Win32StartupHost::ScreenBitsPerPixel()
+{
+    return DesktopBitsPerPixel();
+}
 
 // A GUI program has no console to speak of: the error is shown in a box, and
 // also written to the standard error stream for whoever started the program.
@@ -66,7 +72,10 @@ int Win32StartupHost::RunSaver()
     return RunMessageLoop();
 }
 
-int Win32StartupHost::RunConfiguration() { return RunConfigurationWindow(m_instance, m_services); }
+int Win32StartupHost::RunConfiguration()
+{
+    return RunConfigurationWindow(m_instance, m_services);
+}
 
 int Win32StartupHost::RunPreview(uint32_t hostWindow)
 {

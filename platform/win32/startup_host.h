@@ -13,7 +13,10 @@ namespace mv::win32 {
 
 class Win32StartupHost : public StartupHost {
 public:
-    explicit Win32StartupHost(HINSTANCE instance) : m_instance(instance) {}
+    explicit Win32StartupHost(HINSTANCE instance)
+        : m_instance(instance)
+    {
+    }
 
     MarkerResult TakeSaverMarker() override;
     bool InitialiseApplication() override;

@@ -3,6 +3,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
+
 #include <sddl.h>
 
 #include <vector>
@@ -18,7 +19,10 @@ using PwdChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
 // A library loaded for one call and freed on every way out.
 class LoadedLibrary {
 public:
-    explicit LoadedLibrary(const std::string& path) : m_module(LoadLibraryW(Utf16(path).c_str())) {}
+    explicit LoadedLibrary(const std::string& path)
+        : m_module(LoadLibraryW(Utf16(path).c_str()))
+    {
+    }
     ~LoadedLibrary()
     {
         if (m_module) FreeLibrary(m_module);
@@ -59,7 +63,7 @@ SaverSemaphore TakeSaverSemaphore(const char* name)
         CloseHandle(semaphore);
         return SaverSemaphore::HeldElsewhere;
     }
-    return SaverSemaphore::Taken;   // held until the process ends
+    return SaverSemaphore::Taken; // held until the process ends
 }
 
 namespace {
@@ -125,7 +129,7 @@ ConfigurationMutex TakeConfigurationMutex(const std::wstring& name)
         CloseHandle(mutex);
         return ConfigurationMutex::HeldElsewhere;
     }
-    return ConfigurationMutex::Taken;   // held until the process ends
+    return ConfigurationMutex::Taken; // held until the process ends
 }
 
 int DesktopBitsPerPixel()
@@ -146,7 +150,8 @@ PasswordSetting ReadPasswordSetting(const char* key)
     DWORD type = 0;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LONG status = RegQueryValueExW(opened, Utf16(kUsePasswordValue).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG status
+        = RegQueryValueExW(opened, Utf16(kUsePasswordValue).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return PasswordSetting::Unreadable;
     return value != 0 ? PasswordSetting::On : PasswordSetting::Off;

@@ -9,7 +9,7 @@
 
 namespace mv::win32 {
 
-using WindowHandle = void*;   // an HWND
+using WindowHandle = void*; // an HWND
 
 // --- system directory -------------------------------------------------------
 
@@ -25,9 +25,9 @@ std::string SystemDirectoryFile(const std::string& file);
 inline constexpr const char* kSaverSemaphoreName = "SimpleSaverSemaphore";
 
 enum class SaverSemaphore {
-    Taken,           // this process is the one full-screen saver
-    HeldElsewhere,   // the name existed: another saver runs
-    Unavailable,     // no semaphore could be made: run without one
+    Taken, // this process is the one full-screen saver
+    HeldElsewhere, // the name existed: another saver runs
+    Unavailable, // no semaphore could be made: run without one
 };
 
 // Creates the named semaphore (count 0, maximum 1) and keeps its handle for
@@ -43,9 +43,9 @@ SaverSemaphore TakeSaverSemaphore(const char* name = kSaverSemaphoreName);
 std::wstring ConfigurationMutexName();
 
 enum class ConfigurationMutex {
-    Taken,           // this process runs the one configuration window
-    HeldElsewhere,   // the name existed: another configuration window runs
-    Unavailable,     // no mutex could be made: run without one
+    Taken, // this process runs the one configuration window
+    HeldElsewhere, // the name existed: another configuration window runs
+    Unavailable, // no mutex could be made: run without one
 };
 
 // Creates the named mutex and keeps its handle for the life of the process,
@@ -71,8 +71,8 @@ inline constexpr const char* kDesktopKey = "Control Panel\\Desktop";
 inline constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
 
 enum class PasswordSetting {
-    KeyMissing,   // the key does not open
-    Unreadable,   // the value is missing or not a number (REG_DWORD)
+    KeyMissing, // the key does not open
+    Unreadable, // the value is missing or not a number (REG_DWORD)
     Off,
     On,
 };
@@ -81,10 +81,10 @@ enum class PasswordSetting {
 PasswordSetting ReadPasswordSetting(const char* key = kDesktopKey);
 
 enum class PasswordCheck {
-    Accepted,    // VerifyScreenSavePwd returned nonzero
-    Refused,     // it returned zero: wrong password or Cancel
-    NoLibrary,   // the library does not load
-    NoEntry,     // it has no VerifyScreenSavePwd
+    Accepted, // VerifyScreenSavePwd returned nonzero
+    Refused, // it returned zero: wrong password or Cancel
+    NoLibrary, // the library does not load
+    NoEntry, // it has no VerifyScreenSavePwd
 };
 
 // Calls VerifyScreenSavePwd(owner) of the library at libraryPath (the
@@ -92,7 +92,7 @@ enum class PasswordCheck {
 PasswordCheck VerifyScreenSavePassword(WindowHandle owner, const std::string& libraryPath);
 
 enum class PasswordChangeCall {
-    Called,      // PwdChangePasswordA was called; its result is not used
+    Called, // PwdChangePasswordA was called; its result is not used
     NoLibrary,
     NoEntry,
 };

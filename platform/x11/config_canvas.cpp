@@ -20,15 +20,18 @@ constexpr Fl_Font kSmallFaces = FL_FREE_FONT + 4;
 void RegisterFamily(Fl_Font first, const char* family)
 {
     // FLTK's Xft names carry the style in their first character.
-    static const char styles[4] = {' ', 'B', 'I', 'P'};
-    static std::deque<std::string> names;   // FLTK keeps the pointers
+    static const char styles[4] = { ' ', 'B', 'I', 'P' };
+    static std::deque<std::string> names; // FLTK keeps the pointers
     for (int i = 0; i < 4; ++i) {
         names.push_back(std::string(1, styles[i]) + family);
         Fl::set_font(static_cast<Fl_Font>(first + i), names.back().c_str());
     }
 }
 
-Fl_Color ToFl(Colour colour) { return fl_rgb_color(colour.Red, colour.Green, colour.Blue); }
+Fl_Color ToFl(Colour colour)
+{
+    return fl_rgb_color(colour.Red, colour.Green, colour.Blue);
+}
 
 } // namespace
 
@@ -77,7 +80,10 @@ void FlCanvas::FillRect(int left, int top, int right, int bottom)
     End();
 }
 
-void FlCanvas::ApplyFont() { fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints, m_font.Dpi)); }
+void FlCanvas::ApplyFont()
+{
+    fl_font(FaceFor(m_font), PixelsForPoints(m_font.SizePoints, m_font.Dpi));
+}
 
 void FlCanvas::TextOut(int x, int y, std::string_view text)
 {

@@ -20,7 +20,11 @@ Fl_Font FaceFor(const FontSpec& font);
 // with its own (0, 0) at (originX, originY) of the drawable.
 class FlCanvas : public Canvas {
 public:
-    explicit FlCanvas(int originX = 0, int originY = 0) : m_originX(originX), m_originY(originY) {}
+    explicit FlCanvas(int originX = 0, int originY = 0)
+        : m_originX(originX)
+        , m_originY(originY)
+    {
+    }
 
     void SetPenColour(Colour colour) override { m_pen = colour; }
     void MoveTo(int x, int y) override;
@@ -38,7 +42,7 @@ public:
 protected:
     // Makes the target current; false when there is nothing to draw on.
     virtual bool Begin() { return true; }
-    virtual void End() {}
+    virtual void End() { }
 
 private:
     void ApplyFont();
@@ -46,19 +50,22 @@ private:
     int m_originX;
     int m_originY;
     Colour m_pen;
-    Colour m_brush {255, 255, 255};
+    Colour m_brush { 255, 255, 255 };
     bool m_brushClear = false;
     FontSpec m_font;
     Colour m_fontColour;
     int m_penX = 0;
     int m_penY = 0;
-    std::vector<uint8_t> m_rgb;   // grows to the largest tile once, then stays
+    std::vector<uint8_t> m_rgb; // grows to the largest tile once, then stays
 };
 
 // Draws on a shown window outside its draw(), as the preview does.
 class LiveWindowCanvas : public FlCanvas {
 public:
-    explicit LiveWindowCanvas(Fl_Window& window) : m_window(window) {}
+    explicit LiveWindowCanvas(Fl_Window& window)
+        : m_window(window)
+    {
+    }
 
 protected:
     bool Begin() override;

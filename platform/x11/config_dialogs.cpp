@@ -12,7 +12,7 @@ bool X11ConfigHost::ExecuteColourDialog(Colour& colour)
 {
     uchar red = colour.Red, green = colour.Green, blue = colour.Blue;
     if (!ChooseColour("Colour", red, green, blue, m_binding.Scale())) return false;
-    colour = {red, green, blue};
+    colour = { red, green, blue };
     return true;
 }
 
@@ -21,7 +21,7 @@ WindowPlacement X11ConfigHost::ConfigWindowPlacement()
     const int border = BorderWidth();
     const int outerHeight = m_window->decorated_h();
     const int titleHeight = outerHeight - m_window->h() - border;
-    return {m_window->x() - border, m_window->y() - titleHeight, outerHeight, m_window->h()};
+    return { m_window->x() - border, m_window->y() - titleHeight, outerHeight, m_window->h() };
 }
 
 int X11ConfigHost::DialogOuterHeight(int clientHeight)

@@ -22,19 +22,23 @@ void X11ConfigHost::PlaceWidget(WidgetId id, const WidgetPlace& place)
             list->scrollbar_size(DisplayScale(place.Font.Dpi).Px(Fl::scrollbar_size()));
         }
     }
-    if (widget.window()) widget.window()->redraw();   // the form paints beneath the widgets
+    if (widget.window()) widget.window()->redraw(); // the form paints beneath the widgets
 }
 
 void X11ConfigHost::ShowWidget(WidgetId id, bool visible)
 {
-    if (visible) m_widgets[size_t(id)]->show();
-    else m_widgets[size_t(id)]->hide();
+    if (visible)
+        m_widgets[size_t(id)]->show();
+    else
+        m_widgets[size_t(id)]->hide();
 }
 
 void X11ConfigHost::EnableWidget(WidgetId id, bool enabled)
 {
-    if (enabled) m_widgets[size_t(id)]->activate();
-    else m_widgets[size_t(id)]->deactivate();
+    if (enabled)
+        m_widgets[size_t(id)]->activate();
+    else
+        m_widgets[size_t(id)]->deactivate();
 }
 
 void X11ConfigHost::SetWidgetText(WidgetId id, const std::string& text)
@@ -72,13 +76,21 @@ void X11ConfigHost::SetWidgetItems(WidgetId id, const std::vector<std::string>& 
 void X11ConfigHost::SelectWidgetItem(WidgetId id, int index)
 {
     auto& list = static_cast<ListWidget&>(*m_widgets[size_t(id)]);
-    if (index >= 0) list.select(index + 1);
-    else list.deselect();
+    if (index >= 0)
+        list.select(index + 1);
+    else
+        list.deselect();
     list.redraw();
 }
 
-void X11ConfigHost::InvalidateWidget(WidgetId id) { m_widgets[size_t(id)]->redraw(); }
+void X11ConfigHost::InvalidateWidget(WidgetId id)
+{
+    m_widgets[size_t(id)]->redraw();
+}
 
-void X11ConfigHost::Beep() { fl_beep(); }
+void X11ConfigHost::Beep()
+{
+    fl_beep();
+}
 
 } // namespace mv::x11

@@ -12,15 +12,14 @@ void AskForFixedFrame(Fl_Window& window, bool toolWindow)
         unsigned long flags, functions, decorations;
         long inputMode;
         unsigned long status;
-    } hints {1 | 2, 4 | 32, 2 | 8 | 16, 0, 0};   // functions: move, close; decorations: border, title, menu
+    } hints { 1 | 2, 4 | 32, 2 | 8 | 16, 0, 0 }; // functions: move, close; decorations: border, title, menu
     const Atom motif = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&hints), 5);
+    XChangeProperty(fl_display, fl_xid(&window), motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
     if (toolWindow) {
         const Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
         Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        XChangeProperty(fl_display, fl_xid(&window), type, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&dialog), 1);
+        XChangeProperty(
+            fl_display, fl_xid(&window), type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
     }
 }
 
@@ -36,7 +35,10 @@ void UseTextFont(Fl_Input& input, const FontSpec& font)
     input.textsize(PixelsForPoints(font.SizePoints, font.Dpi));
 }
 
-void Place(Fl_Widget& widget, const DeviceRect& r) { widget.resize(r.Left, r.Top, r.Width, r.Height); }
+void Place(Fl_Widget& widget, const DeviceRect& r)
+{
+    widget.resize(r.Left, r.Top, r.Width, r.Height);
+}
 
 form::MouseButton EventButton()
 {
@@ -56,39 +58,52 @@ KeyStroke EventKey()
 {
     KeyStroke key;
     const int code = Fl::event_key();
-    if (code == FL_Up) key.Code = KeyCode::Up;
-    else if (code == FL_Down) key.Code = KeyCode::Down;
-    else if (code == FL_Enter || code == FL_KP_Enter) key.Code = KeyCode::Enter;
-    else if (code == FL_Escape) key.Code = KeyCode::Escape;
+    if (code == FL_Up)
+        key.Code = KeyCode::Up;
+    else if (code == FL_Down)
+        key.Code = KeyCode::Down;
+    else if (code == FL_Enter || code == FL_KP_Enter)
+        key.Code = KeyCode::Enter;
+    else if (code == FL_Escape)
+        key.Code = KeyCode::Escape;
     key.Ctrl = (Fl::event_state() & FL_CTRL) != 0;
     key.Alt = (Fl::event_state() & (FL_ALT | FL_META)) != 0;
     // With Ctrl held the text is a control character; the key names the letter.
     const char* text = Fl::event_text();
-    if (key.Ctrl && code >= 0x20 && code < 0x7F) key.Character = static_cast<char32_t>(code);
-    else if (text && text[0]) key.Character = static_cast<unsigned char>(text[0]);
+    if (key.Ctrl && code >= 0x20 && code < 0x7F)
+        key.Character = static_cast<char32_t>(code);
+    else if (text && text[0])
+        key.Character = static_cast<unsigned char>(text[0]);
     return key;
 }
 
 void ForwardClick(Fl_Widget* widget, WidgetTarget& target)
 {
-    widget->callback([](Fl_Widget*, void* data) {
-        const auto* clicked = static_cast<WidgetTarget*>(data);
-        clicked->Binding->Release(clicked->Id, EventButton(), true);
-    }, &target);
+    widget->callback(
+        [](Fl_Widget*, void* data) {
+            const auto* clicked = static_cast<WidgetTarget*>(data);
+            clicked->Binding->Release(clicked->Id, EventButton(), true);
+        },
+        &target);
 }
 
 void ForwardText(Fl_Input* input, WidgetTarget& target)
 {
     input->when(FL_WHEN_CHANGED);
-    input->callback([](Fl_Widget* widget, void* data) {
-        const auto* changed = static_cast<WidgetTarget*>(data);
-        changed->Binding->Text(changed->Id, static_cast<Fl_Input*>(widget)->value());
-    }, &target);
+    input->callback(
+        [](Fl_Widget* widget, void* data) {
+            const auto* changed = static_cast<WidgetTarget*>(data);
+            changed->Binding->Text(changed->Id, static_cast<Fl_Input*>(widget)->value());
+        },
+        &target);
 }
 
 // --- SpinWidget -----------------------------------------------------------
 
-SpinWidget::Field::Field(FormBinding& binding, WidgetId id) : Fl_Input(0, 0, 1, 1), m_binding(binding), m_id(id)
+SpinWidget::Field::Field(FormBinding& binding, WidgetId id)
+    : Fl_Input(0, 0, 1, 1)
+    , m_binding(binding)
+    , m_id(id)
 {
     when(FL_WHEN_CHANGED);
     callback([](Fl_Widget* widget, void*) {
@@ -106,16 +121,22 @@ int SpinWidget::Field::handle(int event)
 }
 
 SpinWidget::SpinWidget(FormBinding& binding, WidgetId id, const WidgetPlace& place)
-    : Fl_Group(0, 0, 1, 1), m_field(binding, id), m_up(0, 0, 1, 1, "@-18>"), m_down(0, 0, 1, 1, "@-12>"),
-      m_binding(binding), m_id(id)
+    : Fl_Group(0, 0, 1, 1)
+    , m_field(binding, id)
+    , m_up(0, 0, 1, 1, "@-18>")
+    , m_down(0, 0, 1, 1, "@-12>")
+    , m_binding(binding)
+    , m_id(id)
 {
     end();
-    for (Fl_Repeat_Button* button : {&m_up, &m_down}) {
+    for (Fl_Repeat_Button* button : { &m_up, &m_down }) {
         button->clear_visible_focus();
-        button->callback([](Fl_Widget* widget, void* data) {
-            auto* self = static_cast<SpinWidget*>(data);
-            self->m_binding.Arrow(self->m_id, widget == &self->m_up ? 1 : -1);
-        }, this);
+        button->callback(
+            [](Fl_Widget* widget, void* data) {
+                auto* self = static_cast<SpinWidget*>(data);
+                self->m_binding.Arrow(self->m_id, widget == &self->m_up ? 1 : -1);
+            },
+            this);
     }
     PlaceParts(place);
 }
@@ -128,7 +149,7 @@ void SpinWidget::PlaceParts(const WidgetPlace& place)
     m_up.resize(arrows.Left, arrows.Top, arrows.Width, arrows.Height / 2);
     m_down.resize(arrows.Left, arrows.Top + arrows.Height / 2, arrows.Width, arrows.Height - arrows.Height / 2);
     UseTextFont(m_field, place.Font);
-    for (Fl_Repeat_Button* button : {&m_up, &m_down}) button->labelsize(PixelsForPoints(6, place.Font.Dpi));
+    for (Fl_Repeat_Button* button : { &m_up, &m_down }) button->labelsize(PixelsForPoints(6, place.Font.Dpi));
 }
 
 void SpinWidget::ShowText(const std::string& text)
@@ -161,11 +182,14 @@ int PanelWidget::handle(int event)
 
 // --- ListWidget -----------------------------------------------------------
 
-ListWidget::ListWidget(FormBinding& binding, WidgetId id) : Fl_Hold_Browser(0, 0, 1, 1), m_binding(binding), m_id(id)
+ListWidget::ListWidget(FormBinding& binding, WidgetId id)
+    : Fl_Hold_Browser(0, 0, 1, 1)
+    , m_binding(binding)
+    , m_id(id)
 {
-    format_char(0);   // names are shown as typed
+    format_char(0); // names are shown as typed
     has_scrollbar(Fl_Browser_::VERTICAL);
-    when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED);   // a click on the selected entry counts too
+    when(FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED); // a click on the selected entry counts too
     callback([](Fl_Widget* widget, void*) {
         auto* self = static_cast<ListWidget*>(widget);
         self->m_binding.Select(self->m_id, self->value() - 1);
@@ -180,7 +204,7 @@ int ListWidget::handle(int event)
 
 void ListWidget::ShowItems(const std::vector<std::string>& items)
 {
-    const int top = topline();   // the list stays where it was scrolled
+    const int top = topline(); // the list stays where it was scrolled
     clear();
     for (const std::string& item : items) add(item.c_str());
     topline(std::min(top, std::max(size(), 1)));
@@ -189,7 +213,10 @@ void ListWidget::ShowItems(const std::vector<std::string>& items)
 // --- FormWindowWidget -----------------------------------------------------
 
 FormWindowWidget::FormWindowWidget(FormBinding& binding, FormWindow window, Tconfigscreen& form, int width, int height)
-    : Fl_Window(width, height), m_binding(binding), m_window(window), m_form(form)
+    : Fl_Window(width, height)
+    , m_binding(binding)
+    , m_window(window)
+    , m_form(form)
 {
     end();
     size_range(width, height, width, height);
@@ -206,8 +233,10 @@ void FormWindowWidget::draw()
         ScaledCanvas canvas(device, m_binding.Scale());
         m_form.PaintWindow(canvas);
     }
-    if (m_window == FormWindow::Config) draw_children();
-    else Fl_Window::draw();
+    if (m_window == FormWindow::Config)
+        draw_children();
+    else
+        Fl_Window::draw();
 }
 
 int FormWindowWidget::handle(int event)

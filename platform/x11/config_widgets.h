@@ -75,7 +75,10 @@ private:
 class PanelWidget : public Fl_Widget {
 public:
     PanelWidget(FormBinding& binding, WidgetId id, Tconfigscreen& form)
-        : Fl_Widget(0, 0, 1, 1), m_binding(binding), m_id(id), m_form(form)
+        : Fl_Widget(0, 0, 1, 1)
+        , m_binding(binding)
+        , m_id(id)
+        , m_form(form)
     {
     }
     void draw() override;

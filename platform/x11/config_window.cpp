@@ -16,12 +16,12 @@ void X11ConfigHost::Build()
     m_form.FormCreate();
     fl_open_display();
     const DisplayScale scale = DesktopScale(fl_display);
-    m_window = std::make_unique<FormWindowWidget>(m_binding, FormWindow::Config, m_form, scale.Px(kConfigClientWidth),
-                                                  scale.Px(kConfigClientHeight));
+    m_window = std::make_unique<FormWindowWidget>(
+        m_binding, FormWindow::Config, m_form, scale.Px(kConfigClientWidth), scale.Px(kConfigClientHeight));
     m_window->copy_label(m_form.Caption.c_str());
     const Tsavescreen& dialog = m_form.savescreen;
-    m_dialogWindow = std::make_unique<FormWindowWidget>(m_binding, FormWindow::SaveDialog, m_form,
-                                                        scale.Px(dialog.ClientWidth), scale.Px(dialog.ClientHeight));
+    m_dialogWindow = std::make_unique<FormWindowWidget>(
+        m_binding, FormWindow::SaveDialog, m_form, scale.Px(dialog.ClientWidth), scale.Px(dialog.ClientHeight));
     m_dialogWindow->label(dialog.Caption.c_str());
     m_dialogWindow->set_modal();
     m_windowCanvas = std::make_unique<LiveWindowCanvas>(*m_window);
@@ -33,7 +33,7 @@ void X11ConfigHost::Build()
 
 Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSetup& setup)
 {
-    m_targets.push_back(std::make_unique<WidgetTarget>(WidgetTarget {&m_binding, id}));
+    m_targets.push_back(std::make_unique<WidgetTarget>(WidgetTarget { &m_binding, id }));
     WidgetTarget& target = *m_targets.back();
     switch (setup.Kind) {
     case WidgetKind::SpinEdit:
@@ -42,9 +42,12 @@ Fl_Widget* X11ConfigHost::MakeWidget(WidgetId id, const WidgetSetup& setup)
     case WidgetKind::CheckBox:
     case WidgetKind::RadioButton: {
         Fl_Button* button = nullptr;
-        if (setup.Kind == WidgetKind::Button) button = new Fl_Button(0, 0, 1, 1);
-        else if (setup.Kind == WidgetKind::CheckBox) button = new Fl_Check_Button(0, 0, 1, 1);
-        else button = new Fl_Round_Button(0, 0, 1, 1);
+        if (setup.Kind == WidgetKind::Button)
+            button = new Fl_Button(0, 0, 1, 1);
+        else if (setup.Kind == WidgetKind::CheckBox)
+            button = new Fl_Check_Button(0, 0, 1, 1);
+        else
+            button = new Fl_Round_Button(0, 0, 1, 1);
         button->value(setup.Checked);
         ForwardClick(button, target);
         return button;

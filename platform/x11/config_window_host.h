@@ -17,7 +17,9 @@ namespace mv::x11 {
 class X11ConfigHost : public ConfigHost, public FormDriver {
 public:
     explicit X11ConfigHost(DesktopServices& services)
-        : m_services(services), m_form(*this, services, Engine(), Presets()), m_binding(m_form, *this)
+        : m_services(services)
+        , m_form(*this, services, Engine(), Presets())
+        , m_binding(m_form, *this)
     {
     }
 
@@ -54,7 +56,7 @@ private:
     std::unique_ptr<FormWindowWidget> m_dialogWindow;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;
     std::unique_ptr<ScaledCanvas> m_scaledWindowCanvas;
-    std::vector<Fl_Widget*> m_widgets;   // by WidgetId; the windows own them
+    std::vector<Fl_Widget*> m_widgets; // by WidgetId; the windows own them
     std::vector<std::unique_ptr<WidgetTarget>> m_targets;
 };
 

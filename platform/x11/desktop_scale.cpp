@@ -22,8 +22,7 @@ std::optional<std::string> XftDpi(Display* display)
     char* type = nullptr;
     XrmValue value {};
     std::optional<std::string> dpi;
-    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-        dpi = std::string(value.addr);
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) dpi = std::string(value.addr);
     XrmDestroyDatabase(database);
     return dpi;
 }
@@ -35,7 +34,7 @@ DisplayScale DesktopScale(Display* display)
     const char* environment = std::getenv("MIRVANE_SCALE");
     const std::optional<std::string> dpi = XftDpi(display);
     return ScaleForX11(environment ? std::optional<std::string_view>(environment) : std::nullopt,
-                       dpi ? std::optional<std::string_view>(*dpi) : std::nullopt);
+        dpi ? std::optional<std::string_view>(*dpi) : std::nullopt);
 }
 
 } // namespace mv::x11

@@ -2,8 +2,8 @@
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/scaled_dialogs.h"
 
-#include "presets/ini_file.h"
 #include "platform/posix/settings_directory.h"
+#include "presets/ini_file.h"
 #include "presets/mv_util.h"
 
 #include <FL/Fl.H>
@@ -31,7 +31,10 @@ int64_t NowMs()
 
 class X11DesktopServices::ClipboardReceiver : public Fl_Widget {
 public:
-    ClipboardReceiver() : Fl_Widget(0, 0, 0, 0) {}
+    ClipboardReceiver()
+        : Fl_Widget(0, 0, 0, 0)
+    {
+    }
 
     std::function<void(const std::string&)> Waiting;
 
@@ -43,7 +46,7 @@ public:
         if (received) received(std::string(Fl::event_text(), static_cast<size_t>(Fl::event_length())));
         return 1;
     }
-    void draw() override {}
+    void draw() override { }
 };
 
 X11DesktopServices::X11DesktopServices() = default;
@@ -93,7 +96,7 @@ void X11DesktopServices::OpenWebPage(const std::string& address)
 {
     // Started without a shell: the address is one argument, never parsed.
     std::string program = "xdg-open";
-    std::vector<char*> arguments {program.data(), const_cast<char*>(address.c_str()), nullptr};
+    std::vector<char*> arguments { program.data(), const_cast<char*>(address.c_str()), nullptr };
     pid_t child = 0;
     if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return;
     m_children.push_back(child);

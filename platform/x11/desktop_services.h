@@ -26,7 +26,7 @@ public:
     void OpenWebPage(const std::string& address) override;
     // X has no desktop-wide switch for smoothing fonts: FLTK's Xft text is
     // smoothed by the font configuration.
-    void SwitchOnFontSmoothing() override {}
+    void SwitchOnFontSmoothing() override { }
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;
     void CopyToClipboard(const std::string& text) override;
@@ -52,7 +52,7 @@ private:
 
     TimerTable m_timers;
     std::map<int, std::unique_ptr<TimerSchedule>> m_schedules;
-    std::vector<pid_t> m_children;   // browsers started, until they end
+    std::vector<pid_t> m_children; // browsers started, until they end
 };
 
 } // namespace mv::x11

@@ -12,12 +12,19 @@ DisplayPowerReading ReadDisplayPower(Display* display)
     CARD16 level = DPMSModeOn;
     BOOL enabled = False;
     if (!DPMSInfo(display, &level, &enabled)) return {};
-    DisplayPowerReading reading {true, enabled != False, DisplayPowerLevel::On};
+    DisplayPowerReading reading { true, enabled != False, DisplayPowerLevel::On };
     switch (level) {
-    case DPMSModeStandby: reading.Level = DisplayPowerLevel::Standby; break;
-    case DPMSModeSuspend: reading.Level = DisplayPowerLevel::Suspend; break;
-    case DPMSModeOff: reading.Level = DisplayPowerLevel::Off; break;
-    default: break;
+    case DPMSModeStandby:
+        reading.Level = DisplayPowerLevel::Standby;
+        break;
+    case DPMSModeSuspend:
+        reading.Level = DisplayPowerLevel::Suspend;
+        break;
+    case DPMSModeOff:
+        reading.Level = DisplayPowerLevel::Off;
+        break;
+    default:
+        break;
     }
     return reading;
 }

@@ -20,10 +20,14 @@ namespace {
 // must not end the program: Xlib's own handler would.
 class IgnoringXErrors {
 public:
-    explicit IgnoringXErrors(Display* display) : m_display(display), m_previous(XSetErrorHandler(Ignore)) {}
+    explicit IgnoringXErrors(Display* display)
+        : m_display(display)
+        , m_previous(XSetErrorHandler(Ignore))
+    {
+    }
     ~IgnoringXErrors()
     {
-        XSync(m_display, False);   // the errors of requests still under way come in here
+        XSync(m_display, False); // the errors of requests still under way come in here
         XSetErrorHandler(m_previous);
     }
     IgnoringXErrors(const IgnoringXErrors&) = delete;
@@ -37,7 +41,7 @@ private:
 
 struct Candidate {
     Window Id = 0;
-    Window DialogOf = 0;   // WM_TRANSIENT_FOR, or 0
+    Window DialogOf = 0; // WM_TRANSIENT_FOR, or 0
 };
 
 std::optional<unsigned long> CardinalProperty(Display* display, Window window, Atom property, Atom type)
@@ -46,9 +50,8 @@ std::optional<unsigned long> CardinalProperty(Display* display, Window window, A
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &data) !=
-            Success ||
-        !data) {
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count, &after, &data) != Success
+        || !data) {
         return std::nullopt;
     }
     std::optional<unsigned long> value;
@@ -88,7 +91,7 @@ std::optional<Candidate> CandidateOf(Display* display, Window window, pid_t hold
     if (!HasMirvaneClass(display, window)) return std::nullopt;
     const auto pid = CardinalProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL);
     if (!pid || static_cast<pid_t>(*pid) != holder || !IsShown(display, window, attributes)) return std::nullopt;
-    Candidate candidate {window, 0};
+    Candidate candidate { window, 0 };
     XGetTransientForHint(display, window, &candidate.DialogOf);
     return candidate;
 }
@@ -113,8 +116,9 @@ std::vector<Window> ManagedClients(Display* display, Window root)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 65536, False, XA_WINDOW,
-                           &actualType, &format, &count, &after, &data) != Success ||
-        !data) {
+            &actualType, &format, &count, &after, &data)
+            != Success
+        || !data) {
         return {};
     }
     std::vector<Window> clients;
@@ -146,7 +150,6 @@ std::vector<Candidate> Candidates(Display* display, pid_t holder)
     }
     return found;
 }
-
 
 void AskToActivate(Display* display, Window window)
 {
@@ -226,7 +229,7 @@ bool X11ConfigurationClaim::RaiseConfigurationWindow()
 
 void X11ConfigurationClaim::Pause(int milliseconds)
 {
-    const timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    const timespec pause { milliseconds / 1000, (milliseconds % 1000) * 1000000L };
     nanosleep(&pause, nullptr);
 }
 

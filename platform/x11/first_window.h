@@ -15,7 +15,10 @@ namespace mv::x11 {
 class X11ConfigurationClaim : public ConfigurationClaimServices {
 public:
     // display: the open connection, where the first window is looked for.
-    explicit X11ConfigurationClaim(Display* display) : m_display(display) {}
+    explicit X11ConfigurationClaim(Display* display)
+        : m_display(display)
+    {
+    }
 
     Claim ClaimConfigurationWindow() override;
     bool RaiseConfigurationWindow() override;

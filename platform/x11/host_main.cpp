@@ -1,5 +1,6 @@
 // The mirvane program on Linux/X11: the start-up host that maps the portable
 // start-up sequence onto the X server, FLTK and the file system.
+#include "platform/wayland/startup.h"
 #include "platform/x11/config_window.h"
 #include "platform/x11/desktop_services.h"
 #include "platform/x11/first_window.h"
@@ -9,7 +10,6 @@
 #include "platform/x11/password_file.h"
 #include "platform/x11/saver_marker.h"
 #include "platform/x11/window_identity.h"
-#include "platform/wayland/startup.h"
 #include "presets/mv_util.h"
 #include "saver/host_choice.h"
 #include "saver/mirvane.h"
@@ -62,7 +62,7 @@ private:
 void UsePlainTextOnFewColours()
 {
     if (DefaultDepth(fl_display, fl_screen) > 8) return;
-    XGetDefault(fl_display, "Xft", "render");   // loads the display's resource database
+    XGetDefault(fl_display, "Xft", "render"); // loads the display's resource database
     XrmDatabase database = XrmGetDatabase(fl_display);
     XrmPutStringResource(&database, "Xft.render", "False");
     XrmPutStringResource(&database, "Xft.antialias", "False");

@@ -14,25 +14,38 @@ namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-void RequestStop(int) { g_stopRequested = 1; }
+void RequestStop(int)
+{
+    g_stopRequested = 1;
+}
 
-int CountError(Display*, XErrorEvent*) { return 0; }
+int CountError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 } // namespace
 
-void IgnoreXErrors() { XSetErrorHandler(CountError); }
+void IgnoreXErrors()
+{
+    XSetErrorHandler(CountError);
+}
 
 void X11HostWindowCanvas::StopOnTerminationSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;   // no SA_RESTART: a signal wakes a sleep at once
+    action.sa_flags = 0; // no SA_RESTART: a signal wakes a sleep at once
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
 
-X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window) : m_display(display), m_window(window) {}
+X11HostWindowCanvas::X11HostWindowCanvas(Display* display, Window window)
+    : m_display(display)
+    , m_window(window)
+{
+}
 
 // The window's state is read once and then followed through the events it
 // reports (resize, map, unmap, destroy), each of which makes the next
@@ -50,7 +63,7 @@ std::optional<HostWindowInfo> X11HostWindowCanvas::QueryWindow()
         XSelectInput(m_display, m_window, StructureNotifyMask | VisibilityChangeMask);
         m_watching = true;
     }
-    return HostWindowInfo {m_known->Viewable, m_known->Width, m_known->Height, m_fullyCovered, DisplayDark()};
+    return HostWindowInfo { m_known->Viewable, m_known->Width, m_known->Height, m_fullyCovered, DisplayDark() };
 }
 
 void X11HostWindowCanvas::ReadWindow()
@@ -59,7 +72,7 @@ void X11HostWindowCanvas::ReadWindow()
     if (!XGetWindowAttributes(m_display, m_window, &attributes))
         m_known = WindowState {};
     else
-        m_known = WindowState {true, attributes.map_state == IsViewable, attributes.width, attributes.height};
+        m_known = WindowState { true, attributes.map_state == IsViewable, attributes.width, attributes.height };
     m_nextLookMs = NowMs() + 1000;
 }
 
@@ -70,12 +83,12 @@ void X11HostWindowCanvas::TakeEvents()
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
-        if (event.xany.window != m_window) continue;   // the tile's put completions, say
+        if (event.xany.window != m_window) continue; // the tile's put completions, say
         m_known.reset();
         if (event.type == VisibilityNotify)
             m_fullyCovered = event.xvisibility.state == VisibilityFullyObscured;
         else if (event.type == UnmapNotify)
-            m_fullyCovered = false;   // a mapped window reports its visibility anew
+            m_fullyCovered = false; // a mapped window reports its visibility anew
     }
 }
 
@@ -92,10 +105,10 @@ bool X11HostWindowCanvas::DisplayDark()
 
 void X11HostWindowCanvas::WaitForWindowChange(int timeoutMs)
 {
-    m_known.reset();   // whatever wakes the wait, the next question asks the server
+    m_known.reset(); // whatever wakes the wait, the next question asks the server
     XFlush(m_display);
     if (XPending(m_display) > 0 || g_stopRequested) return;
-    pollfd connection {ConnectionNumber(m_display), POLLIN, 0};
+    pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
     ::poll(&connection, 1, timeoutMs);
 }
 
@@ -141,10 +154,12 @@ void X11HostWindowCanvas::SleepUntil(int64_t deadlineMs)
     timespec deadline {};
     deadline.tv_sec = deadlineMs / 1000;
     deadline.tv_nsec = (deadlineMs % 1000) * 1000000;
-    while (!g_stopRequested && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    while (!g_stopRequested && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) { }
 }
 
-bool X11HostWindowCanvas::StopRequested() { return g_stopRequested != 0; }
+bool X11HostWindowCanvas::StopRequested()
+{
+    return g_stopRequested != 0;
+}
 
 } // namespace mv::x11

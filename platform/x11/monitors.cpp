@@ -21,7 +21,7 @@ bool HasMonitorList(Display* display)
 DesktopMonitors ScreenMonitors(Display* display, int screen)
 {
     DesktopMonitors desktop;
-    desktop.Screen = {0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    desktop.Screen = { 0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen) };
     if (!HasMonitorList(display)) return desktop;
 
     int count = 0;
@@ -29,7 +29,7 @@ DesktopMonitors ScreenMonitors(Display* display, int screen)
     if (!monitors) return desktop;
     for (int i = 0; i < count; ++i) {
         const XRRMonitorInfo& m = monitors[i];
-        desktop.Monitors.push_back({m.x, m.y, m.width, m.height});
+        desktop.Monitors.push_back({ m.x, m.y, m.width, m.height });
         // The primary monitor goes first: it keeps its picture where
         // monitors overlap.
         if (m.primary) std::rotate(desktop.Monitors.begin(), desktop.Monitors.end() - 1, desktop.Monitors.end());

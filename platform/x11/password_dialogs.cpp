@@ -41,8 +41,9 @@ form::MouseButton ButtonOf(int flButton)
 class FormWindow : public Fl_Double_Window {
 public:
     FormWindow(PasswordForm& form, DisplayScale scale)
-        : Fl_Double_Window(scale.Px(form.ClientWidth), scale.Px(form.ClientHeight), form.Caption.c_str()),
-          m_form(form), m_scale(scale)
+        : Fl_Double_Window(scale.Px(form.ClientWidth), scale.Px(form.ClientHeight), form.Caption.c_str())
+        , m_form(form)
+        , m_scale(scale)
     {
         end();
         callback(CloseBoxPressed, this);
@@ -102,7 +103,7 @@ private:
         if (key == FL_Escape) return m_form.UserKey(FormKey::Escape), true;
         if (key == FL_Tab) return m_form.UserKey(shift ? FormKey::BackTab : FormKey::Tab), true;
         if (Fl::event_state(FL_CTRL) && (key == 'v' || key == 'V')) {
-            Fl::paste(*this, 1);   // arrives as FL_PASTE
+            Fl::paste(*this, 1); // arrives as FL_PASTE
             return true;
         }
         if (Fl::event_state(FL_CTRL | FL_ALT | FL_META)) return false;
@@ -153,7 +154,7 @@ bool AskForSaverPassword(PasswordStore& store)
     const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
     const ScreenRect& screen = desktop.Monitors.empty() ? desktop.Screen : desktop.Monitors.front();
     window.position(screen.Left + (screen.Width - window.w()) / 2, screen.Top + (screen.Height - window.h()) / 2);
-    window.set_override();   // above the saver, which is override-redirect too
+    window.set_override(); // above the saver, which is override-redirect too
     window.set_modal();
     window.show();
     MarkUnmanagedWindow(window, "Mirvane password prompt");
@@ -176,8 +177,8 @@ void PlaceOver(Fl_Window& window, unsigned long parent)
     // A parent id that names no window is a window the dialog need not follow.
     XSync(fl_display, False);
     const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool overParent = parent && XGetWindowAttributes(fl_display, parent, &attributes) && attributes.map_state == IsViewable &&
-        XTranslateCoordinates(fl_display, parent, attributes.root, 0, 0, &left, &top, &child);
+    const bool overParent = parent && XGetWindowAttributes(fl_display, parent, &attributes) && attributes.map_state == IsViewable
+        && XTranslateCoordinates(fl_display, parent, attributes.root, 0, 0, &left, &top, &child);
     XSync(fl_display, False);
     XSetErrorHandler(previous);
     if (overParent) {

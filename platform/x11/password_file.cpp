@@ -3,8 +3,8 @@
 
 #include "common/int_text.h"
 #include "common/mv_error.h"
-#include "presets/ini_file.h"
 #include "platform/posix/settings_directory.h"
+#include "presets/ini_file.h"
 
 #include <crypt.h>
 #include <string.h>
@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kSection = "Password";
 constexpr const char* kUseKey = "ScreenSaveUsePassword";
 constexpr const char* kHashKey = "Hash";
-constexpr const char* kHashMethod = "$y$";   // yescrypt at libxcrypt's default cost
+constexpr const char* kHashMethod = "$y$"; // yescrypt at libxcrypt's default cost
 
 // Far more than the two lines the file holds: a link to a device or a huge
 // file is refused instead of read without end.
@@ -28,7 +28,10 @@ constexpr size_t kMaxPasswordFileBytes = 64u << 10;
 // alone, whatever mode an older copy had; one that exists but cannot be read
 // (not a plain file, too large) counts as holding no password and is never
 // written over.
-IniFile OpenFile(const std::filesystem::path& path) { return IniFile(path, FileAccess::UserOnly, kMaxPasswordFileBytes); }
+IniFile OpenFile(const std::filesystem::path& path)
+{
+    return IniFile(path, FileAccess::UserOnly, kMaxPasswordFileBytes);
+}
 
 // A hash as crypt writes it and can check a password against; anything else
 // (a hand-edited value, a damaged file) counts as none. The check costs one
@@ -53,9 +56,15 @@ bool EqualInConstantTime(const std::string& a, const std::string& b)
 
 } // namespace
 
-PasswordFile::PasswordFile(std::filesystem::path path) : m_path(std::move(path)) {}
+PasswordFile::PasswordFile(std::filesystem::path path)
+    : m_path(std::move(path))
+{
+}
 
-std::filesystem::path PasswordFile::DefaultPath() { return SettingsFilePath("password"); }
+std::filesystem::path PasswordFile::DefaultPath()
+{
+    return SettingsFilePath("password");
+}
 
 std::string PasswordFile::StoredHash()
 {
@@ -71,7 +80,10 @@ bool PasswordFile::IsOn()
     return use && *use != 0 && LooksLikeHash(file.ReadString(kSection, kHashKey, ""));
 }
 
-bool PasswordFile::HasPassword() { return !StoredHash().empty(); }
+bool PasswordFile::HasPassword()
+{
+    return !StoredHash().empty();
+}
 
 bool PasswordFile::Matches(const std::string& password)
 {
@@ -87,8 +99,7 @@ bool PasswordFile::Matches(const std::string& password)
 void PasswordFile::Store(const std::string& password)
 {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn(kHashMethod, 0, nullptr, 0, setting, sizeof setting))
-        throw MvError("Unable to make a password hash");
+    if (!crypt_gensalt_rn(kHashMethod, 0, nullptr, 0, setting, sizeof setting)) throw MvError("Unable to make a password hash");
     auto data = std::make_unique<crypt_data>();
     const char* result = crypt_rn(password.c_str(), setting, data.get(), sizeof(crypt_data));
     if (!result || result[0] == '*') {
@@ -100,7 +111,10 @@ void PasswordFile::Store(const std::string& password)
     Write(true, hash);
 }
 
-void PasswordFile::Remove() { Write(false, ""); }
+void PasswordFile::Remove()
+{
+    Write(false, "");
+}
 
 // Keeps any other line of the file as it was.
 void PasswordFile::Write(bool on, const std::string& hash)

@@ -19,14 +19,14 @@ namespace {
 // A folder of our own that nobody else can swap for a link to theirs.
 bool IsPrivateFolder(const std::filesystem::path& folder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(folder.c_str(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 bool IsOwnFolder(const std::filesystem::path& folder)
 {
-    struct stat info {};
+    struct stat info { };
     return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
 

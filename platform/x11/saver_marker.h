@@ -31,6 +31,9 @@ StartupHost::MarkerResult TakeMarker(const char* name);
 pid_t MarkerHolder(const char* name);
 
 // The full-screen saver's marker.
-inline StartupHost::MarkerResult TakeSaverMarker() { return TakeMarker(kSaverMarkerName); }
+inline StartupHost::MarkerResult TakeSaverMarker()
+{
+    return TakeMarker(kSaverMarkerName);
+}
 
 } // namespace mv::x11

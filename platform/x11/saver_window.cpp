@@ -14,8 +14,8 @@
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/saver_window.h"
 
-#include "platform/x11/monitors.h"
 #include "platform/x11/display_power.h"
+#include "platform/x11/monitors.h"
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
@@ -38,13 +38,14 @@ namespace {
 
 class SaverFlWindow : public Fl_Window {
 public:
-    SaverFlWindow() : Fl_Window(0, 0, 64, 64, "Mirvane")
+    SaverFlWindow()
+        : Fl_Window(0, 0, 64, 64, "Mirvane")
     {
         end();
         border(0);
         box(FL_FLAT_BOX);
         color(FL_BLACK);
-        set_override();   // no decoration, above every managed window
+        set_override(); // no decoration, above every managed window
     }
 
     std::function<void()> OnHidden;
@@ -104,7 +105,7 @@ public:
     void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override;
     CursorPoint CursorPosition() override;
     void SetInputWatch(bool installed) override;
-    void SetInputLock(bool) override {}   // the grabs below keep the input
+    void SetInputLock(bool) override { } // the grabs below keep the input
     InputHold TakeInput(InputHold wanted) override;
     void ReleaseInput() override;
     void MapWindowAgain() override;
@@ -154,7 +155,7 @@ CursorPoint X11SaverWindow::CursorPosition()
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
     XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rootX, &rootY, &x, &y, &mask);
-    return {rootX, rootY};
+    return { rootX, rootY };
 }
 
 // FLTK walks its list of system handlers while it calls them, so a handler
@@ -205,7 +206,7 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     // one spans them all.
     const ScreenRect& placed = m_screen.Layout().Window;
     XMoveResizeWindow(fl_display, fl_xid(&m_window), placed.Left, placed.Top, static_cast<unsigned>(placed.Width),
-                      static_cast<unsigned>(placed.Height));
+        static_cast<unsigned>(placed.Height));
     MarkUnmanagedWindow(m_window, m_window.label());
     SetCursorVisible(m_cursorVisible);
     WatchVisibility();
@@ -224,7 +225,7 @@ void X11SaverWindow::WatchVisibility()
 
 void X11SaverWindow::WindowHidden()
 {
-    m_screen.FormHide();   // lets the grabs go
+    m_screen.FormHide(); // lets the grabs go
     m_window.Painter = nullptr;
     m_painter.reset();
     if (m_onHidden) Fl::add_timeout(0.0, CallOnHidden, this);
@@ -252,18 +253,18 @@ InputEvent X11SaverWindow::Classify(const XEvent& event) const
     const Window saver = fl_xid(&m_window);
     switch (event.type) {
     case MotionNotify:
-        return {InputKind::PointerMove, event.xmotion.x_root, event.xmotion.y_root};
+        return { InputKind::PointerMove, event.xmotion.x_root, event.xmotion.y_root };
     case KeyPress:
-        return {IsSystemKey(event.xkey) ? InputKind::SystemKey : InputKind::KeyDown};
+        return { IsSystemKey(event.xkey) ? InputKind::SystemKey : InputKind::KeyDown };
     case ButtonPress:
-        if (event.xbutton.button == Button1 && event.xbutton.window == saver) return {InputKind::LeftClick};
-        return {InputKind::OtherButton};
+        if (event.xbutton.button == Button1 && event.xbutton.window == saver) return { InputKind::LeftClick };
+        return { InputKind::OtherButton };
     case FocusOut:
         // Focus moving inside the window, or grabs starting and ending, is
         // not a change of activation.
-        if (event.xfocus.window == saver && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
-            event.xfocus.detail != NotifyPointer)
-            return {InputKind::Activation};
+        if (event.xfocus.window == saver && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior
+            && event.xfocus.detail != NotifyPointer)
+            return { InputKind::Activation };
         return {};
     default:
         return {};
@@ -273,7 +274,7 @@ InputEvent X11SaverWindow::Classify(const XEvent& event) const
 int X11SaverWindow::SystemHandler(void* event, void* self)
 {
     static_cast<X11SaverWindow*>(self)->HandleXEvent(*static_cast<const XEvent*>(event));
-    return 0;   // every event still reaches its window
+    return 0; // every event still reaches its window
 }
 
 void X11SaverWindow::HandleXEvent(const XEvent& event)
@@ -307,8 +308,8 @@ InputHold X11SaverWindow::TakeInput(InputHold wanted)
         m_held.Keyboard = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     if (wanted.Pointer && !m_held.Pointer) {
         const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        m_held.Pointer = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None,
-                                      CurrentTime) == GrabSuccess;
+        m_held.Pointer
+            = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     }
     return m_held;
 }

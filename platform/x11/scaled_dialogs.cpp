@@ -48,7 +48,7 @@ void ScaleChildren(Fl_Group& group, DisplayScale scale)
             child.Fl_Widget::resize(rect.Left, rect.Top, rect.Width, rect.Height);
             inner->init_sizes();
         } else {
-            child.resize(rect.Left, rect.Top, rect.Width, rect.Height);   // inner parts follow (a value input's field)
+            child.resize(rect.Left, rect.Top, rect.Width, rect.Height); // inner parts follow (a value input's field)
         }
     }
 }
@@ -74,18 +74,21 @@ namespace {
 // FLTK's own colour dialog, part for part: the chooser, the new colour beside
 // the old one, OK and Cancel.
 struct ColourDialog {
-    Fl_Double_Window Window {215, 200};
-    Fl_Color_Chooser Chooser {10, 10, 195, 115};
-    Fl_Box NewColour {FL_ENGRAVED_BOX, 10, 130, 95, 40, nullptr};
-    Fl_Box OldColour {FL_ENGRAVED_BOX, 105, 130, 100, 40, nullptr};
-    Fl_Return_Button Ok {10, 175, 95, 20, "OK"};
-    Fl_Button Cancel {105, 175, 100, 20, "Cancel"};
+    Fl_Double_Window Window { 215, 200 };
+    Fl_Color_Chooser Chooser { 10, 10, 195, 115 };
+    Fl_Box NewColour { FL_ENGRAVED_BOX, 10, 130, 95, 40, nullptr };
+    Fl_Box OldColour { FL_ENGRAVED_BOX, 105, 130, 100, 40, nullptr };
+    Fl_Return_Button Ok { 10, 175, 95, 20, "OK" };
+    Fl_Button Cancel { 105, 175, 100, 20, "Cancel" };
     bool Chosen = false;
 
     ColourDialog() { Window.end(); }
 };
 
-uchar Byte(double value) { return static_cast<uchar>(255.0 * value + 0.5); }
+uchar Byte(double value)
+{
+    return static_cast<uchar>(255.0 * value + 0.5);
+}
 
 } // namespace
 
@@ -94,21 +97,25 @@ bool ChooseColour(const char* title, unsigned char& red, unsigned char& green, u
     ColourDialog dialog;
     dialog.Window.label(title);
     dialog.Window.set_modal();
-    dialog.Chooser.mode(1);   // bytes, as the swatches hold them
+    dialog.Chooser.mode(1); // bytes, as the swatches hold them
     dialog.Chooser.rgb(red / 255.0, green / 255.0, blue / 255.0);
     dialog.OldColour.color(fl_rgb_color(red, green, blue));
     dialog.NewColour.color(fl_rgb_color(red, green, blue));
-    dialog.Chooser.callback([](Fl_Widget* widget, void* data) {
-        auto& chooser = *static_cast<Fl_Color_Chooser*>(widget);
-        auto& box = *static_cast<Fl_Box*>(data);
-        box.color(fl_rgb_color(Byte(chooser.r()), Byte(chooser.g()), Byte(chooser.b())));
-        box.redraw();
-    }, &dialog.NewColour);
-    dialog.Ok.callback([](Fl_Widget*, void* data) {
-        auto& self = *static_cast<ColourDialog*>(data);
-        self.Chosen = true;
-        self.Window.hide();
-    }, &dialog);
+    dialog.Chooser.callback(
+        [](Fl_Widget* widget, void* data) {
+            auto& chooser = *static_cast<Fl_Color_Chooser*>(widget);
+            auto& box = *static_cast<Fl_Box*>(data);
+            box.color(fl_rgb_color(Byte(chooser.r()), Byte(chooser.g()), Byte(chooser.b())));
+            box.redraw();
+        },
+        &dialog.NewColour);
+    dialog.Ok.callback(
+        [](Fl_Widget*, void* data) {
+            auto& self = *static_cast<ColourDialog*>(data);
+            self.Chosen = true;
+            self.Window.hide();
+        },
+        &dialog);
     dialog.Cancel.callback([](Fl_Widget*, void* data) { static_cast<ColourDialog*>(data)->Window.hide(); }, &dialog);
     ScaleWidgets(dialog.Window, scale);
     dialog.Window.hotspot(&dialog.Window);

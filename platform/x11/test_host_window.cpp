@@ -47,7 +47,9 @@ void WaitForMapState(Display* display, Window window, int wanted)
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state == wanted) return;
         XSync(display, False);
-        struct timespec pause {0, 5000000};
+        struct timespec pause {
+            0, 5000000
+        };
         nanosleep(&pause, nullptr);
     }
 }
@@ -72,10 +74,10 @@ int main(int argc, char** argv)
     // Magenta, a colour no preset paints, so that a test sees what was painted over it.
     XColor magenta {};
     magenta.red = magenta.blue = 0xffff;
-    const unsigned long background =
-        XAllocColor(display, DefaultColormap(display, screen), &magenta) ? magenta.pixel : WhitePixel(display, screen);
+    const unsigned long background
+        = XAllocColor(display, DefaultColormap(display, screen), &magenta) ? magenta.pixel : WhitePixel(display, screen);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 10, 10, std::atoi(argv[1]),
-                                              std::atoi(argv[2]), 0, BlackPixel(display, screen), background);
+        std::atoi(argv[2]), 0, BlackPixel(display, screen), background);
     XStoreName(display, window, "mv-test-host-window");
     XMapWindow(display, window);
     WaitForMapState(display, window, IsViewable);
@@ -99,8 +101,9 @@ int main(int argc, char** argv)
             XSync(display, False);
         } else if (verb == "grab") {
             const Window root = RootWindow(display, screen);
-            const bool pointer = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
-                                              None, CurrentTime) == GrabSuccess;
+            const bool pointer
+                = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+                == GrabSuccess;
             const bool keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
             XUngrabPointer(display, CurrentTime);
             XUngrabKeyboard(display, CurrentTime);
@@ -133,8 +136,8 @@ int main(int argc, char** argv)
             continue;
         } else if (verb == "hold") {
             const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-            const bool pointer = XGrabPointer(display, window, False, mask, GrabModeAsync, GrabModeAsync, None, None,
-                                              CurrentTime) == GrabSuccess;
+            const bool pointer = XGrabPointer(display, window, False, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+                == GrabSuccess;
             const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
             XSync(display, False);
             std::cout << "pointer=" << (pointer ? "yes" : "no") << " keyboard=" << (keyboard ? "yes" : "no") << std::endl;
@@ -166,9 +169,9 @@ int main(int argc, char** argv)
             command >> other;
             XUnmapWindow(display, other);
             const Atom wmState = XInternAtom(display, "WM_STATE", False);
-            const long state[2] = {verb == "iconify" ? IconicState : NormalState, None};
-            XChangeProperty(display, other, wmState, wmState, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(state), 2);
+            const long state[2] = { verb == "iconify" ? IconicState : NormalState, None };
+            XChangeProperty(
+                display, other, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(state), 2);
             XSync(display, False);
         } else if (verb == "reparent") {
             Window other = 0;
@@ -186,8 +189,8 @@ int main(int argc, char** argv)
         } else if (verb == "list-clients") {
             unsigned long other = 0;
             command >> other;
-            XChangeProperty(display, RootWindow(display, screen), XInternAtom(display, "_NET_CLIENT_LIST", False),
-                            XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
+            XChangeProperty(display, RootWindow(display, screen), XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, 32,
+                PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
             XSync(display, False);
         } else if (verb == "destroy") {
             XDestroyWindow(display, window);

@@ -29,10 +29,9 @@ bool NativeByteOrder(const XImage* image)
 // this processor reads as they are.
 std::optional<PixelFormat> WordFormatOf(const XImage* image, const Visual* visual)
 {
-    if (!image || image->bits_per_pixel != 32 || !NativeByteOrder(image) || visual->c_class != TrueColor)
-        return std::nullopt;
-    return PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
-                        static_cast<uint32_t>(visual->blue_mask)};
+    if (!image || image->bits_per_pixel != 32 || !NativeByteOrder(image) || visual->c_class != TrueColor) return std::nullopt;
+    return PixelFormat { static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
+        static_cast<uint32_t>(visual->blue_mask) };
 }
 
 // Set while the segment is offered to the server: a server that cannot reach
@@ -48,10 +47,13 @@ int NoteRefusal(Display*, XErrorEvent*)
 } // namespace
 
 TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int depth, UploadPath path)
-    : m_display(display), m_target(target), m_visual(visual), m_depth(depth)
+    : m_display(display)
+    , m_target(target)
+    , m_visual(visual)
+    , m_depth(depth)
 {
-    m_screenFormat = PixelFormat {static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
-                                  static_cast<uint32_t>(visual->blue_mask)};
+    m_screenFormat = PixelFormat { static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
+        static_cast<uint32_t>(visual->blue_mask) };
     m_copyGc = XCreateGC(display, target, 0, nullptr);
     m_tileGc = XCreateGC(display, target, 0, nullptr);
     XSetGraphicsExposures(display, m_copyGc, False);
@@ -60,8 +62,8 @@ TilePainter::TilePainter(Display* display, Drawable target, Visual* visual, int 
     if (!m_sharedImage) {
         // Room for the largest tile at four bytes a pixel, made once.
         m_pixels.resize(size_t(kMaxImageSize) * kMaxImageSize * 4);
-        m_image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, m_pixels.data(),
-                               kMaxImageSize, kMaxImageSize, 32, 0);
+        m_image = XCreateImage(
+            display, visual, static_cast<unsigned>(depth), ZPixmap, 0, m_pixels.data(), kMaxImageSize, kMaxImageSize, 32, 0);
     }
     m_wordFormat = WordFormatOf(m_sharedImage ? m_sharedImage : m_image, visual);
 }
@@ -80,7 +82,7 @@ TilePainter::~TilePainter()
 {
     DetachSharedMemory();
     if (m_image) {
-        m_image->data = nullptr;   // the rows belong to m_pixels
+        m_image->data = nullptr; // the rows belong to m_pixels
         XDestroyImage(m_image);
     }
     if (m_pixmap) XFreePixmap(m_display, m_pixmap);
@@ -93,8 +95,8 @@ TilePainter::~TilePainter()
 bool TilePainter::AttachSharedMemory()
 {
     if (!XShmQueryExtension(m_display)) return false;
-    m_sharedImage = XShmCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr, &m_segment,
-                                    kMaxImageSize, kMaxImageSize);
+    m_sharedImage = XShmCreateImage(
+        m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr, &m_segment, kMaxImageSize, kMaxImageSize);
     if (!m_sharedImage) return false;
     m_segment.shmid = shmget(IPC_PRIVATE, size_t(m_sharedImage->bytes_per_line) * m_sharedImage->height, IPC_CREAT | 0600);
     void* address = m_segment.shmid >= 0 ? shmat(m_segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
@@ -131,7 +133,7 @@ void TilePainter::DetachSharedMemory()
     if (!m_sharedImage) return;
     AwaitSharedPut();
     XShmDetach(m_display, &m_segment);
-    XSync(m_display, False);   // the server lets go before the memory goes
+    XSync(m_display, False); // the server lets go before the memory goes
     shmdt(m_segment.shmaddr);
     m_sharedImage->data = nullptr;
     XDestroyImage(m_sharedImage);
@@ -144,8 +146,8 @@ void TilePainter::EnsurePixmap(int width, int height)
 {
     if (m_pixmap && width == m_tileWidth && height == m_tileHeight) return;
     if (m_pixmap) XFreePixmap(m_display, m_pixmap);
-    m_pixmap = XCreatePixmap(m_display, m_target, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             static_cast<unsigned>(m_depth));
+    m_pixmap = XCreatePixmap(
+        m_display, m_target, static_cast<unsigned>(width), static_cast<unsigned>(height), static_cast<unsigned>(m_depth));
     m_tileWidth = width;
     m_tileHeight = height;
     XSetTile(m_display, m_tileGc, m_pixmap);
@@ -194,8 +196,7 @@ bool TilePainter::SharedPutMayBeUnread() const
 void TilePainter::AwaitSharedPut()
 {
     XEvent completion;
-    while (XCheckTypedEvent(m_display, m_completionType, &completion)) {
-    }
+    while (XCheckTypedEvent(m_display, m_completionType, &completion)) { }
     if (SharedPutMayBeUnread()) XSync(m_display, False);
 }
 
@@ -204,14 +205,13 @@ void TilePainter::UploadShared(const FrameImage& frame)
     AwaitSharedPut();
     if (SendsAsItIs(frame)) {
         for (int y = 0; y < frame.Height(); ++y)
-            std::memcpy(m_sharedImage->data + size_t(y) * m_sharedImage->bytes_per_line, frame.Row(y),
-                        size_t(frame.Width()) * 4);
+            std::memcpy(m_sharedImage->data + size_t(y) * m_sharedImage->bytes_per_line, frame.Row(y), size_t(frame.Width()) * 4);
     } else {
         ConvertRows(frame, m_sharedImage);
     }
     m_sharedPut = NextRequest(m_display);
     XShmPutImage(m_display, m_pixmap, m_copyGc, m_sharedImage, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
-                 static_cast<unsigned>(frame.Height()), True);
+        static_cast<unsigned>(frame.Height()), True);
 }
 
 // Xlib copies the rows into its request before XPutImage returns, so a frame
@@ -221,7 +221,7 @@ void TilePainter::UploadPlain(const FrameImage& frame)
     if (!SendsAsItIs(frame)) {
         ConvertRows(frame, m_image);
         XPutImage(m_display, m_pixmap, m_copyGc, m_image, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
-                  static_cast<unsigned>(frame.Height()));
+            static_cast<unsigned>(frame.Height()));
         return;
     }
     XImage image = *m_image;
@@ -230,7 +230,7 @@ void TilePainter::UploadPlain(const FrameImage& frame)
     image.height = frame.Height();
     image.bytes_per_line = frame.Stride();
     XPutImage(m_display, m_pixmap, m_copyGc, &image, 0, 0, 0, 0, static_cast<unsigned>(frame.Width()),
-              static_cast<unsigned>(frame.Height()));
+        static_cast<unsigned>(frame.Height()));
 }
 
 void TilePainter::Upload(const FrameImage& frame)
@@ -259,7 +259,7 @@ void TilePainter::DrawAreas(const std::vector<TileArea>& areas)
         if (clip.Empty()) continue;
         XSetTSOrigin(m_display, m_tileGc, area.OriginX, area.OriginY);
         XFillRectangle(m_display, m_target, m_tileGc, clip.Left, clip.Top, static_cast<unsigned>(clip.Width),
-                       static_cast<unsigned>(clip.Height));
+            static_cast<unsigned>(clip.Height));
     }
     XSetTSOrigin(m_display, m_tileGc, 0, 0);
 }

@@ -26,14 +26,14 @@ namespace mv::x11 {
 
 enum class UploadPath {
     SharedMemoryWhereOffered,
-    Plain,   // always through the connection
+    Plain, // always through the connection
 };
 
 class TilePainter {
 public:
     // target: the window drawn into; visual and depth: the window's own.
-    TilePainter(Display* display, Drawable target, Visual* visual, int depth,
-                UploadPath path = UploadPath::SharedMemoryWhereOffered);
+    TilePainter(
+        Display* display, Drawable target, Visual* visual, int depth, UploadPath path = UploadPath::SharedMemoryWhereOffered);
     ~TilePainter();
     TilePainter(const TilePainter&) = delete;
     TilePainter& operator=(const TilePainter&) = delete;
@@ -76,13 +76,13 @@ private:
     GC m_copyGc = nullptr;
     GC m_tileGc = nullptr;
     Pixmap m_pixmap = 0;
-    XImage* m_image = nullptr;        // the plain path's image over m_pixels
-    std::vector<char> m_pixels;       // its rows, sized once for the largest tile
-    XImage* m_sharedImage = nullptr;  // the shared-memory path's image
+    XImage* m_image = nullptr; // the plain path's image over m_pixels
+    std::vector<char> m_pixels; // its rows, sized once for the largest tile
+    XImage* m_sharedImage = nullptr; // the shared-memory path's image
     XShmSegmentInfo m_segment {};
     // The request number of the last put from the segment; 0 before any.
     unsigned long m_sharedPut = 0;
-    int m_completionType = 0;   // the event that says a put from the segment is done
+    int m_completionType = 0; // the event that says a put from the segment is done
     int m_tileWidth = 0;
     int m_tileHeight = 0;
 };

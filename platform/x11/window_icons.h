@@ -8,8 +8,8 @@
 namespace mv::x11 {
 
 struct WindowIcon {
-    int Edge;                 // a square of Edge x Edge pixels
-    const uint32_t* Pixels;   // 0xAARRGGBB, rows from the top
+    int Edge; // a square of Edge x Edge pixels
+    const uint32_t* Pixels; // 0xAARRGGBB, rows from the top
 };
 
 // Empty when the build made no icon files (MV_BUILD_TOOLS off).

@@ -4,7 +4,7 @@
 
 namespace mv::x11 {
 
-const WindowIcon kWindowIcons[] = {{0, nullptr}};
+const WindowIcon kWindowIcons[] = { { 0, nullptr } };
 const size_t kWindowIconCount = 0;
 
 } // namespace mv::x11

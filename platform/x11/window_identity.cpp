@@ -14,7 +14,7 @@ namespace mv::x11 {
 
 namespace {
 
-constexpr char kClassProperty[] = "mirvane\0Mirvane";   // instance, then class
+constexpr char kClassProperty[] = "mirvane\0Mirvane"; // instance, then class
 
 // FLTK keeps pointers to the images it is given: they live as long as the
 // process.
@@ -48,7 +48,7 @@ std::vector<unsigned long> IconProperty()
 
 void UseMirvaneIdentity()
 {
-    Fl_Window::default_xclass("mirvane");   // FLTK adds the capitalised class
+    Fl_Window::default_xclass("mirvane"); // FLTK adds the capitalised class
     IconImages& icons = Icons();
     if (!icons.Pointers.empty() || kWindowIconCount == 0) return;
     for (size_t i = 0; i < kWindowIconCount; ++i) {
@@ -56,8 +56,9 @@ void UseMirvaneIdentity()
         std::vector<unsigned char> rgba;
         for (int p = 0; p < icon.Edge * icon.Edge; ++p) {
             const uint32_t argb = icon.Pixels[p];
-            rgba.insert(rgba.end(), {static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
-                                     static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)});
+            rgba.insert(rgba.end(),
+                { static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8), static_cast<unsigned char>(argb),
+                    static_cast<unsigned char>(argb >> 24) });
         }
         icons.Bytes.push_back(std::move(rgba));
         icons.Images.push_back(std::make_unique<Fl_RGB_Image>(icons.Bytes.back().data(), icon.Edge, icon.Edge, 4));
@@ -73,13 +74,13 @@ void MarkUnmanagedWindow(Fl_Window& window, const char* title)
     XStoreName(fl_display, xid, title);
     const Atom utf8 = XInternAtom(fl_display, "UTF8_STRING", False);
     XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+        reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
     XChangeProperty(fl_display, xid, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(kClassProperty), sizeof kClassProperty);
+        reinterpret_cast<const unsigned char*>(kClassProperty), sizeof kClassProperty);
     const std::vector<unsigned long> icon = IconProperty();
     if (!icon.empty())
-        XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+        XChangeProperty(fl_display, xid, XInternAtom(fl_display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
 }
 
 } // namespace mv::x11

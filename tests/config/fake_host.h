@@ -14,9 +14,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +25,17 @@ namespace mv::test {
 // One section's keys in memory, shared by every file the host opens, so
 // that what one save writes the next load reads.
 struct MemorySettings {
-    std::map<std::string, std::string> Values;   // key -> value, section "Mirvane" only
+    std::map<std::string, std::string> Values; // key -> value, section "Mirvane" only
     bool FailWrites = false;
     int Writes = 0;
 };
 
 class MemoryProfile : public ProfileFile {
 public:
-    explicit MemoryProfile(MemorySettings& settings) : m_settings(settings) {}
+    explicit MemoryProfile(MemorySettings& settings)
+        : m_settings(settings)
+    {
+    }
 
     std::optional<std::string> ReadValue(const std::string&, const std::string& key) override
     {
@@ -59,13 +62,13 @@ private:
 
 class FakeHost : public ConfigHost, public FakeTimers {
 public:
-    RasterCanvas Window {kConfigClientWidth, kConfigClientHeight};
+    RasterCanvas Window { kConfigClientWidth, kConfigClientHeight };
     MemorySettings Settings;
     std::vector<std::string> Messages;
     std::vector<std::string> OpenedPages;
     int TestSaverShows = 0;
     int Closes = 0;
-    WindowPlacement Placement {300, 200, 400, 376};
+    WindowPlacement Placement { 300, 200, 400, 376 };
     int DialogFrameHeight = 20;
     // The user at the colour dialog: returns whether they confirm.
     std::function<bool(Colour&)> ColourDialog = [](Colour&) { return false; };
@@ -93,7 +96,7 @@ public:
     {
         ++TestSaverShows;
         TestRunWhenShown = TestRun;
-        TestRun = false;   // as the saver leaves it when the test run ends
+        TestRun = false; // as the saver leaves it when the test run ends
     }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override
     {
@@ -101,10 +104,7 @@ public:
         return std::make_unique<MemoryProfile>(Settings);
     }
     WindowPlacement ConfigWindowPlacement() override { return Placement; }
-    int DialogOuterHeight(int clientHeight) override
-    {
-        return WindowCanvas().Scale().Px(clientHeight) + DialogFrameHeight;
-    }
+    int DialogOuterHeight(int clientHeight) override { return WindowCanvas().Scale().Px(clientHeight) + DialogFrameHeight; }
     void RunModal(Tsavescreen& dialog) override
     {
         DialogPlaces.emplace_back(dialog.Left, dialog.Top);

@@ -22,8 +22,10 @@ struct DrawnText {
 
 class RasterCanvas : public Canvas {
 public:
-    RasterCanvas(int width, int height, Colour background = {1, 2, 3})
-        : m_width(width), m_height(height), m_pixels(size_t(width) * size_t(height), background)
+    RasterCanvas(int width, int height, Colour background = { 1, 2, 3 })
+        : m_width(width)
+        , m_height(height)
+        , m_pixels(size_t(width) * size_t(height), background)
     {
     }
 
@@ -65,7 +67,7 @@ public:
     void SetFontColour(Colour colour) override { m_ink = colour; }
     void TextOut(int x, int y, std::string_view text) override
     {
-        Texts.push_back({x, y, std::string(text), m_font, m_ink, m_brushClear});
+        Texts.push_back({ x, y, std::string(text), m_font, m_ink, m_brushClear });
     }
     int TextWidth(std::string_view text) override { return CharWidth * static_cast<int>(text.size()); }
     void CopyBgrPixels(int x, int y, int width, int height, const uint8_t* rows, int stride) override
@@ -73,7 +75,7 @@ public:
         for (int row = 0; row < height; ++row)
             for (int column = 0; column < width; ++column) {
                 const uint8_t* pixel = rows + size_t(row) * size_t(stride) + size_t(column) * 3;
-                Plot(x + column, y + row, {pixel[2], pixel[1], pixel[0]});
+                Plot(x + column, y + row, { pixel[2], pixel[1], pixel[0] });
             }
     }
 

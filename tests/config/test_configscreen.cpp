@@ -19,9 +19,9 @@ using ConfigScreen = ConfigWindowTest;
 
 TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
 {
-    Open(0);   // "Cow": Flat, 1 colour, 16 blobs of radius 48, tile 200
+    Open(0); // "Cow": Flat, 1 colour, 16 blobs of radius 48, tile 200
     EXPECT_EQ(form->Caption, "Mirvane v1.3");
-    EXPECT_EQ(host.FontSmoothingSwitches, 1);   // once, when the window is made
+    EXPECT_EQ(host.FontSmoothingSwitches, 1); // once, when the window is made
     EXPECT_EQ(form->Label1.Caption(), "36864 calculations per frame");
     EXPECT_EQ(form->SpinEdit1.Text(), "16");
     EXPECT_EQ(form->SpinEdit2.Text(), "48");
@@ -35,7 +35,7 @@ TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
     EXPECT_FALSE(form->CheckBox2.Checked());
     EXPECT_FALSE(form->Button5.Enabled());
     EXPECT_TRUE(form->Timer1.Enabled());
-    EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs);   // the desktop's timer ticks it
+    EXPECT_EQ(host.RunningInterval(), kFrameIntervalMs); // the desktop's timer ticks it
     EXPECT_EQ(engine->Frame.Width(), 200);
     EXPECT_EQ(presets.PresetIndex, 0);
 
@@ -49,19 +49,19 @@ TEST_F(ConfigScreen, OpensOnTheStoredPresetWithEveryControlSet)
     EXPECT_EQ(lettering.X, 1 + 62 - link.TextWidth("Visit Website") / 2);
     EXPECT_EQ(lettering.Y, 1 + 1);
     EXPECT_EQ(lettering.Ink, link.System().BtnShadow);
-    EXPECT_EQ(lettering.Font, (FontSpec {"Arial", 7, false, true}));
+    EXPECT_EQ(lettering.Font, (FontSpec { "Arial", 7, false, true }));
 }
 
 TEST_F(ConfigScreen, ControlsNameTheirFontsAndTabStops)
 {
     Open(0);
     for (form::Control* control : form->Controls()) {
-        FontSpec expected = form::kFormFont;   // Arial 9, bold italic
-        if (control == &form->ListBox1) expected = {"Arial", 9, false, false};
-        if (control == &form->Label1) expected = {"Small Fonts", 6, false, false};
+        FontSpec expected = form::kFormFont; // Arial 9, bold italic
+        if (control == &form->ListBox1) expected = { "Arial", 9, false, false };
+        if (control == &form->Label1) expected = { "Small Fonts", 6, false, false };
         EXPECT_EQ(control->Font, expected) << control->Name();
-        const bool tabStop = dynamic_cast<form::SpinEdit*>(control) || dynamic_cast<form::Button*>(control) ||
-                             control == &form->CheckBox2 || control == &form->ListBox1 || control == &form->RadioButton1;
+        const bool tabStop = dynamic_cast<form::SpinEdit*>(control) || dynamic_cast<form::Button*>(control)
+            || control == &form->CheckBox2 || control == &form->ListBox1 || control == &form->RadioButton1;
         EXPECT_EQ(control->TabStop(), tabStop) << control->Name();
     }
     EXPECT_EQ(form->savescreen.Edit1.Font, form::kFormFont);
@@ -69,17 +69,17 @@ TEST_F(ConfigScreen, ControlsNameTheirFontsAndTabStops)
 
 TEST_F(ConfigScreen, OpeningOnTheControlsOwnStartValuesLeavesTheLabelEmpty)
 {
-    StoreUserPresets({UserPreset("Tiny", 4, 16)});
+    StoreUserPresets({ UserPreset("Tiny", 4, 16) });
     Open(18);
     EXPECT_EQ(Settings().BlobCount, 4);
     EXPECT_EQ(Settings().BlobRadius, 16);
     EXPECT_EQ(form->Label1.Caption(), "");
-    EXPECT_TRUE(form->Button5.Enabled());   // a user preset
+    EXPECT_TRUE(form->Button5.Enabled()); // a user preset
 }
 
 TEST_F(ConfigScreen, OpeningOnRandomShowsARandomEntryOfTheDisabledList)
 {
-    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    StoreUserPresets({ UserPreset("Mine", 20, 40) });
     std::set<int> shown;
     for (uint64_t seed = 0; seed < 200; ++seed) {
         PrepareEngine(*engine, seed);
@@ -100,7 +100,7 @@ TEST_F(ConfigScreen, OpeningOnRandomShowsARandomEntryOfTheDisabledList)
 
 TEST_F(ConfigScreen, AStoredIndexPastTheEndShowsTheLastPresetWithoutSelection)
 {
-    Open(18);   // no user presets: one past the end
+    Open(18); // no user presets: one past the end
     EXPECT_EQ(form->ListBox1.ItemIndex(), -1);
     EXPECT_EQ(presets.PresetIndex, 17);
     EXPECT_EQ(Settings().PresetName, "Bubblicious");
@@ -111,12 +111,12 @@ TEST_F(ConfigScreen, OpensOnSomethingSoundWhateverTheFileHolds)
 {
     // Any negative choice counts as random; an entry that does not decode
     // shows the first built-in preset; values beyond the controls are limited.
-    StoreUserPresets({"no bar at all", "Bad|1x1", "Huge|" + std::string(92, '9')});
+    StoreUserPresets({ "no bar at all", "Bad|1x1", "Huge|" + std::string(92, '9') });
     Open(-5);
     EXPECT_EQ(presets.PresetIndex, -1);
     EXPECT_TRUE(form->CheckBox2.Checked());
 
-    for (int index : {18, 19}) {
+    for (int index : { 18, 19 }) {
         Open(index);
         EXPECT_EQ(Settings().PresetName, "Cow") << index;
         EXPECT_EQ(form->ListBox1.ItemIndex(), index);
@@ -139,7 +139,7 @@ TEST_F(ConfigScreen, TypedNumbersCountAtOnceAndAreLimitedWhenTheFocusLeaves)
     const struct {
         const char* text;
         int size;
-    } typing[] = {{"", 40}, {"2", 40}, {"20", 40}, {"200", 200}, {"999", 320}, {"abc", 40}};
+    } typing[] = { { "", 40 }, { "2", 40 }, { "20", 40 }, { "200", 200 }, { "999", 320 }, { "abc", 40 } };
     for (const auto& step : typing) {
         form->SpinEdit4.UserSetText(step.text);
         EXPECT_EQ(Settings().ImageSize, step.size) << '"' << step.text << '"';
@@ -152,7 +152,7 @@ TEST_F(ConfigScreen, TypedNumbersCountAtOnceAndAreLimitedWhenTheFocusLeaves)
     form->SpinEdit1.UserSetText("999");
     EXPECT_EQ(Settings().BlobCount, 128);
     EXPECT_EQ(form->SpinEdit1.Text(), "999");
-    Settings().BlobCount = 5;   // shows that the handler runs again on leaving
+    Settings().BlobCount = 5; // shows that the handler runs again on leaving
     form->SpinEdit1.UserLeave();
     EXPECT_EQ(form->SpinEdit1.Text(), "128");
     EXPECT_EQ(Settings().BlobCount, 128);
@@ -165,7 +165,7 @@ TEST_F(ConfigScreen, TypedNumbersCountAtOnceAndAreLimitedWhenTheFocusLeaves)
 
 TEST_F(ConfigScreen, AnotherColourCountReachesTheVeryNextFrame)
 {
-    Open(1);   // "Zebra": Flat, eight distinct palette entries
+    Open(1); // "Zebra": Flat, eight distinct palette entries
     form->SpinEdit3.SetValue(4);
     form->SpinEdit3.UserSetText("5");
     EXPECT_EQ(Settings().ColourLevels, 5);
@@ -176,11 +176,12 @@ TEST_F(ConfigScreen, AnotherColourCountReachesTheVeryNextFrame)
 
     form->Timer1.Tick();
     std::set<std::tuple<int, int, int>> palette;
-    for (size_t i = 0; i <= 5; ++i) palette.insert({Settings().PaletteRed[i], Settings().PaletteGreen[i], Settings().PaletteBlue[i]});
+    for (size_t i = 0; i <= 5; ++i)
+        palette.insert({ Settings().PaletteRed[i], Settings().PaletteGreen[i], Settings().PaletteBlue[i] });
     for (int y = 0; y < engine->Frame.Height(); ++y)
         for (int x = 0; x < engine->Frame.Width(); ++x) {
             const uint8_t* pixel = engine->Frame.Row(y) + 3 * x;
-            ASSERT_TRUE(palette.count({pixel[2], pixel[1], pixel[0]})) << x << ", " << y;
+            ASSERT_TRUE(palette.count({ pixel[2], pixel[1], pixel[0] })) << x << ", " << y;
         }
 }
 
@@ -197,7 +198,7 @@ TEST_F(ConfigScreen, SoftAndGooUseAllEightColoursAndLockTheCount)
 
     form->RadioButton3.UserClick();
     EXPECT_EQ(Settings().ShadeMode, ShadeGoo);
-    form->SpinEdit3.UserSetText("2");   // refused while disabled
+    form->SpinEdit3.UserSetText("2"); // refused while disabled
     EXPECT_EQ(form->SpinEdit3.Text(), "8");
 
     form->RadioButton1.UserClick();
@@ -228,13 +229,13 @@ TEST_F(ConfigScreen, OnlyALeftClickOpensTheColourDialogOrTheWebPage)
         ++dialogs;
         return false;
     };
-    for (form::MouseButton other : {form::MouseButton::Middle, form::MouseButton::Right}) {
-        for (form::Panel* panel : {&form->Panel(1), &form->Panel(2), &form->Panel10}) {
+    for (form::MouseButton other : { form::MouseButton::Middle, form::MouseButton::Right }) {
+        for (form::Panel* panel : { &form->Panel(1), &form->Panel(2), &form->Panel10 }) {
             panel->UserMouseDown(other);
             panel->UserClick(other);
         }
         form->CheckBox2.UserClick(other);
-        form->Button3.UserClick(other);   // OK
+        form->Button3.UserClick(other); // OK
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(host.OpenedPages.empty());
@@ -246,7 +247,7 @@ TEST_F(ConfigScreen, OnlyALeftClickOpensTheColourDialogOrTheWebPage)
     form->Panel(2).UserClick(form::MouseButton::Left);
     EXPECT_EQ(dialogs, 1);
     form->Panel10.UserClick(form::MouseButton::Left);
-    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> {kWebAddress}));
+    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { kWebAddress }));
 }
 
 TEST_F(ConfigScreen, ColourDialogChangesOneEntryOrNothingAndThePreviewResumes)
@@ -260,25 +261,25 @@ TEST_F(ConfigScreen, ColourDialogChangesOneEntryOrNothingAndThePreviewResumes)
         offered = colour;
         return false;
     };
-    engine->BandTable[0] = 77;   // survives unless the tables are rebuilt
+    engine->BandTable[0] = 77; // survives unless the tables are rebuilt
     form->Panel(2).UserClick();
     EXPECT_FALSE(timerDuringDialog);
-    EXPECT_EQ(offered, (Colour {Settings().PaletteRed[1], Settings().PaletteGreen[1], Settings().PaletteBlue[1]}));
+    EXPECT_EQ(offered, (Colour { Settings().PaletteRed[1], Settings().PaletteGreen[1], Settings().PaletteBlue[1] }));
     EXPECT_EQ(Settings(), before);
     EXPECT_EQ(engine->BandTable[0], 77);
     EXPECT_TRUE(form->Timer1.Enabled());
 
     host.ColourDialog = [](Colour& colour) {
-        colour = {10, 20, 30};
+        colour = { 10, 20, 30 };
         return true;
     };
-    form->Panel(2).UserClick();   // with one colour level, Panel3 ... Panel9 are hidden
+    form->Panel(2).UserClick(); // with one colour level, Panel3 ... Panel9 are hidden
     SceneSettings expected = before;
     expected.PaletteRed[1] = 10;
     expected.PaletteGreen[1] = 20;
     expected.PaletteBlue[1] = 30;
     EXPECT_EQ(Settings(), expected);
-    EXPECT_EQ(form->Panel(2).Color(), (Colour {10, 20, 30}));
+    EXPECT_EQ(form->Panel(2).Color(), (Colour { 10, 20, 30 }));
     EXPECT_NE(engine->BandTable[0], 77);
     EXPECT_TRUE(form->Timer1.Enabled());
 }
@@ -287,21 +288,22 @@ TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
 {
     Open(0);
     const auto hover = [&] {
-        form->MouseMoveAt(260, 368);   // over the link
+        form->MouseMoveAt(260, 368); // over the link
         ASSERT_EQ(form->Panel10.BorderWidth(), 0);
         ASSERT_EQ(form->Panel10.BevelOuter(), form::Bevel::Raised);
     };
     hover();
     // The list, Save, Random, Flat, Label1, both bevels, and the disabled
     // Delete, whose moves reach the bevel around it.
-    for (auto [x, y] : {std::pair {100, 300}, {30, 280}, {30, 335}, {40, 240}, {50, 152}, {17, 273}, {201, 331}, {30, 305}}) {
+    for (auto [x, y] :
+        { std::pair { 100, 300 }, { 30, 280 }, { 30, 335 }, { 40, 240 }, { 50, 152 }, { 17, 273 }, { 201, 331 }, { 30, 305 } }) {
         form->MouseMoveAt(x, y);
         EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Raised) << x << ", " << y;
     }
     // The background, SpinEdit4, Test, a swatch, and the list once Random
     // has disabled it.
     form->CheckBox2.UserClick();
-    for (auto [x, y] : {std::pair {450, 250}, {80, 60}, {250, 340}, {50, 215}, {100, 300}}) {
+    for (auto [x, y] : { std::pair { 450, 250 }, { 80, 60 }, { 250, 340 }, { 50, 215 }, { 100, 300 } }) {
         hover();
         form->MouseMoveAt(x, y);
         EXPECT_EQ(form->Panel10.BorderWidth(), 1) << x << ", " << y;
@@ -309,15 +311,15 @@ TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
     }
     form->CheckBox2.UserClick();
 
-    form->Panel10.UserMouseDown();   // the mouse on the link's picture
+    form->Panel10.UserMouseDown(); // the mouse on the link's picture
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
     form->Panel10.UserClick();
-    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> {kWebAddress}));
+    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { kWebAddress }));
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
 
-    form->Button1.UserClick();   // Test stops the preview
+    form->Button1.UserClick(); // Test stops the preview
     EXPECT_FALSE(form->Timer1.Enabled());
-    form->MouseMoveAt(100, 300);   // the list: no handler
+    form->MouseMoveAt(100, 300); // the list: no handler
     EXPECT_FALSE(form->Timer1.Enabled());
     form->MouseMoveAt(450, 250);
     EXPECT_TRUE(form->Timer1.Enabled());
@@ -345,7 +347,7 @@ TEST_F(ConfigScreen, AnIconifiedWindowStopsThePreviewUntilItComesBack)
     form->Timer1.Tick();
     EXPECT_NE(engine->Blobs, stopped);
 
-    form->Button1.UserClick();   // Test
+    form->Button1.UserClick(); // Test
     ASSERT_FALSE(form->Timer1.Enabled());
     form->WindowShown(false);
     form->WindowShown(true);
@@ -356,19 +358,19 @@ TEST_F(ConfigScreen, AnIconifiedWindowStopsThePreviewUntilItComesBack)
 TEST_F(ConfigScreen, EachNumberControlLimitsItsSettingToItsFieldsRange)
 {
     const std::pair<form::SpinEdit Tconfigscreen::*, const NumberField*> numbers[] = {
-        {&Tconfigscreen::SpinEdit4, &kImageSizeField},
-        {&Tconfigscreen::SpinEdit1, &kBlobCountField},
-        {&Tconfigscreen::SpinEdit2, &kBlobRadiusField},
-        {&Tconfigscreen::SpinEdit3, &kColourLevelsField},
+        { &Tconfigscreen::SpinEdit4, &kImageSizeField },
+        { &Tconfigscreen::SpinEdit1, &kBlobCountField },
+        { &Tconfigscreen::SpinEdit2, &kBlobRadiusField },
+        { &Tconfigscreen::SpinEdit3, &kColourLevelsField },
     };
     for (const auto& [member, field] : numbers) {
-        Open(0);   // Flat: the colour count can be edited
+        Open(0); // Flat: the colour count can be edited
         form::SpinEdit& spin = (*form).*member;
         spin.UserSetText(std::to_string(field->Maximum + 50));
         EXPECT_EQ(Settings().*field->Member, field->Maximum) << spin.Name();
         spin.UserSetText(std::to_string(field->Minimum - 1));
         EXPECT_EQ(Settings().*field->Member, field->Minimum) << spin.Name();
-        spin.UserStep(1);   // from the typed number, by the field's step
+        spin.UserStep(1); // from the typed number, by the field's step
         EXPECT_EQ(spin.Text(), std::to_string(field->Minimum - 1 + field->Increment)) << spin.Name();
         spin.UserSetText(std::to_string(field->Maximum));
         spin.UserStep(1);
@@ -383,8 +385,8 @@ TEST_F(ConfigScreen, EachNumberControlLimitsItsSettingToItsFieldsRange)
         wide.*field->Member = field->Maximum + 1;
         const std::string text = EncodePreset("Wide", wide);
         EXPECT_EQ(text.substr(5 + size_t(field->TextFirst) - 1, size_t(field->TextWidth)),
-                  PadNumber(field->Maximum + 1, field->TextWidth, '0'));
-        StoreUserPresets({text});
+            PadNumber(field->Maximum + 1, field->TextWidth, '0'));
+        StoreUserPresets({ text });
         Open(18);
         EXPECT_EQ(Settings().*field->Member, field->Maximum);
     }
@@ -392,16 +394,16 @@ TEST_F(ConfigScreen, EachNumberControlLimitsItsSettingToItsFieldsRange)
 
 TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
 {
-    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    StoreUserPresets({ UserPreset("Mine", 20, 40) });
     Open(3);
     host.Settings.Values.clear();
 
-    form->UserEvent([&] { form->Button2.UserClick(); });   // Cancel
+    form->UserEvent([&] { form->Button2.UserClick(); }); // Cancel
     EXPECT_EQ(host.Closes, 1);
     EXPECT_TRUE(host.Settings.Values.empty());
 
     ASSERT_FALSE(TestRun);
-    form->UserEvent([&] { form->Button1.UserClick(); });   // Test
+    form->UserEvent([&] { form->Button1.UserClick(); }); // Test
     EXPECT_EQ(host.TestSaverShows, 1);
     EXPECT_TRUE(host.TestRunWhenShown);
     EXPECT_EQ(host.Settings.Values["preset"], "3");
@@ -409,7 +411,7 @@ TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
     EXPECT_EQ(host.Settings.Values["preset_0"], UserPreset("Mine", 20, 40));
 
     host.Settings.Values.clear();
-    form->UserEvent([&] { form->Button3.UserClick(); });   // OK
+    form->UserEvent([&] { form->Button3.UserClick(); }); // OK
     EXPECT_EQ(host.Closes, 2);
     EXPECT_EQ(host.Settings.Values["preset"], "3");
     EXPECT_TRUE(host.Messages.empty());
@@ -417,22 +419,22 @@ TEST_F(ConfigScreen, TestAndOkStoreTheChoiceCancelStoresNothing)
 
 TEST_F(ConfigScreen, AFailedSaveIsShownAndNothingElseHappens)
 {
-    StoreUserPresets({UserPreset("Mine", 20, 40)});
+    StoreUserPresets({ UserPreset("Mine", 20, 40) });
     Open(18);
     host.Settings.FailWrites = true;
-    for (form::Button* button : {&form->Button1, &form->Button3}) {
+    for (form::Button* button : { &form->Button1, &form->Button3 }) {
         form->UserEvent([&] { button->UserClick(); });
         EXPECT_TRUE(form->Timer1.Enabled()) << button->Caption;
     }
-    EXPECT_EQ(host.Messages, (std::vector<std::string> {"Unable to write to control.ini", "Unable to write to control.ini"}));
+    EXPECT_EQ(host.Messages, (std::vector<std::string> { "Unable to write to control.ini", "Unable to write to control.ini" }));
     EXPECT_EQ(host.TestSaverShows, 0);
-    EXPECT_FALSE(TestRun);   // no test run without its saver
+    EXPECT_FALSE(TestRun); // no test run without its saver
     EXPECT_EQ(host.Closes, 0);
     EXPECT_EQ(form->ListBox1.Count(), 19);
     EXPECT_EQ(presets.Count(), 19);
     EXPECT_EQ(presets.PresetIndex, 18);
 
-    host.Settings.FailWrites = false;   // the user frees the disk and tries again
+    host.Settings.FailWrites = false; // the user frees the disk and tries again
     form->UserEvent([&] { form->Button3.UserClick(); });
     EXPECT_EQ(host.Closes, 1);
     EXPECT_EQ(host.Settings.Values["preset"], "18");
@@ -444,16 +446,17 @@ TEST_F(ConfigScreen, AFailedSaveIsShownAndNothingElseHappens)
 TEST_F(ConfigScreen, AnUnreadableSettingsFileIsNamedOnOpeningAndOnOkAndKept)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("mv-unreadable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path folder
+        = fs::temp_directory_path() / ("mv-unreadable-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     const fs::path path = folder / "control.ini";
     const std::string kept = "[Mirvane]\npreset=18\npreset_num=1\npreset_0=" + UserPreset("Mine", 20, 40) + "\n";
     struct Case {
         const char* what;
         bool asFolder;
     };
-    std::vector<Case> cases {{"a folder", true}};
+    std::vector<Case> cases { { "a folder", true } };
 #ifndef _WIN32
-    cases.push_back({"mode 000", false});
+    cases.push_back({ "mode 000", false });
 #endif
     for (const Case& c : cases) {
         fs::remove_all(folder);
@@ -473,7 +476,7 @@ TEST_F(ConfigScreen, AnUnreadableSettingsFileIsNamedOnOpeningAndOnOkAndKept)
             ASSERT_EQ(host.Messages.size(), 1u) << c.what;
             EXPECT_NE(host.Messages[0].find("control.ini exists, but"), std::string::npos) << host.Messages[0];
             EXPECT_EQ(form->ListBox1.Count(), BuiltInPresetCount) << c.what;
-            form->UserEvent([&] { form->Button3.UserClick(); });   // OK
+            form->UserEvent([&] { form->Button3.UserClick(); }); // OK
         }
         EXPECT_EQ(host.Messages.size(), 2u) << c.what;
         EXPECT_EQ(host.Messages.back(), host.Messages.front()) << c.what;

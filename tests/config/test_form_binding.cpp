@@ -81,8 +81,8 @@ struct FormBindingTest : ConfigWindowTest {
     bool IsDialogControl(const form::Control& control) const
     {
         const Tsavescreen& dialog = form->savescreen;
-        return &control == &dialog.Label1 || &control == &dialog.Edit1 || &control == &dialog.Button1 ||
-               &control == &dialog.Button2;
+        return &control == &dialog.Label1 || &control == &dialog.Edit1 || &control == &dialog.Button1
+            || &control == &dialog.Button2;
     }
     WidgetId Id(const form::Control& control) const
     {
@@ -102,35 +102,35 @@ TEST_F(FormBindingTest, WidgetsAreMadeInTheOrderOfTheTabKeyWithTheirKindWindowAn
         FormWindow Window;
     };
     const Expected expected[] = {
-        {"SpinEdit4", WidgetKind::SpinEdit, FormWindow::Config},
-        {"SpinEdit1", WidgetKind::SpinEdit, FormWindow::Config},
-        {"SpinEdit2", WidgetKind::SpinEdit, FormWindow::Config},
-        {"SpinEdit3", WidgetKind::SpinEdit, FormWindow::Config},
-        {"Panel1", WidgetKind::Panel, FormWindow::Config},
-        {"Panel2", WidgetKind::Panel, FormWindow::Config},
-        {"Panel3", WidgetKind::Panel, FormWindow::Config},
-        {"Panel4", WidgetKind::Panel, FormWindow::Config},
-        {"Panel5", WidgetKind::Panel, FormWindow::Config},
-        {"Panel6", WidgetKind::Panel, FormWindow::Config},
-        {"Panel7", WidgetKind::Panel, FormWindow::Config},
-        {"Panel8", WidgetKind::Panel, FormWindow::Config},
-        {"Panel9", WidgetKind::Panel, FormWindow::Config},
-        {"Button4", WidgetKind::Button, FormWindow::Config},
-        {"Button5", WidgetKind::Button, FormWindow::Config},
-        {"CheckBox2", WidgetKind::CheckBox, FormWindow::Config},
-        {"ListBox1", WidgetKind::ListBox, FormWindow::Config},
-        {"Button1", WidgetKind::Button, FormWindow::Config},
-        {"Button2", WidgetKind::Button, FormWindow::Config},
-        {"Button3", WidgetKind::Button, FormWindow::Config},
-        {"Panel10", WidgetKind::Panel, FormWindow::Config},
-        {"RadioButton1", WidgetKind::RadioButton, FormWindow::Config},
-        {"RadioButton2", WidgetKind::RadioButton, FormWindow::Config},
-        {"RadioButton3", WidgetKind::RadioButton, FormWindow::Config},
-        {"Label1", WidgetKind::Label, FormWindow::Config},
-        {"Label1", WidgetKind::Label, FormWindow::SaveDialog},
-        {"Edit1", WidgetKind::Edit, FormWindow::SaveDialog},
-        {"Button1", WidgetKind::Button, FormWindow::SaveDialog},
-        {"Button2", WidgetKind::Button, FormWindow::SaveDialog},
+        { "SpinEdit4", WidgetKind::SpinEdit, FormWindow::Config },
+        { "SpinEdit1", WidgetKind::SpinEdit, FormWindow::Config },
+        { "SpinEdit2", WidgetKind::SpinEdit, FormWindow::Config },
+        { "SpinEdit3", WidgetKind::SpinEdit, FormWindow::Config },
+        { "Panel1", WidgetKind::Panel, FormWindow::Config },
+        { "Panel2", WidgetKind::Panel, FormWindow::Config },
+        { "Panel3", WidgetKind::Panel, FormWindow::Config },
+        { "Panel4", WidgetKind::Panel, FormWindow::Config },
+        { "Panel5", WidgetKind::Panel, FormWindow::Config },
+        { "Panel6", WidgetKind::Panel, FormWindow::Config },
+        { "Panel7", WidgetKind::Panel, FormWindow::Config },
+        { "Panel8", WidgetKind::Panel, FormWindow::Config },
+        { "Panel9", WidgetKind::Panel, FormWindow::Config },
+        { "Button4", WidgetKind::Button, FormWindow::Config },
+        { "Button5", WidgetKind::Button, FormWindow::Config },
+        { "CheckBox2", WidgetKind::CheckBox, FormWindow::Config },
+        { "ListBox1", WidgetKind::ListBox, FormWindow::Config },
+        { "Button1", WidgetKind::Button, FormWindow::Config },
+        { "Button2", WidgetKind::Button, FormWindow::Config },
+        { "Button3", WidgetKind::Button, FormWindow::Config },
+        { "Panel10", WidgetKind::Panel, FormWindow::Config },
+        { "RadioButton1", WidgetKind::RadioButton, FormWindow::Config },
+        { "RadioButton2", WidgetKind::RadioButton, FormWindow::Config },
+        { "RadioButton3", WidgetKind::RadioButton, FormWindow::Config },
+        { "Label1", WidgetKind::Label, FormWindow::Config },
+        { "Label1", WidgetKind::Label, FormWindow::SaveDialog },
+        { "Edit1", WidgetKind::Edit, FormWindow::SaveDialog },
+        { "Button1", WidgetKind::Button, FormWindow::SaveDialog },
+        { "Button2", WidgetKind::Button, FormWindow::SaveDialog },
     };
     ASSERT_EQ(driver.Made.size(), std::size(expected));
     for (size_t id = 0; id < std::size(expected); ++id) {
@@ -161,9 +161,9 @@ TEST_F(FormBindingTest, PlacesArrowWidthRowHeightAndFontsFollowTheScale)
     };
     // SpinEdit4 lies at (72, 48), 48 x 23; the arrows are 15 wide, rows 15 high.
     const Case cases[] = {
-        {96, {72, 48, 33, 23}, {105, 48, 15, 23}, 15},
-        {144, {108, 72, 49, 35}, {157, 72, 23, 35}, 23},   // 22.5 rounds up
-        {192, {144, 96, 66, 46}, {210, 96, 30, 46}, 30},
+        { 96, { 72, 48, 33, 23 }, { 105, 48, 15, 23 }, 15 },
+        { 144, { 108, 72, 49, 35 }, { 157, 72, 23, 35 }, 23 }, // 22.5 rounds up
+        { 192, { 144, 96, 66, 46 }, { 210, 96, 30, 46 }, 30 },
     };
     for (const Case& c : cases) {
         OpenBound(0, DisplayScale(c.Dpi));
@@ -176,11 +176,11 @@ TEST_F(FormBindingTest, PlacesArrowWidthRowHeightAndFontsFollowTheScale)
     }
     // Moved to another display: every widget is placed again at its scale.
     binding->ChangeScale(DisplayScale(96));
-    EXPECT_EQ(driver.Made[size_t(Id(form->SpinEdit4))].Place.Arrows, (DeviceRect {105, 48, 15, 23}));
+    EXPECT_EQ(driver.Made[size_t(Id(form->SpinEdit4))].Place.Arrows, (DeviceRect { 105, 48, 15, 23 }));
     EXPECT_EQ(driver.Calls.size(), size_t(binding->WidgetCount()));
 
-    EXPECT_EQ(CentredOnScreen(1280, 1024, 532, 402), (DevicePoint {374, 311}));
-    EXPECT_EQ(CentredOnScreen(500, 300, 532, 402), (DevicePoint {-16, -51}));
+    EXPECT_EQ(CentredOnScreen(1280, 1024, 532, 402), (DevicePoint { 374, 311 }));
+    EXPECT_EQ(CentredOnScreen(500, 300, 532, 402), (DevicePoint { -16, -51 }));
 }
 
 TEST_F(FormBindingTest, EachChangeOfAControlReachesItsWidgetOnly)
@@ -192,21 +192,26 @@ TEST_F(FormBindingTest, EachChangeOfAControlReachesItsWidgetOnly)
         std::vector<std::string> Calls;
     };
     const Case cases[] = {
-        {"a spin edit's text", [](Tconfigscreen& f) { f.SpinEdit1.SetValue(20); },
-         {"SpinEdit1 text 20", "Label1 text 46080 calculations per frame"}},
-        {"a style", [](Tconfigscreen& f) { f.RadioButton2.Select(); },
-         // The swatches narrow (width, then place) before the new ones show.
-         {"RadioButton1 clear", "RadioButton2 checked tab", "SpinEdit3 disable", "SpinEdit3 text 8", "Panel1 place",
-          "Panel2 place", "Panel3 place", "Panel4 place", "Panel5 place", "Panel6 place", "Panel7 place", "Panel8 place",
-          "Panel9 place", "Panel2 place", "Panel3 place", "Panel4 place", "Panel5 place", "Panel6 place", "Panel7 place",
-          "Panel8 place", "Panel9 place", "Panel9 show", "Panel8 show", "Panel7 show", "Panel6 show", "Panel5 show",
-          "Panel4 show", "Panel3 show"}},
-        {"the list's entries", [](Tconfigscreen& f) { f.ListBox1.AddItem("New"); }, {"ListBox1 items 19", "ListBox1 select 0"}},
-        {"the list's choice", [](Tconfigscreen& f) { f.ListBox1.SetItemIndex(3); }, {"ListBox1 select 3"}},
-        {"a swatch's colour", [](Tconfigscreen& f) { f.Panel(1).SetColor({1, 2, 3}); }, {"Panel1 invalidate"}},
-        {"the link's look", [](Tconfigscreen& f) { f.Panel10.SetBevelOuter(form::Bevel::Lowered); }, {"Panel10 invalidate"}},
-        {"the dialog's name", [](Tconfigscreen& f) { f.savescreen.Edit1.SetText("x"); }, {"dialog.Edit1 text x"}},
-        {"a control without a widget", [](Tconfigscreen& f) { f.Bevel1.SetVisible(false); }, {}},
+        { "a spin edit's text", [](Tconfigscreen& f) { f.SpinEdit1.SetValue(20); },
+            { "SpinEdit1 text 20", "Label1 text 46080 calculations per frame" } },
+        { "a style", [](Tconfigscreen& f) { f.RadioButton2.Select(); },
+            // The swatches narrow (width, then place) before the new ones show.
+            { "RadioButton1 clear", "RadioButton2 checked tab", "SpinEdit3 disable", "SpinEdit3 text 8", "Panel1 place",
+                "Panel2 place", "Panel3 place", "Panel4 place", "Panel5 place", "Panel6 place", "Panel7 place", "Panel8 place",
+                "Panel9 place", "Panel2 place", "Panel3 place", "Panel4 place", "Panel5 place", "Panel6 place", "Panel7 place",
+                "Panel8 place", "Panel9 place", "Panel9 show", "Panel8 show", "Panel7 show", "Panel6 show", "Panel5 show",
+                "Panel4 show", "Panel3 show" } },
+        { "the list's entries", [](Tconfigscreen& f) { f.ListBox1.AddItem("New"); },
+            { "ListBox1 items 19", "ListBox1 select 0" } },
+        { "the list's choice", [](Tconfigscreen& f) { f.ListBox1.SetItemIndex(3); }, { "ListBox1 select 3" } },
+        { "a swatch's colour",
+            [](Tconfigscreen& f) {
+                f.Panel(1).SetColor({ 1, 2, 3 });
+            },
+            { "Panel1 invalidate" } },
+        { "the link's look", [](Tconfigscreen& f) { f.Panel10.SetBevelOuter(form::Bevel::Lowered); }, { "Panel10 invalidate" } },
+        { "the dialog's name", [](Tconfigscreen& f) { f.savescreen.Edit1.SetText("x"); }, { "dialog.Edit1 text x" } },
+        { "a control without a widget", [](Tconfigscreen& f) { f.Bevel1.SetVisible(false); }, {} },
     };
     for (const Case& c : cases) {
         driver.Calls.clear();
@@ -219,120 +224,209 @@ TEST_F(FormBindingTest, EachChangeOfAControlReachesItsWidgetOnly)
 TEST_F(FormBindingTest, RawInputsMeanTheSameWhateverTheHost)
 {
     using form::MouseButton;
-    const KeyStroke up {KeyCode::Up}, down {KeyCode::Down}, enter {KeyCode::Enter, U'\r'}, escape {KeyCode::Escape};
-    const auto typed = [](char32_t c, bool ctrl = false, bool alt = false) { return KeyStroke {KeyCode::Other, c, ctrl, alt}; };
+    const KeyStroke up { KeyCode::Up }, down { KeyCode::Down }, enter { KeyCode::Enter, U'\r' }, escape { KeyCode::Escape };
+    const auto typed = [](char32_t c, bool ctrl = false, bool alt = false) { return KeyStroke { KeyCode::Other, c, ctrl, alt }; };
     struct Case {
         const char* What;
-        std::function<bool(FormBindingTest&)> Input;   // returns whether the binding took the input
+        std::function<bool(FormBindingTest&)> Input; // returns whether the binding took the input
         bool Taken;
         std::function<void(FormBindingTest&)> Check;
     };
     const Case cases[] = {
-        {"a right press on the link gives it its pressed look, and opens nothing",
-         [](FormBindingTest& t) { t.binding->Press(t.Id(t.form->Panel10), MouseButton::Right); t.binding->Release(t.Id(t.form->Panel10), MouseButton::Right, true); return false; }, false,
-         [](FormBindingTest& t) {
-             EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
-             EXPECT_TRUE(t.host.OpenedPages.empty());
-         }},
-        {"a middle press on the link too",
-         [](FormBindingTest& t) { t.binding->Press(t.Id(t.form->Panel10), MouseButton::Middle); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered); }},
-        {"a left release outside the link opens nothing",
-         [](FormBindingTest& t) { t.binding->Press(t.Id(t.form->Panel10), MouseButton::Left); t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, false); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_TRUE(t.host.OpenedPages.empty()); }},
-        {"a left release over the link opens the web page",
-         [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, true); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, (std::vector<std::string> {kWebAddress})); }},
-        {"right and middle clicks on a swatch, OK and a style do nothing",
-         [](FormBindingTest& t) {
-             for (MouseButton b : {MouseButton::Right, MouseButton::Middle})
-                 for (const form::Control* c : std::initializer_list<const form::Control*> {&t.form->Panel(2), &t.form->Button3, &t.form->RadioButton3, &t.form->CheckBox2})
-                     t.binding->Release(t.Id(*c), b, true);
-             return false;
-         }, false,
-         [](FormBindingTest& t) {
-             EXPECT_EQ(t.colourDialogs, 0);
-             EXPECT_EQ(t.host.Closes, 0);
-             EXPECT_TRUE(t.form->RadioButton1.Checked());
-             EXPECT_FALSE(t.form->CheckBox2.Checked());
-         }},
-        {"a left click on a swatch opens the colour dialog",
-         [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->Panel(2)), MouseButton::Left, true); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.colourDialogs, 1); }},
-        {"a left click on a style chooses it",
-         [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->RadioButton3), MouseButton::Left, true); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.Settings().ShadeMode, ShadeGoo); }},
-        {"the up and down keys step a spin edit",
-         [&](FormBindingTest& t) { const WidgetId s = t.Id(t.form->SpinEdit2); return t.binding->Key(s, up) && t.binding->Key(s, up) && t.binding->Key(s, down); }, true,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit2.Text(), "56"); EXPECT_EQ(t.Settings().BlobRadius, 56); }},
-        {"the spin arrows step by the increment",
-         [](FormBindingTest& t) { t.binding->Arrow(t.Id(t.form->SpinEdit4), 1); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit4.Text(), "208"); }},
-        {"a letter in a spin edit is refused with a beep",
-         [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), typed(U'x')); }, true,
-         [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 1); EXPECT_EQ(t.form->SpinEdit1.Text(), "16"); }},
-        {"Enter in a spin edit is refused with a beep",
-         [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), enter); }, true,
-         [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 1); }},
-        {"a digit and Ctrl+C go to the spin edit's field",
-         [&](FormBindingTest& t) { const WidgetId s = t.Id(t.form->SpinEdit1); return t.binding->Key(s, typed(U'5')) || t.binding->Key(s, typed(U'c', true)) || t.binding->Key(s, typed(3)); }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 0); }},
-        {"typing in a spin edit changes the setting, leaving it limits the number",
-         [](FormBindingTest& t) { const WidgetId s = t.Id(t.form->SpinEdit4); t.binding->Text(s, "999"); t.binding->FocusLost(s); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit4.Text(), "320"); EXPECT_EQ(t.Settings().ImageSize, 320); }},
-        {"Ctrl+C in the list copies the chosen preset",
-         [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->ListBox1), typed(U'C', true)); }, true,
-         [](FormBindingTest& t) { ASSERT_TRUE(t.host.Clipboard); EXPECT_EQ(*t.host.Clipboard, std::string(BuiltInPresets[0])); }},
-        {"Ctrl+V in the list adds the clipboard's preset",
-         [&](FormBindingTest& t) { t.host.Clipboard = UserPreset("Pasted", 20, 40); return t.binding->Key(t.Id(t.form->ListBox1), typed(U'v', true)); }, true,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->ListBox1.Count(), 19); EXPECT_EQ(t.presets.PresetIndex, 18); }},
-        {"Ctrl+Alt+C, and C alone, are the list's own",
-         [&](FormBindingTest& t) { const WidgetId l = t.Id(t.form->ListBox1); return t.binding->Key(l, typed(U'c', true, true)) || t.binding->Key(l, typed(U'c')); }, false,
-         [](FormBindingTest& t) { EXPECT_FALSE(t.host.Clipboard); }},
-        {"picking a list entry chooses the preset",
-         [](FormBindingTest& t) { t.binding->Select(t.Id(t.form->ListBox1), 2); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.presets.PresetIndex, 2); EXPECT_EQ(t.Settings().PresetName, "Negative"); }},
-        {"Esc in the window is taken and closes nothing",
-         [&](FormBindingTest& t) { return t.binding->WindowKey(FormWindow::Config, escape); }, true,
-         [](FormBindingTest& t) { EXPECT_EQ(t.host.Closes, 0); }},
-        {"the close box closes like Cancel, storing nothing",
-         [](FormBindingTest& t) { t.binding->CloseBox(FormWindow::Config); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.host.Closes, 1); EXPECT_EQ(t.host.Settings.Writes, 0); }},
-        {"iconified, the preview stops; back, it goes on",
-         [](FormBindingTest& t) {
-             t.binding->Shown(FormWindow::Config, false);
-             EXPECT_FALSE(t.form->Timer1.Enabled());
-             t.binding->Shown(FormWindow::Config, true);
-             return false;
-         }, false,
-         [](FormBindingTest& t) { EXPECT_TRUE(t.form->Timer1.Enabled()); }},
-        {"a move over the link, in device pixels at scale 1, gives it its hover look",
-         [](FormBindingTest& t) { t.binding->MouseMove(260, 368); return false; }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised); EXPECT_EQ(t.form->Panel10.BorderWidth(), 0); }},
-        {"a move to where the pointer already was leaves the pressed link pressed",
-         [](FormBindingTest& t) {
-             t.binding->MouseMove(262, 368);
-             t.binding->Press(t.Id(t.form->Panel10), form::MouseButton::Left);
-             t.binding->Release(t.Id(t.form->Panel10), form::MouseButton::Left, true);
-             t.binding->MouseMove(262, 368);
-             EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
-             t.binding->MouseMove(263, 368);
-             return false;
-         }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised); }},
-        {"a widget's echo of a text the binding showed is no user input",
-         [](FormBindingTest& t) {
-             t.driver.EchoText = [&t](WidgetId id, const std::string&) { t.binding->Text(id, "7"); };
-             t.form->SpinEdit1.SetValue(20);
-             return false;
-         }, false,
-         [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit1.Text(), "20"); EXPECT_EQ(t.Settings().BlobCount, 20); }},
+        { "a right press on the link gives it its pressed look, and opens nothing",
+            [](FormBindingTest& t) {
+                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Right);
+                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Right, true);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
+                EXPECT_TRUE(t.host.OpenedPages.empty());
+            } },
+        { "a middle press on the link too",
+            [](FormBindingTest& t) {
+                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Middle);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered); } },
+        { "a left release outside the link opens nothing",
+            [](FormBindingTest& t) {
+                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Left);
+                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, false);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_TRUE(t.host.OpenedPages.empty()); } },
+        { "a left release over the link opens the web page",
+            [](FormBindingTest& t) {
+                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, true);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, (std::vector<std::string> { kWebAddress })); } },
+        { "right and middle clicks on a swatch, OK and a style do nothing",
+            [](FormBindingTest& t) {
+                for (MouseButton b : { MouseButton::Right, MouseButton::Middle })
+                    for (const form::Control* c : std::initializer_list<const form::Control*> {
+                             &t.form->Panel(2), &t.form->Button3, &t.form->RadioButton3, &t.form->CheckBox2 })
+                        t.binding->Release(t.Id(*c), b, true);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.colourDialogs, 0);
+                EXPECT_EQ(t.host.Closes, 0);
+                EXPECT_TRUE(t.form->RadioButton1.Checked());
+                EXPECT_FALSE(t.form->CheckBox2.Checked());
+            } },
+        { "a left click on a swatch opens the colour dialog",
+            [](FormBindingTest& t) {
+                t.binding->Release(t.Id(t.form->Panel(2)), MouseButton::Left, true);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.colourDialogs, 1); } },
+        { "a left click on a style chooses it",
+            [](FormBindingTest& t) {
+                t.binding->Release(t.Id(t.form->RadioButton3), MouseButton::Left, true);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.Settings().ShadeMode, ShadeGoo); } },
+        { "the up and down keys step a spin edit",
+            [&](FormBindingTest& t) {
+                const WidgetId s = t.Id(t.form->SpinEdit2);
+                return t.binding->Key(s, up) && t.binding->Key(s, up) && t.binding->Key(s, down);
+            },
+            true,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->SpinEdit2.Text(), "56");
+                EXPECT_EQ(t.Settings().BlobRadius, 56);
+            } },
+        { "the spin arrows step by the increment",
+            [](FormBindingTest& t) {
+                t.binding->Arrow(t.Id(t.form->SpinEdit4), 1);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit4.Text(), "208"); } },
+        { "a letter in a spin edit is refused with a beep",
+            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), typed(U'x')); }, true,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.driver.Beeps, 1);
+                EXPECT_EQ(t.form->SpinEdit1.Text(), "16");
+            } },
+        { "Enter in a spin edit is refused with a beep",
+            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), enter); }, true,
+            [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 1); } },
+        { "a digit and Ctrl+C go to the spin edit's field",
+            [&](FormBindingTest& t) {
+                const WidgetId s = t.Id(t.form->SpinEdit1);
+                return t.binding->Key(s, typed(U'5')) || t.binding->Key(s, typed(U'c', true)) || t.binding->Key(s, typed(3));
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 0); } },
+        { "typing in a spin edit changes the setting, leaving it limits the number",
+            [](FormBindingTest& t) {
+                const WidgetId s = t.Id(t.form->SpinEdit4);
+                t.binding->Text(s, "999");
+                t.binding->FocusLost(s);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->SpinEdit4.Text(), "320");
+                EXPECT_EQ(t.Settings().ImageSize, 320);
+            } },
+        { "Ctrl+C in the list copies the chosen preset",
+            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->ListBox1), typed(U'C', true)); }, true,
+            [](FormBindingTest& t) {
+                ASSERT_TRUE(t.host.Clipboard);
+                EXPECT_EQ(*t.host.Clipboard, std::string(BuiltInPresets[0]));
+            } },
+        { "Ctrl+V in the list adds the clipboard's preset",
+            [&](FormBindingTest& t) {
+                t.host.Clipboard = UserPreset("Pasted", 20, 40);
+                return t.binding->Key(t.Id(t.form->ListBox1), typed(U'v', true));
+            },
+            true,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->ListBox1.Count(), 19);
+                EXPECT_EQ(t.presets.PresetIndex, 18);
+            } },
+        { "Ctrl+Alt+C, and C alone, are the list's own",
+            [&](FormBindingTest& t) {
+                const WidgetId l = t.Id(t.form->ListBox1);
+                return t.binding->Key(l, typed(U'c', true, true)) || t.binding->Key(l, typed(U'c'));
+            },
+            false, [](FormBindingTest& t) { EXPECT_FALSE(t.host.Clipboard); } },
+        { "picking a list entry chooses the preset",
+            [](FormBindingTest& t) {
+                t.binding->Select(t.Id(t.form->ListBox1), 2);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.presets.PresetIndex, 2);
+                EXPECT_EQ(t.Settings().PresetName, "Negative");
+            } },
+        { "Esc in the window is taken and closes nothing",
+            [&](FormBindingTest& t) { return t.binding->WindowKey(FormWindow::Config, escape); }, true,
+            [](FormBindingTest& t) { EXPECT_EQ(t.host.Closes, 0); } },
+        { "the close box closes like Cancel, storing nothing",
+            [](FormBindingTest& t) {
+                t.binding->CloseBox(FormWindow::Config);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.host.Closes, 1);
+                EXPECT_EQ(t.host.Settings.Writes, 0);
+            } },
+        { "iconified, the preview stops; back, it goes on",
+            [](FormBindingTest& t) {
+                t.binding->Shown(FormWindow::Config, false);
+                EXPECT_FALSE(t.form->Timer1.Enabled());
+                t.binding->Shown(FormWindow::Config, true);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_TRUE(t.form->Timer1.Enabled()); } },
+        { "a move over the link, in device pixels at scale 1, gives it its hover look",
+            [](FormBindingTest& t) {
+                t.binding->MouseMove(260, 368);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised);
+                EXPECT_EQ(t.form->Panel10.BorderWidth(), 0);
+            } },
+        { "a move to where the pointer already was leaves the pressed link pressed",
+            [](FormBindingTest& t) {
+                t.binding->MouseMove(262, 368);
+                t.binding->Press(t.Id(t.form->Panel10), form::MouseButton::Left);
+                t.binding->Release(t.Id(t.form->Panel10), form::MouseButton::Left, true);
+                t.binding->MouseMove(262, 368);
+                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
+                t.binding->MouseMove(263, 368);
+                return false;
+            },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised); } },
+        { "a widget's echo of a text the binding showed is no user input",
+            [](FormBindingTest& t) {
+                t.driver.EchoText = [&t](WidgetId id, const std::string&) { t.binding->Text(id, "7"); };
+                t.form->SpinEdit1.SetValue(20);
+                return false;
+            },
+            false,
+            [](FormBindingTest& t) {
+                EXPECT_EQ(t.form->SpinEdit1.Text(), "20");
+                EXPECT_EQ(t.Settings().BlobCount, 20);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         OpenBound(0);
         colourDialogs = 0;
-        host.ColourDialog = [this](Colour&) { ++colourDialogs; return false; };
+        host.ColourDialog = [this](Colour&) {
+            ++colourDialogs;
+            return false;
+        };
         host.Clipboard.reset();
         host.Settings.Writes = 0;
         EXPECT_EQ(c.Input(*this), c.Taken);
@@ -346,16 +440,25 @@ TEST_F(FormBindingTest, TheDialogsEnterEscAndCloseBox)
 {
     struct Case {
         const char* What;
-        std::function<void(FormBindingTest&)> User;   // at the dialog
+        std::function<void(FormBindingTest&)> User; // at the dialog
         int Result;
     };
     const Case cases[] = {
-        {"Enter in the name presses OK", [](FormBindingTest& t) { t.binding->Key(t.Id(t.form->savescreen.Edit1), {KeyCode::Enter, U'\r'}); }, kModalOk},
-        {"Enter anywhere in the dialog presses OK", [](FormBindingTest& t) { t.binding->WindowKey(FormWindow::SaveDialog, {KeyCode::Enter}); }, kModalOk},
-        {"a left click on OK", [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->savescreen.Button1), form::MouseButton::Left, true); }, kModalOk},
-        {"Esc in the name presses Cancel", [](FormBindingTest& t) { t.binding->Key(t.Id(t.form->savescreen.Edit1), {KeyCode::Escape}); }, kModalCancel},
-        {"Esc in the dialog presses Cancel", [](FormBindingTest& t) { t.binding->WindowKey(FormWindow::SaveDialog, {KeyCode::Escape}); }, kModalCancel},
-        {"the close box", [](FormBindingTest& t) { t.binding->CloseBox(FormWindow::SaveDialog); }, kModalCancel},
+        { "Enter in the name presses OK",
+            [](FormBindingTest& t) {
+                t.binding->Key(t.Id(t.form->savescreen.Edit1), { KeyCode::Enter, U'\r' });
+            },
+            kModalOk },
+        { "Enter anywhere in the dialog presses OK",
+            [](FormBindingTest& t) { t.binding->WindowKey(FormWindow::SaveDialog, { KeyCode::Enter }); }, kModalOk },
+        { "a left click on OK",
+            [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->savescreen.Button1), form::MouseButton::Left, true); },
+            kModalOk },
+        { "Esc in the name presses Cancel",
+            [](FormBindingTest& t) { t.binding->Key(t.Id(t.form->savescreen.Edit1), { KeyCode::Escape }); }, kModalCancel },
+        { "Esc in the dialog presses Cancel",
+            [](FormBindingTest& t) { t.binding->WindowKey(FormWindow::SaveDialog, { KeyCode::Escape }); }, kModalCancel },
+        { "the close box", [](FormBindingTest& t) { t.binding->CloseBox(FormWindow::SaveDialog); }, kModalCancel },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -365,7 +468,7 @@ TEST_F(FormBindingTest, TheDialogsEnterEscAndCloseBox)
             c.User(*this);
             ASSERT_EQ(form->savescreen.ModalResult, c.Result);
         };
-        binding->Release(Id(form->Button4), form::MouseButton::Left, true);   // Save
+        binding->Release(Id(form->Button4), form::MouseButton::Left, true); // Save
         EXPECT_EQ(form->ListBox1.Count(), c.Result == kModalOk ? 19 : 18);
         EXPECT_EQ(form->ListBox1.Items().back(), c.Result == kModalOk ? "Mine" : "Bubblicious");
     }
@@ -386,12 +489,12 @@ TEST(Utf16Typing, JoinsTheHalvesOfACharacterAndPassesLoneHalvesOn)
         std::vector<Step> Steps;
     };
     const Case cases[] = {
-        {"a plain character", {{u'7', U'7', 0}}},
-        {"both halves of one character", {{0xD83D, 0, 0}, {0xDE00, U'\U0001F600', 0xD83D}}},
-        {"the highest character", {{0xDBFF, 0, 0}, {0xDFFF, U'\U0010FFFF', 0xDBFF}}},
-        {"a first half with no second", {{0xD83D, 0, 0}, {u'x', U'x', 0xD83D}, {u'y', U'y', 0}}},
-        {"two first halves", {{0xD83D, 0, 0}, {0xD83C, 0, 0xD83D}, {0xDF89, U'\U0001F389', 0xD83C}}},
-        {"a second half alone", {{0xDE00, 0xDE00, 0}, {u'1', U'1', 0}}},
+        { "a plain character", { { u'7', U'7', 0 } } },
+        { "both halves of one character", { { 0xD83D, 0, 0 }, { 0xDE00, U'\U0001F600', 0xD83D } } },
+        { "the highest character", { { 0xDBFF, 0, 0 }, { 0xDFFF, U'\U0010FFFF', 0xDBFF } } },
+        { "a first half with no second", { { 0xD83D, 0, 0 }, { u'x', U'x', 0xD83D }, { u'y', U'y', 0 } } },
+        { "two first halves", { { 0xD83D, 0, 0 }, { 0xD83C, 0, 0xD83D }, { 0xDF89, U'\U0001F389', 0xD83C } } },
+        { "a second half alone", { { 0xDE00, 0xDE00, 0 }, { u'1', U'1', 0 } } },
     };
     for (const Case& c : cases) {
         Utf16Typing typing;
@@ -408,9 +511,9 @@ TEST_F(FormBindingTest, ACharacterBeyondTheBasicPlaneIsRefusedByANumberFieldWith
     OpenBound(0);
     Utf16Typing typing;
     const WidgetId field = Id(form->SpinEdit1);
-    for (char16_t unit : {char16_t(0xD83D), char16_t(0xDE00)}) {
+    for (char16_t unit : { char16_t(0xD83D), char16_t(0xDE00) }) {
         if (const char32_t character = typing.Take(unit).Character) {
-            EXPECT_TRUE(binding->Key(field, {KeyCode::Other, character}));
+            EXPECT_TRUE(binding->Key(field, { KeyCode::Other, character }));
         }
     }
     EXPECT_EQ(driver.Beeps, 1);

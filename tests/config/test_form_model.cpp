@@ -10,8 +10,8 @@ namespace mv::form {
 namespace {
 
 struct SpinFixture : ::testing::Test {
-    SpinEdit spin {"SpinEdit1"};
-    std::vector<std::string> changes;   // the text each time OnChange ran
+    SpinEdit spin { "SpinEdit1" };
+    std::vector<std::string> changes; // the text each time OnChange ran
     int exits = 0;
 
     void SetUp() override
@@ -30,13 +30,13 @@ struct SpinFixture : ::testing::Test {
 
 TEST_F(SpinFixture, ChangeRunsExactlyWhenTheShownTextChanges)
 {
-    spin.SetValue(16);                  // same text
-    spin.SetValue(500);                 // limited to 128
-    spin.SetValue(128);                 // same text again
+    spin.SetValue(16); // same text
+    spin.SetValue(500); // limited to 128
+    spin.SetValue(128); // same text again
     spin.UserSetText("12");
     spin.UserSetText("12");
-    spin.SetValue(-3);                  // limited to 4
-    EXPECT_EQ(changes, (std::vector<std::string> {"128", "12", "4"}));
+    spin.SetValue(-3); // limited to 4
+    EXPECT_EQ(changes, (std::vector<std::string> { "128", "12", "4" }));
 }
 
 TEST_F(SpinFixture, ValueReadsTheTextUnlimitedOrTheMinimumForNoNumber)
@@ -44,7 +44,7 @@ TEST_F(SpinFixture, ValueReadsTheTextUnlimitedOrTheMinimumForNoNumber)
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"999", 999}, {"-7", -7}, {"", 4}, {"abc", 4}, {"2x", 4}, {"$10", 16}, {"  42", 42}};
+    } cases[] = { { "999", 999 }, { "-7", -7 }, { "", 4 }, { "abc", 4 }, { "2x", 4 }, { "$10", 16 }, { "  42", 42 } };
     for (const auto& c : cases) {
         spin.UserSetText(c.text);
         EXPECT_EQ(spin.Value(), c.value) << '"' << c.text << '"';
@@ -58,7 +58,7 @@ TEST_F(SpinFixture, StepsByTheIncrementWithinTheRange)
     spin.SetValue(125);
     spin.UserStep(+1);
     EXPECT_EQ(spin.Text(), "128");
-    spin.UserSetText("junk");          // counts as the minimum
+    spin.UserSetText("junk"); // counts as the minimum
     spin.UserStep(-1);
     EXPECT_EQ(spin.Text(), "4");
 }
@@ -68,13 +68,13 @@ TEST_F(SpinFixture, LeavingRunsExitFirstThenLimitsANumberOutsideTheRange)
     spin.UserSetText("999");
     changes.clear();
     spin.UserLeave();
-    EXPECT_EQ(changes, (std::vector<std::string> {"exit:999", "128"}));
+    EXPECT_EQ(changes, (std::vector<std::string> { "exit:999", "128" }));
 
     // A text that is no number stays as typed.
     spin.UserSetText("abc");
     changes.clear();
     spin.UserLeave();
-    EXPECT_EQ(changes, (std::vector<std::string> {"exit:abc"}));
+    EXPECT_EQ(changes, (std::vector<std::string> { "exit:abc" }));
     EXPECT_EQ(spin.Text(), "abc");
 }
 
@@ -90,9 +90,9 @@ TEST_F(SpinFixture, DisabledFieldTakesNoInputButCanBeSet)
 
 TEST(SpinEditKeys, AcceptsDigitsSignsSeparatorAndControlKeysButEnter)
 {
-    for (char32_t key : {U'0', U'9', U'+', U'-', U'.', char32_t(8), char32_t(127), char32_t(3)})
+    for (char32_t key : { U'0', U'9', U'+', U'-', U'.', char32_t(8), char32_t(127), char32_t(3) })
         EXPECT_TRUE(SpinEdit::AcceptsKey(key)) << int(key);
-    for (char32_t key : {U'a', U' ', U'x', U',', U'\r', U'\n', U'\u00e9'}) EXPECT_FALSE(SpinEdit::AcceptsKey(key)) << int(key);
+    for (char32_t key : { U'a', U' ', U'x', U',', U'\r', U'\n', U'\u00e9' }) EXPECT_FALSE(SpinEdit::AcceptsKey(key)) << int(key);
 }
 
 // Records the properties a host is told of.
@@ -103,8 +103,8 @@ struct PropertyLog : FormObserver {
 
 TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
 {
-    RadioButton flat {"RadioButton1"}, soft {"RadioButton2"}, goo {"RadioButton3"};
-    std::vector<RadioButton*> group {&flat, &soft, &goo};
+    RadioButton flat { "RadioButton1" }, soft { "RadioButton2" }, goo { "RadioButton3" };
+    std::vector<RadioButton*> group { &flat, &soft, &goo };
     std::vector<std::string> clicks;
     for (RadioButton* radio : group) {
         radio->JoinGroup(&group);
@@ -112,9 +112,9 @@ TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
     }
     flat.Select();
     soft.UserClick();
-    soft.UserClick();   // already selected
+    soft.UserClick(); // already selected
     soft.Select();
-    EXPECT_EQ(clicks, (std::vector<std::string> {"RadioButton1", "RadioButton2"}));
+    EXPECT_EQ(clicks, (std::vector<std::string> { "RadioButton1", "RadioButton2" }));
     EXPECT_FALSE(flat.Checked());
     EXPECT_TRUE(soft.Checked());
     EXPECT_FALSE(goo.Checked());
@@ -128,8 +128,8 @@ TEST(RadioButtons, SelectingRaisesOnlyTheNewlySelectedButtonOnce)
 // too; the host shows it from what it hears after the click.
 TEST(RadioButtons, AClickOnTheSelectedButtonLeavesItSelectedAndTheHostShowsItSo)
 {
-    RadioButton flat {"RadioButton1"}, soft {"RadioButton2"};
-    std::vector<RadioButton*> group {&flat, &soft};
+    RadioButton flat { "RadioButton1" }, soft { "RadioButton2" };
+    std::vector<RadioButton*> group { &flat, &soft };
     int clicks = 0;
     for (RadioButton* radio : group) {
         radio->JoinGroup(&group);
@@ -144,7 +144,7 @@ TEST(RadioButtons, AClickOnTheSelectedButtonLeavesItSelectedAndTheHostShowsItSo)
     EXPECT_TRUE(flat.Checked());
     EXPECT_FALSE(soft.Checked());
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(flatLog.Heard, (std::vector<Property> {Property::Checked}));
+    EXPECT_EQ(flatLog.Heard, (std::vector<Property> { Property::Checked }));
     EXPECT_TRUE(softLog.Heard.empty());
 
     // Also when the handler of a newly selected button fails.
@@ -152,12 +152,12 @@ TEST(RadioButtons, AClickOnTheSelectedButtonLeavesItSelectedAndTheHostShowsItSo)
     softLog.Heard.clear();
     EXPECT_THROW(soft.UserClick(), MvError);
     EXPECT_TRUE(soft.Checked());
-    EXPECT_EQ(softLog.Heard, (std::vector<Property> {Property::Checked, Property::Checked}));
+    EXPECT_EQ(softLog.Heard, (std::vector<Property> { Property::Checked, Property::Checked }));
 }
 
 TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
 {
-    CheckBox random {"CheckBox2"};
+    CheckBox random { "CheckBox2" };
     int clicks = 0;
     random.OnClick = [&](Control&) { ++clicks; };
     random.SetChecked(false);
@@ -173,10 +173,10 @@ TEST(CheckBoxes, RaiseOnlyWhenTheStateChanges)
 TEST(MouseButtons, OnlyTheLeftButtonPressesAndClicksAControl)
 {
     struct Controls {
-        Button button {"Button1"};
-        Panel panel {"Panel1"};
-        CheckBox check {"CheckBox2"};
-        RadioButton radio {"RadioButton2"};
+        Button button { "Button1" };
+        Panel panel { "Panel1" };
+        CheckBox check { "CheckBox2" };
+        RadioButton radio { "RadioButton2" };
         std::vector<std::string> raised;
         PropertyLog checkLog, radioLog;
 
@@ -200,34 +200,34 @@ TEST(MouseButtons, OnlyTheLeftButtonPressesAndClicksAControl)
             radio.UserClick(mouse);
         }
     };
-    for (MouseButton other : {MouseButton::Middle, MouseButton::Right}) {
+    for (MouseButton other : { MouseButton::Middle, MouseButton::Right }) {
         Controls controls;
         controls.ClickAllWith(other);
         // A press of any button is a panel's mouse-down; no other click counts.
-        EXPECT_EQ(controls.raised, (std::vector<std::string> {"panel down"})) << int(other);
+        EXPECT_EQ(controls.raised, (std::vector<std::string> { "panel down" })) << int(other);
         EXPECT_FALSE(controls.check.Checked());
         EXPECT_FALSE(controls.radio.Checked());
         // The host puts back a box or a round button that turned itself over.
-        EXPECT_EQ(controls.checkLog.Heard, (std::vector<Property> {Property::Checked}));
-        EXPECT_EQ(controls.radioLog.Heard, (std::vector<Property> {Property::Checked}));
+        EXPECT_EQ(controls.checkLog.Heard, (std::vector<Property> { Property::Checked }));
+        EXPECT_EQ(controls.radioLog.Heard, (std::vector<Property> { Property::Checked }));
     }
     Controls controls;
     controls.ClickAllWith(MouseButton::Left);
-    EXPECT_EQ(controls.raised, (std::vector<std::string> {"button", "panel down", "panel", "check", "radio"}));
+    EXPECT_EQ(controls.raised, (std::vector<std::string> { "button", "panel down", "panel", "check", "radio" }));
     EXPECT_TRUE(controls.check.Checked());
     EXPECT_TRUE(controls.radio.Checked());
 }
 
 TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
 {
-    ListBox list {"ListBox1"};
+    ListBox list { "ListBox1" };
     int clicks = 0;
     list.OnClick = [&](Control&) { ++clicks; };
-    for (const char* item : {"a", "b", "c", "d"}) list.AddItem(item);
+    for (const char* item : { "a", "b", "c", "d" }) list.AddItem(item);
 
     list.SetItemIndex(2);
     EXPECT_EQ(list.ItemIndex(), 2);
-    list.SetItemIndex(4);               // past the end: nothing selected
+    list.SetItemIndex(4); // past the end: nothing selected
     EXPECT_EQ(list.ItemIndex(), -1);
     EXPECT_EQ(clicks, 0);
 
@@ -241,8 +241,8 @@ TEST(ListBoxes, OnlyTheUsersChoiceRaisesTheHandler)
 
 TEST(ListBoxes, AfterTheUsersChoiceTheHostShowsTheModelsSelectionWhateverBecameOfIt)
 {
-    ListBox list {"ListBox1"};
-    for (const char* item : {"a", "b", "c"}) list.AddItem(item);
+    ListBox list { "ListBox1" };
+    for (const char* item : { "a", "b", "c" }) list.AddItem(item);
     list.SetItemIndex(0);
     PropertyLog log;
     list.SetObserver(&log);
@@ -251,30 +251,30 @@ TEST(ListBoxes, AfterTheUsersChoiceTheHostShowsTheModelsSelectionWhateverBecameO
     EXPECT_EQ(log.Heard.back(), Property::Selection);
     log.Heard.clear();
     list.SetEnabled(false);
-    list.UserSelect(1);   // refused: the host's list goes back to entry 2
+    list.UserSelect(1); // refused: the host's list goes back to entry 2
     EXPECT_EQ(list.ItemIndex(), 2);
-    EXPECT_EQ(log.Heard, (std::vector<Property> {Property::Enabled, Property::Selection}));
+    EXPECT_EQ(log.Heard, (std::vector<Property> { Property::Enabled, Property::Selection }));
 }
 
 TEST(ListBoxes, DeletingKeepsTheSelectionOnItsEntryOrClearsIt)
 {
-    ListBox list {"ListBox1"};
-    for (const char* item : {"a", "b", "c", "d"}) list.AddItem(item);
+    ListBox list { "ListBox1" };
+    for (const char* item : { "a", "b", "c", "d" }) list.AddItem(item);
     list.SetItemIndex(2);
-    list.DeleteItem(0);                 // above the selection
+    list.DeleteItem(0); // above the selection
     EXPECT_EQ(list.ItemIndex(), 1);
     EXPECT_EQ(list.Items()[1], "c");
-    list.DeleteItem(2);                 // below it
+    list.DeleteItem(2); // below it
     EXPECT_EQ(list.ItemIndex(), 1);
-    list.DeleteItem(1);                 // the selected entry
+    list.DeleteItem(1); // the selected entry
     EXPECT_EQ(list.ItemIndex(), -1);
-    EXPECT_EQ(list.Items(), (std::vector<std::string> {"b"}));
+    EXPECT_EQ(list.Items(), (std::vector<std::string> { "b" }));
     EXPECT_THROW(list.DeleteItem(1), MvError);
 }
 
 TEST(Timers, TickOnlyWhileEnabled)
 {
-    Timer timer {"Timer1"};
+    Timer timer { "Timer1" };
     int ticks = 0;
     timer.OnTimer = [&](Control&) { ++ticks; };
     timer.Tick();
@@ -287,10 +287,10 @@ TEST(Timers, WithAClockTheDesktopTicksThemWhileEnabled)
 {
     struct : test::FakeTimers {
         std::unique_ptr<ProfileFile> OpenSettingsFile() override { return nullptr; }
-        void ShowMessage(const std::string&) override {}
-        void OpenWebPage(const std::string&) override {}
+        void ShowMessage(const std::string&) override { }
+        void OpenWebPage(const std::string&) override { }
     } desktop;
-    Timer timer {"Timer1"};
+    Timer timer { "Timer1" };
     timer.IntervalMs = 40;
     int ticks = 0;
     timer.OnTimer = [&](Control&) { ++ticks; };

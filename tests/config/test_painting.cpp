@@ -13,7 +13,7 @@ namespace mv::test {
 namespace {
 
 const SystemColours kSystem;
-const Colour kUntouched {1, 2, 3};
+const Colour kUntouched { 1, 2, 3 };
 
 TEST(DrawBevelFrame, SunkenFrameSetsExactlyItsOutlinePixels)
 {
@@ -32,12 +32,12 @@ TEST(DrawBevelFrame, RaisedFrameSwapsTheColoursAndLeavesThePenInTheSecond)
 {
     RasterCanvas canvas(20, 20);
     DrawBevelFrame(2, 3, 10, 12, true, canvas);
-    EXPECT_EQ(canvas.At(10, 3), kSystem.BtnHighlight);   // upper right corner: first colour
-    EXPECT_EQ(canvas.At(2, 12), kSystem.BtnShadow);      // lower left corner: second colour
+    EXPECT_EQ(canvas.At(10, 3), kSystem.BtnHighlight); // upper right corner: first colour
+    EXPECT_EQ(canvas.At(2, 12), kSystem.BtnShadow); // lower left corner: second colour
     EXPECT_EQ(canvas.At(2, 3), kSystem.BtnHighlight);
     EXPECT_EQ(canvas.At(10, 12), kSystem.BtnShadow);
     EXPECT_EQ(canvas.At(6, 7), kUntouched);
-    canvas.LineTo(10, 15);                               // the pen goes on in the second colour
+    canvas.LineTo(10, 15); // the pen goes on in the second colour
     EXPECT_EQ(canvas.At(10, 14), kSystem.BtnShadow);
 }
 
@@ -49,16 +49,16 @@ TEST(TextPainters, LayersAndAlignment)
         std::vector<std::pair<int, int>> offsets;
         std::vector<Colour> inks;
     };
-    const int width = 6 * 9;   // "Mirvane12" at 6 pixels a character
+    const int width = 6 * 9; // "Mirvane12" at 6 pixels a character
     const Case cases[] = {
-        {DrawRaisedText, 0, {{-1, -1}, {1, 1}, {0, 0}}, {kSystem.BtnHighlight, kSystem.BtnShadow, kSystem.BtnFace}},
-        {DrawEtchedText, 1, {{1, 1}, {0, 0}}, {kSystem.BtnHighlight, kSystem.BtnShadow}},
-        {DrawShadowedText, 2, {{1, 1}, {0, 0}}, {kSystem.BtnShadow, kSystem.White}},
-        {DrawShadowedText, 7, {{1, 1}, {0, 0}}, {kSystem.BtnShadow, kSystem.White}},
+        { DrawRaisedText, 0, { { -1, -1 }, { 1, 1 }, { 0, 0 } }, { kSystem.BtnHighlight, kSystem.BtnShadow, kSystem.BtnFace } },
+        { DrawEtchedText, 1, { { 1, 1 }, { 0, 0 } }, { kSystem.BtnHighlight, kSystem.BtnShadow } },
+        { DrawShadowedText, 2, { { 1, 1 }, { 0, 0 } }, { kSystem.BtnShadow, kSystem.White } },
+        { DrawShadowedText, 7, { { 1, 1 }, { 0, 0 } }, { kSystem.BtnShadow, kSystem.White } },
     };
     for (const Case& c : cases) {
         RasterCanvas canvas(10, 10);
-        canvas.SetFont({"Arial", 9, true, false});
+        canvas.SetFont({ "Arial", 9, true, false });
         c.painter("Mirvane12", 100, 20, c.align, 14, canvas);
         const int start = c.align == 0 ? 100 : c.align == 1 ? 100 - width / 2 : 100 - width;
         ASSERT_EQ(canvas.Texts.size(), c.offsets.size());
@@ -68,7 +68,7 @@ TEST(TextPainters, LayersAndAlignment)
             EXPECT_EQ(text.Y, 20 + c.offsets[i].second);
             EXPECT_EQ(text.Ink, c.inks[i]);
             EXPECT_TRUE(text.BrushClear);
-            EXPECT_EQ(text.Font, (FontSpec {"Arial", 14, true, false}));   // only the size was set
+            EXPECT_EQ(text.Font, (FontSpec { "Arial", 14, true, false })); // only the size was set
         }
         EXPECT_FALSE(canvas.BrushClear());
     }
@@ -76,13 +76,13 @@ TEST(TextPainters, LayersAndAlignment)
 
 TEST(TextPainters, RightAlignedTextEndsAtXAndCentredHalvesTowardZero)
 {
-    for (const std::string& text : {std::string("a"), std::string("mirvane@example.org"), std::string(40, 'w')}) {
+    for (const std::string& text : { std::string("a"), std::string("mirvane@example.org"), std::string(40, 'w') }) {
         RasterCanvas canvas(10, 10);
         DrawEtchedText(text, 518, 362, 2, 7, canvas);
         EXPECT_EQ(canvas.Texts.back().X + canvas.TextWidth(text), 518) << text;
     }
     RasterCanvas canvas(10, 10);
-    canvas.CharWidth = 17;   // "abc" is 51 wide
+    canvas.CharWidth = 17; // "abc" is 51 wide
     DrawRaisedText("abc", 100, 0, 1, 12, canvas);
     EXPECT_EQ(canvas.Texts.back().X, 75);
 }
@@ -111,7 +111,7 @@ TEST_F(WindowFixture, PaintsTheFramesTextsAndPreviewFrameButNotThePreview)
 {
     Open();
     RasterCanvas canvas(kConfigClientWidth, kConfigClientHeight);
-    for (int size : {40, 320}) {
+    for (int size : { 40, 320 }) {
         form->SpinEdit4.SetValue(size);
         canvas.Fill(kUntouched);
         canvas.Texts.clear();
@@ -138,12 +138,17 @@ TEST_F(WindowFixture, PaintsTheFramesTextsAndPreviewFrameButNotThePreview)
         bool bold, italic;
     };
     const Expected expected[] = {
-        {"Mirvane", 100 - 21, 4, 18, true, true},   {kCreditLine, 8, 362, 7, false, true},
-        {"Image:", 100 - 18, 28, 12, true, false},  {"(40-320)", 128, 52, 8, false, false},
-        {"Elements:", 100 - 27, 76, 12, true, false}, {"(8-128)", 128, 100, 8, false, false},
-        {"(16-128)", 128, 128, 8, false, false},    {"Colours:", 100 - 24, 160, 12, true, false},
-        {"(1-8)", 128, 188, 8, false, false},       {"Pick:", 16, 216, 8, false, false},
-        {"Presets:", 16, 256, 8, false, false},
+        { "Mirvane", 100 - 21, 4, 18, true, true },
+        { kCreditLine, 8, 362, 7, false, true },
+        { "Image:", 100 - 18, 28, 12, true, false },
+        { "(40-320)", 128, 52, 8, false, false },
+        { "Elements:", 100 - 27, 76, 12, true, false },
+        { "(8-128)", 128, 100, 8, false, false },
+        { "(16-128)", 128, 128, 8, false, false },
+        { "Colours:", 100 - 24, 160, 12, true, false },
+        { "(1-8)", 128, 188, 8, false, false },
+        { "Pick:", 16, 216, 8, false, false },
+        { "Presets:", 16, 256, 8, false, false },
     };
     for (const Expected& e : expected) {
         const DrawnText* top = nullptr;
@@ -152,13 +157,13 @@ TEST_F(WindowFixture, PaintsTheFramesTextsAndPreviewFrameButNotThePreview)
         ASSERT_NE(top, nullptr) << e.text;
         EXPECT_EQ(top->X, e.x) << e.text;
         EXPECT_EQ(top->Y, e.y) << e.text;
-        EXPECT_EQ(top->Font, (FontSpec {"Arial", e.size, e.bold, e.italic})) << e.text;
+        EXPECT_EQ(top->Font, (FontSpec { "Arial", e.size, e.bold, e.italic })) << e.text;
     }
     const std::string contact = kContactLine;
-    const DrawnText& contactTop = canvas.Texts[6];   // after "Mirvane" (3 layers) and the credit (2)
+    const DrawnText& contactTop = canvas.Texts[6]; // after "Mirvane" (3 layers) and the credit (2)
     EXPECT_EQ(contactTop.Text, contact);
     EXPECT_EQ(contactTop.X + canvas.TextWidth(contact), 518);
-    EXPECT_EQ(contactTop.Font, (FontSpec {"Arial", 7, false, true}));
+    EXPECT_EQ(contactTop.Font, (FontSpec { "Arial", 7, false, true }));
 }
 
 TEST_F(WindowFixture, TheWholeWindowIsFacedAndTheBevelsLieUnderTheControls)
@@ -168,9 +173,9 @@ TEST_F(WindowFixture, TheWholeWindowIsFacedAndTheBevelsLieUnderTheControls)
     form->PaintWindow(canvas);
     EXPECT_EQ(canvas.At(0, 0), kSystem.BtnFace);
     EXPECT_EQ(canvas.At(525, 375), kSystem.BtnFace);
-    EXPECT_EQ(canvas.At(300, 100), kSystem.BtnFace);   // the preview's place, until a tick
-    EXPECT_EQ(canvas.At(195, 4), kSystem.BtnShadow);    // FormPaint's frames
-    for (const form::Control* bevel : {&form->Bevel1, &form->Bevel3}) {
+    EXPECT_EQ(canvas.At(300, 100), kSystem.BtnFace); // the preview's place, until a tick
+    EXPECT_EQ(canvas.At(195, 4), kSystem.BtnShadow); // FormPaint's frames
+    for (const form::Control* bevel : { &form->Bevel1, &form->Bevel3 }) {
         const int middle = bevel->Left() + bevel->Width() / 2;
         EXPECT_EQ(canvas.At(middle, bevel->Top()), kSystem.BtnShadow) << bevel->Name();
         EXPECT_EQ(canvas.At(middle, bevel->Top() + bevel->Height() - 1), kSystem.BtnHighlight) << bevel->Name();
@@ -185,16 +190,16 @@ TEST_F(WindowFixture, PanelsPaintTheirColourOrTheLinksFaceInsideTheirLook)
     RasterCanvas canvas(swatch.Width(), swatch.Height());
     form->PaintPanel(swatch, canvas);
     EXPECT_EQ(canvas.At(swatch.Width() / 2, swatch.Height() / 2), swatch.Color());
-    EXPECT_EQ(canvas.At(0, 0), kSystem.BtnHighlight);   // raised
+    EXPECT_EQ(canvas.At(0, 0), kSystem.BtnHighlight); // raised
     EXPECT_EQ(canvas.At(swatch.Width() - 1, swatch.Height() - 1), kSystem.BtnShadow);
 
     const struct {
         void (Tconfigscreen::*event)();
         Colour corner;
     } looks[] = {
-        {&Tconfigscreen::FormMouseMove, kSystem.BtnFace},          // flat
-        {&Tconfigscreen::Panel10MouseMove, kSystem.BtnHighlight},  // raised under the mouse
-        {&Tconfigscreen::Image1MouseDown, kSystem.BtnShadow},      // pressed
+        { &Tconfigscreen::FormMouseMove, kSystem.BtnFace }, // flat
+        { &Tconfigscreen::Panel10MouseMove, kSystem.BtnHighlight }, // raised under the mouse
+        { &Tconfigscreen::Image1MouseDown, kSystem.BtnShadow }, // pressed
     };
     for (const auto& look : looks) {
         (form.get()->*look.event)();
@@ -209,7 +214,7 @@ TEST_F(WindowFixture, ShrinkingTheTileWipesTheOldPreviewAndFrame)
 {
     Open();
     form->SpinEdit4.SetValue(320);
-    host.Window.Fill(kUntouched);   // stands for the old preview and frame
+    host.Window.Fill(kUntouched); // stands for the old preview and frame
     form->SpinEdit4.UserSetText("40");
     EXPECT_EQ(engine->Settings.ImageSize, 40);
     EXPECT_EQ(engine->Frame.Width(), 40);
@@ -221,7 +226,7 @@ TEST_F(WindowFixture, ShrinkingTheTileWipesTheOldPreviewAndFrame)
         }
     EXPECT_EQ(host.Window.At(241, 4), kSystem.BtnShadow);
     EXPECT_EQ(host.Window.At(200, 45), kSystem.BtnHighlight);
-    EXPECT_EQ(host.Window.At(120, 200), kUntouched);   // nothing left of the preview area
+    EXPECT_EQ(host.Window.At(120, 200), kUntouched); // nothing left of the preview area
     EXPECT_EQ(host.Window.At(522, 100), kUntouched);
     EXPECT_EQ(host.Window.At(300, 326), kUntouched);
 }
@@ -232,10 +237,10 @@ TEST_F(WindowFixture, TimerTickCopiesTheFrameAtThePreviewPlace)
     host.Window.Fill(kUntouched);
     form->Timer1.Tick();
     const int size = engine->Settings.ImageSize;
-    for (int y : {0, size / 2, size - 1})
-        for (int x : {0, size / 3, size - 1}) {
+    for (int y : { 0, size / 2, size - 1 })
+        for (int x : { 0, size / 3, size - 1 }) {
             const uint8_t* pixel = engine->Frame.Row(y) + 3 * x;
-            EXPECT_EQ(host.Window.At(201 + x, 5 + y), (Colour {pixel[2], pixel[1], pixel[0]}));
+            EXPECT_EQ(host.Window.At(201 + x, 5 + y), (Colour { pixel[2], pixel[1], pixel[0] }));
         }
     EXPECT_EQ(host.Window.At(200, 5), kUntouched);
     EXPECT_EQ(host.Window.At(201 + size, 5), kUntouched);
@@ -248,14 +253,14 @@ TEST_F(WindowFixture, SwatchesForEachColourCount)
         int levels, width;
         std::vector<int> lefts;
     } table[] = {
-        {1, 71, {48, 119}},
-        {2, 47, {48, 95, 142}},
-        {3, 35, {48, 83, 118, 153}},
-        {4, 28, {48, 76, 104, 132, 160}},
-        {5, 23, {48, 71, 94, 117, 140, 163}},
-        {6, 20, {48, 68, 88, 108, 128, 148, 168}},
-        {7, 17, {48, 65, 82, 99, 116, 133, 150, 167}},
-        {8, 15, {48, 63, 78, 93, 108, 123, 138, 153, 168}},
+        { 1, 71, { 48, 119 } },
+        { 2, 47, { 48, 95, 142 } },
+        { 3, 35, { 48, 83, 118, 153 } },
+        { 4, 28, { 48, 76, 104, 132, 160 } },
+        { 5, 23, { 48, 71, 94, 117, 140, 163 } },
+        { 6, 20, { 48, 68, 88, 108, 128, 148, 168 } },
+        { 7, 17, { 48, 65, 82, 99, 116, 133, 150, 167 } },
+        { 8, 15, { 48, 63, 78, 93, 108, 123, 138, 153, 168 } },
     };
     for (const auto& row : table) {
         form->SpinEdit3.SetValue(row.levels);
@@ -270,7 +275,7 @@ TEST_F(WindowFixture, SwatchesForEachColourCount)
             }
         }
     }
-    EXPECT_EQ(form->Panel(9).Left() + form->Panel(9).Width(), 183);   // the last ends at x 182
+    EXPECT_EQ(form->Panel(9).Left() + form->Panel(9).Width(), 183); // the last ends at x 182
 }
 
 // Records the order in which swatches change, as a host would see it.
@@ -289,17 +294,18 @@ TEST_F(WindowFixture, SwatchesNeverOverlapWhileTheyChange)
     form->SpinEdit3.SetValue(1);
     ChangeLog log;
     form->SetObserver(&log);
-    const auto lastPlaced = [&] { return std::find(log.Changes.rbegin(), log.Changes.rend(), "placed").base() - log.Changes.begin(); };
+    const auto lastPlaced
+        = [&] { return std::find(log.Changes.rbegin(), log.Changes.rend(), "placed").base() - log.Changes.begin(); };
     const auto firstPlaced = [&] { return std::find(log.Changes.begin(), log.Changes.end(), "placed") - log.Changes.begin(); };
 
-    form->SpinEdit3.SetValue(8);   // narrower: place first, then show
+    form->SpinEdit3.SetValue(8); // narrower: place first, then show
     EXPECT_EQ(log.Changes.front(), "placed");
     EXPECT_EQ(log.Changes.back(), "Panel3 shown");
     EXPECT_EQ(std::count(log.Changes.begin(), log.Changes.end(), "Panel9 shown"), 1);
-    EXPECT_EQ(lastPlaced(), int(log.Changes.size()) - 7);   // then the seven new swatches
+    EXPECT_EQ(lastPlaced(), int(log.Changes.size()) - 7); // then the seven new swatches
 
     log.Changes.clear();
-    form->SpinEdit3.SetValue(1);   // wider: hide first, then place
+    form->SpinEdit3.SetValue(1); // wider: hide first, then place
     EXPECT_EQ(log.Changes.front(), "Panel9 hidden");
     EXPECT_EQ(log.Changes.back(), "placed");
     EXPECT_EQ(firstPlaced(), 7);

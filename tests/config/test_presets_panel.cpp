@@ -27,7 +27,7 @@ std::string Accented(size_t count)
 
 TEST_F(PresetPanel, ChoosingAPresetLoadsItAndDeleteFollowsItsKind)
 {
-    StoreUserPresets({UserPreset("Mine", 20, 40, 5)});
+    StoreUserPresets({ UserPreset("Mine", 20, 40, 5) });
     Open(0);
     form->ListBox1.UserSelect(17);
     EXPECT_EQ(Settings().PresetName, "Bubblicious");
@@ -50,12 +50,12 @@ TEST_F(PresetPanel, RandomTogglesTheChoiceButNotTheScene)
     form->CheckBox2.UserClick();
     EXPECT_EQ(presets.PresetIndex, -1);
     EXPECT_FALSE(form->ListBox1.Enabled());
-    EXPECT_EQ(form->ListBox1.ItemIndex(), 4);   // still visible in the disabled list
+    EXPECT_EQ(form->ListBox1.ItemIndex(), 4); // still visible in the disabled list
     EXPECT_EQ(Settings(), shown);
 
     form->ListBox1.SetItemIndex(-1);
     form->CheckBox2.UserClick();
-    EXPECT_EQ(presets.PresetIndex, 0);           // chosen, but not loaded
+    EXPECT_EQ(presets.PresetIndex, 0); // chosen, but not loaded
     EXPECT_TRUE(form->ListBox1.Enabled());
     EXPECT_EQ(Settings(), shown);
 }
@@ -70,7 +70,7 @@ TEST_F(PresetPanel, SaveAppendsTheCurrentSettingsUnderTheTypedName)
     EXPECT_EQ(presets.PresetList[18], EncodePreset("My blobs", Settings()));
     EXPECT_EQ(form->ListBox1.Items().back(), "My blobs");
     EXPECT_EQ(form->ListBox1.ItemIndex(), 18);
-    EXPECT_EQ(presets.PresetIndex, 2);           // selecting it ran no handler
+    EXPECT_EQ(presets.PresetIndex, 2); // selecting it ran no handler
     EXPECT_FALSE(form->Button5.Enabled());
 
     // An empty name is a name too.
@@ -78,7 +78,7 @@ TEST_F(PresetPanel, SaveAppendsTheCurrentSettingsUnderTheTypedName)
     form->Button4.UserClick();
     EXPECT_EQ(presets.PresetList.back().substr(0, 1), "|");
 
-    form->Button3.UserClick();                   // OK stores both
+    form->Button3.UserClick(); // OK stores both
     EXPECT_EQ(host.Settings.Values["preset_num"], "2");
     EXPECT_EQ(host.Settings.Values["preset_0"], presets.PresetList[18]);
 }
@@ -114,8 +114,8 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
     // A NUL byte (a pasted name may hold one) is stored as a blank, like a line break.
     // Past 930 bytes the preset text would be cut when read back; a letter
     // beyond ASCII takes two bytes or more.
-    std::vector<std::string> refused {"Half|way", "Two\nlines", "Car\rriage", " Leading blank", std::string("Nul\0byte", 8),
-                                      std::string(931, 'x'), Accented(929)};
+    std::vector<std::string> refused { "Half|way", "Two\nlines", "Car\rriage", " Leading blank", std::string("Nul\0byte", 8),
+        std::string(931, 'x'), Accented(929) };
     for (const std::string& name : refused) {
         host.Messages.clear();
         bool stayedOpen = false;
@@ -123,7 +123,7 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
             dialog.Edit1.UserSetText(name);
             dialog.Button1.UserClick();
             stayedOpen = dialog.ModalResult == kModalNone;
-            dialog.Edit1.UserSetText("Fixed");   // the user corrects it
+            dialog.Edit1.UserSetText("Fixed"); // the user corrects it
             dialog.Button1.UserClick();
         };
         form->Button4.UserClick();
@@ -131,8 +131,8 @@ TEST_F(PresetPanel, NamesTheSettingsFileCannotKeepAreRefusedInTheDialog)
         EXPECT_EQ(host.Messages.size(), 1u) << name;
         EXPECT_EQ(presets.PresetList.back().substr(0, 6), "Fixed|") << name;
     }
-    for (const std::string& name : std::vector<std::string> {"Trailing blank ", "Dots... and (brackets)", "x", std::string(930, 'x'),
-                                   Accented(928)})
+    for (const std::string& name :
+        std::vector<std::string> { "Trailing blank ", "Dots... and (brackets)", "x", std::string(930, 'x'), Accented(928) })
         EXPECT_FALSE(PresetNameProblem(name)) << name;
     EXPECT_NE(PresetNameProblem(std::string(931, 'x')).value_or("").find("930"), std::string::npos);
 
@@ -155,9 +155,9 @@ TEST_F(PresetPanel, TheDialogSitsOverThePresetGroupWithItsLayoutAndNameReset)
         int dialogFrame;
         int left, top;
     } cases[] = {
-        {{300, 200, 400, 376}, 20, 308, 200 + 24 + 350 - 100},
-        {{0, 0, 376, 376}, 0, 8, 350 - 80},
-        {{-50, 10, 410, 376}, 31, -42, 10 + 34 + 350 - 111},
+        { { 300, 200, 400, 376 }, 20, 308, 200 + 24 + 350 - 100 },
+        { { 0, 0, 376, 376 }, 0, 8, 350 - 80 },
+        { { -50, 10, 410, 376 }, 31, -42, 10 + 34 + 350 - 111 },
     };
     for (const auto& c : cases) {
         host.Placement = c.window;
@@ -169,7 +169,7 @@ TEST_F(PresetPanel, TheDialogSitsOverThePresetGroupWithItsLayoutAndNameReset)
             dialog.CloseBox();
         };
         form->Button4.UserClick();
-        EXPECT_EQ(host.DialogPlaces.back(), (std::pair {c.left, c.top}));
+        EXPECT_EQ(host.DialogPlaces.back(), (std::pair { c.left, c.top }));
         EXPECT_EQ(nameAtShow, "new");
     }
     const Tsavescreen& dialog = form->savescreen;
@@ -183,11 +183,11 @@ TEST_F(PresetPanel, TheDialogSitsOverThePresetGroupWithItsLayoutAndNameReset)
 
 TEST_F(PresetPanel, DeleteRemovesOnlyUserPresets)
 {
-    StoreUserPresets({UserPreset("One", 8, 32), UserPreset("Two", 9, 32), UserPreset("Three", 10, 32)});
+    StoreUserPresets({ UserPreset("One", 8, 32), UserPreset("Two", 9, 32), UserPreset("Three", 10, 32) });
     Open(19);
     const SceneSettings shown = Settings();
 
-    form->ListBox1.SetItemIndex(5);               // a built-in preset
+    form->ListBox1.SetItemIndex(5); // a built-in preset
     form->Button5.UserClick();
     EXPECT_EQ(presets.Count(), 21);
 
@@ -197,11 +197,11 @@ TEST_F(PresetPanel, DeleteRemovesOnlyUserPresets)
     EXPECT_EQ(form->ListBox1.Items()[19], "Three");
     EXPECT_EQ(PresetNameOf(presets.PresetList[19]), "Three");
     EXPECT_EQ(form->ListBox1.ItemIndex(), -1);
-    EXPECT_EQ(presets.PresetIndex, 19);           // left as it was
+    EXPECT_EQ(presets.PresetIndex, 19); // left as it was
     EXPECT_TRUE(form->Button5.Enabled());
     EXPECT_EQ(Settings(), shown);
 
-    form->Button5.UserClick();                    // nothing selected: nothing happens
+    form->Button5.UserClick(); // nothing selected: nothing happens
     EXPECT_EQ(presets.Count(), 20);
 
     // Random after choosing a user preset: Delete still removes the entry
@@ -214,7 +214,7 @@ TEST_F(PresetPanel, DeleteRemovesOnlyUserPresets)
     EXPECT_EQ(form->ListBox1.Items()[18], "Three");
     EXPECT_EQ(presets.PresetIndex, -1);
 
-    form->Button3.UserClick();                    // saved without the deleted ones
+    form->Button3.UserClick(); // saved without the deleted ones
     EXPECT_EQ(host.Settings.Values["preset_num"], "1");
     EXPECT_EQ(PresetNameOf(host.Settings.Values["preset_0"]), "Three");
 }
@@ -225,7 +225,7 @@ TEST_F(PresetPanel, CtrlCCopiesTheChosenPresetAsEncodePresetWritesIt)
     const std::string tidy = UserPreset("Mine", 12, 40, 3);
     std::string handEdited = tidy + "trailing";
     handEdited.replace(handEdited.find('|') + 3, 3, "+12");
-    StoreUserPresets({handEdited});
+    StoreUserPresets({ handEdited });
     Open(18);
     form->ListBox1.UserCopy();
     EXPECT_EQ(host.Clipboard, tidy);
@@ -272,22 +272,25 @@ TEST_F(PresetPanel, CtrlVRefusesTextsThatDoNotDecodeAndNamesTheFileCannotKeep)
     Open(5);
     const SceneSettings shown = Settings();
     const std::string digits = std::string(BuiltInPresets[0]).substr(4);
-    struct Case { std::string clipboard; std::string message; };
+    struct Case {
+        std::string clipboard;
+        std::string message;
+    };
     const Case cases[] = {
-        {"Broken|0x016048200", "'x' is not a valid integer value"},
-        {"Ends|", "'' is not a valid integer value"},
-        {"just words", kNotAPresetTextMessage},
-        {"", kNotAPresetTextMessage},
-        {" Indented|" + digits, "A preset name cannot begin with a blank."},
-        {"Two\nlines|" + digits, "A preset name must fit on one line."},
-        {std::string("Nul\0|", 5) + digits, "A preset name must fit on one line."},
-        {std::string(931, 'n') + "|" + digits, PresetNameProblem(std::string(931, 'n')).value_or("accepted")},
+        { "Broken|0x016048200", "'x' is not a valid integer value" },
+        { "Ends|", "'' is not a valid integer value" },
+        { "just words", kNotAPresetTextMessage },
+        { "", kNotAPresetTextMessage },
+        { " Indented|" + digits, "A preset name cannot begin with a blank." },
+        { "Two\nlines|" + digits, "A preset name must fit on one line." },
+        { std::string("Nul\0|", 5) + digits, "A preset name must fit on one line." },
+        { std::string(931, 'n') + "|" + digits, PresetNameProblem(std::string(931, 'n')).value_or("accepted") },
     };
     for (const Case& c : cases) {
         host.Messages.clear();
         host.Clipboard = c.clipboard;
         form->ListBox1.UserPaste();
-        EXPECT_EQ(host.Messages, std::vector<std::string> {c.message}) << c.clipboard;
+        EXPECT_EQ(host.Messages, std::vector<std::string> { c.message }) << c.clipboard;
     }
     EXPECT_EQ(presets.Count(), 18);
     EXPECT_EQ(form->ListBox1.Count(), 18);
@@ -333,7 +336,7 @@ TEST_F(PresetPanel, AFullListRefusesSaveAndPasteUntilOneIsDeleted)
     form->UserEvent([&] { form->Button4.UserClick(); });
     host.Clipboard = pasted;
     form->UserEvent([&] { form->ListBox1.UserPaste(); });
-    EXPECT_EQ(host.Messages, (std::vector<std::string> {kPresetListFullMessage, kPresetListFullMessage}));
+    EXPECT_EQ(host.Messages, (std::vector<std::string> { kPresetListFullMessage, kPresetListFullMessage }));
     EXPECT_TRUE(host.DialogPlaces.empty()) << "the dialog opened on a full list";
     EXPECT_EQ(presets.Count(), BuiltInPresetCount + kMaxStoredUserPresets);
     EXPECT_EQ(form->ListBox1.Count(), presets.Count());

@@ -21,17 +21,27 @@ TEST(DisplayScale, ScalesPlacesAndSizesByTheirEdges)
     const struct {
         int dpi, design, device;
     } cases[] = {
-        {96, 201, 201}, {96, -3, -3}, {120, 1, 1},  {120, 2, 3},  {120, 3, 4},   {144, 1, 2},
-        {144, 5, 8},    {144, -5, -8}, {192, 201, 402}, {192, 1, 2}, {168, 4, 7}, {144, 526, 789},
+        { 96, 201, 201 },
+        { 96, -3, -3 },
+        { 120, 1, 1 },
+        { 120, 2, 3 },
+        { 120, 3, 4 },
+        { 144, 1, 2 },
+        { 144, 5, 8 },
+        { 144, -5, -8 },
+        { 192, 201, 402 },
+        { 192, 1, 2 },
+        { 168, 4, 7 },
+        { 144, 526, 789 },
     };
     for (const auto& c : cases) EXPECT_EQ(DisplayScale(c.dpi).Px(c.design), c.device) << c.dpi << " dpi, " << c.design;
 
     // Neighbours stay neighbours: "Test" ends where "Cancel" starts.
     const DisplayScale oneAndHalf(144);
     const DeviceRect test = oneAndHalf.Rect(202, 332, 106, 22), cancel = oneAndHalf.Rect(308, 332, 106, 22);
-    EXPECT_EQ(test, (DeviceRect {303, 498, 159, 33}));
+    EXPECT_EQ(test, (DeviceRect { 303, 498, 159, 33 }));
     EXPECT_EQ(test.Left + test.Width, cancel.Left);
-    EXPECT_EQ(DisplayScale().Rect(202, 332, 106, 22), (DeviceRect {202, 332, 106, 22}));
+    EXPECT_EQ(DisplayScale().Rect(202, 332, 106, 22), (DeviceRect { 202, 332, 106, 22 }));
 }
 
 TEST(DisplayScale, ADevicePixelFallsInOneDesignPixel)
@@ -47,15 +57,30 @@ TEST(DisplayScale, ADevicePixelFallsInOneDesignPixel)
 TEST(DisplayScale, X11ScaleFromTheEnvironmentThenXftDpi)
 {
     const struct {
-        const char* environment;   // null: not set
-        const char* xftDpi;        // null: no resource
+        const char* environment; // null: not set
+        const char* xftDpi; // null: no resource
         int dpi;
     } cases[] = {
-        {nullptr, nullptr, 96},   {nullptr, "96", 96},     {nullptr, "144", 144},  {nullptr, "192", 192},
-        {nullptr, "120", 120},    {nullptr, "110", 120},   {nullptr, "72", 96},    {nullptr, "1000", 384},
-        {"2", "96", 192},         {"1.5", nullptr, 144},   {" 1.25 ", "192", 120}, {"1.1", nullptr, 96},
-        {"abc", "144", 144},      {"", "144", 144},        {"-2", nullptr, 96},    {"0", "192", 192},
-        {"1,5", nullptr, 96},     {nullptr, "garbage", 96}, {"nan", nullptr, 96},  {"inf", nullptr, 96},
+        { nullptr, nullptr, 96 },
+        { nullptr, "96", 96 },
+        { nullptr, "144", 144 },
+        { nullptr, "192", 192 },
+        { nullptr, "120", 120 },
+        { nullptr, "110", 120 },
+        { nullptr, "72", 96 },
+        { nullptr, "1000", 384 },
+        { "2", "96", 192 },
+        { "1.5", nullptr, 144 },
+        { " 1.25 ", "192", 120 },
+        { "1.1", nullptr, 96 },
+        { "abc", "144", 144 },
+        { "", "144", 144 },
+        { "-2", nullptr, 96 },
+        { "0", "192", 192 },
+        { "1,5", nullptr, 96 },
+        { nullptr, "garbage", 96 },
+        { "nan", nullptr, 96 },
+        { "inf", nullptr, 96 },
     };
     for (const auto& c : cases) {
         const auto environment = c.environment ? std::optional<std::string_view>(c.environment) : std::nullopt;
@@ -69,7 +94,7 @@ TEST(DisplayScale, X11ScaleFromTheEnvironmentThenXftDpi)
 
 using test::RasterCanvas;
 const SystemColours kSystem;
-const Colour kUntouched {1, 2, 3};
+const Colour kUntouched { 1, 2, 3 };
 
 // A one-pixel bevel becomes bands as wide as one design pixel: at 200 % the
 // sunken frame around a 40-pixel tile is two pixels wide on every side.
@@ -92,27 +117,27 @@ TEST(ScaledCanvas, LinesBecomeBandsOfWholeDevicePixels)
 TEST(ScaledCanvas, FillsTextsFontsAndImagesAtTheScale)
 {
     RasterCanvas device(400, 200);
-    ScaledCanvas canvas(device, DisplayScale(144), 10, 20);   // a control at (10, 20)
-    canvas.SetBrushColour({9, 9, 9});
-    canvas.FillRect(0, 0, 3, 2);   // design (10, 20)-(13, 22): the control's device (0, 0)-(5, 3)
-    EXPECT_EQ(device.At(0, 0), (Colour {9, 9, 9}));
-    EXPECT_EQ(device.At(4, 2), (Colour {9, 9, 9}));
+    ScaledCanvas canvas(device, DisplayScale(144), 10, 20); // a control at (10, 20)
+    canvas.SetBrushColour({ 9, 9, 9 });
+    canvas.FillRect(0, 0, 3, 2); // design (10, 20)-(13, 22): the control's device (0, 0)-(5, 3)
+    EXPECT_EQ(device.At(0, 0), (Colour { 9, 9, 9 }));
+    EXPECT_EQ(device.At(4, 2), (Colour { 9, 9, 9 }));
     EXPECT_EQ(device.At(5, 2), kUntouched);
     EXPECT_EQ(device.At(4, 3), kUntouched);
 
-    canvas.SetFont({"Arial", 8, true, false});
-    EXPECT_EQ(canvas.Font(), (FontSpec {"Arial", 8, true, false}));
-    EXPECT_EQ(device.Font(), (FontSpec {"Arial", 8, true, false, 144}));
+    canvas.SetFont({ "Arial", 8, true, false });
+    EXPECT_EQ(canvas.Font(), (FontSpec { "Arial", 8, true, false }));
+    EXPECT_EQ(device.Font(), (FontSpec { "Arial", 8, true, false, 144 }));
     canvas.TextOut(4, 2, "Size:");
     EXPECT_EQ(device.Texts.back().X, 6);
     EXPECT_EQ(device.Texts.back().Y, 3);
-    device.CharWidth = 9;                     // 45 device pixels for "Size:"
-    EXPECT_EQ(canvas.TextWidth("Size:"), 30);   // in design pixels
+    device.CharWidth = 9; // 45 device pixels for "Size:"
+    EXPECT_EQ(canvas.TextWidth("Size:"), 30); // in design pixels
 
-    const uint8_t pixels[2 * 3 * 2] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    canvas.CopyBgrPixels(2, 2, 2, 2, pixels, 6);   // kept at its size in device pixels
-    EXPECT_EQ(device.At(3, 3), (Colour {3, 2, 1}));
-    EXPECT_EQ(device.At(4, 4), (Colour {12, 11, 10}));
+    const uint8_t pixels[2 * 3 * 2] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
+    canvas.CopyBgrPixels(2, 2, 2, 2, pixels, 6); // kept at its size in device pixels
+    EXPECT_EQ(device.At(3, 3), (Colour { 3, 2, 1 }));
+    EXPECT_EQ(device.At(4, 4), (Colour { 12, 11, 10 }));
     EXPECT_EQ(device.At(5, 4), kUntouched);
 }
 
@@ -121,7 +146,7 @@ TEST(ScaledCanvas, AtOneHundredPercentEveryCallPassesThrough)
 {
     RasterCanvas plain(300, 60), device(300, 60);
     ScaledCanvas scaled(device, DisplayScale());
-    for (Canvas* canvas : {static_cast<Canvas*>(&plain), static_cast<Canvas*>(&scaled)}) {
+    for (Canvas* canvas : { static_cast<Canvas*>(&plain), static_cast<Canvas*>(&scaled) }) {
         DrawBevelFrame(200, 4, 241, 45, false, *canvas);
         canvas->MoveTo(3, 3);
         canvas->LineTo(40, 30);
@@ -169,12 +194,12 @@ TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
         int dialogWidth, dialogHeight;
         int controlFont, titleFont, previewLeft, previewTop;
     } cases[] = {
-        {96, 526, 376, {72, 48, 48, 23}, {88, 260, 96, 84}, {414, 332, 106, 22}, {200, 360, 126, 16}, {8, 24, 166, 22},
-         {91, 56, 83, 20}, 182, 80, 12, 24, 201, 5},
-        {144, 789, 564, {108, 72, 72, 35}, {132, 390, 144, 126}, {621, 498, 159, 33}, {300, 540, 189, 24},
-         {12, 36, 249, 33}, {137, 84, 124, 30}, 273, 120, 18, 36, 302, 8},
-        {192, 1052, 752, {144, 96, 96, 46}, {176, 520, 192, 168}, {828, 664, 212, 44}, {400, 720, 252, 32},
-         {16, 48, 332, 44}, {182, 112, 166, 40}, 364, 160, 24, 48, 402, 10},
+        { 96, 526, 376, { 72, 48, 48, 23 }, { 88, 260, 96, 84 }, { 414, 332, 106, 22 }, { 200, 360, 126, 16 }, { 8, 24, 166, 22 },
+            { 91, 56, 83, 20 }, 182, 80, 12, 24, 201, 5 },
+        { 144, 789, 564, { 108, 72, 72, 35 }, { 132, 390, 144, 126 }, { 621, 498, 159, 33 }, { 300, 540, 189, 24 },
+            { 12, 36, 249, 33 }, { 137, 84, 124, 30 }, 273, 120, 18, 36, 302, 8 },
+        { 192, 1052, 752, { 144, 96, 96, 46 }, { 176, 520, 192, 168 }, { 828, 664, 212, 44 }, { 400, 720, 252, 32 },
+            { 16, 48, 332, 44 }, { 182, 112, 166, 40 }, 364, 160, 24, 48, 402, 10 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -198,13 +223,13 @@ TEST_F(ScaledWindow, EveryPlaceSizeAndFontOfTheLayoutScales)
         test::RasterCanvas& window = host.Window;
         window.Texts.clear();
         form->PaintWindow(host.WindowCanvas());
-        const auto title = std::find_if(window.Texts.begin(), window.Texts.end(),
-                                        [](const test::DrawnText& t) { return t.Text == "Mirvane"; });
+        const auto title = std::find_if(
+            window.Texts.begin(), window.Texts.end(), [](const test::DrawnText& t) { return t.Text == "Mirvane"; });
         ASSERT_NE(title, window.Texts.end());
         EXPECT_EQ(PixelsForPoints(title->Font.SizePoints, title->Font.Dpi), c.titleFont);
         form->Timer1.Tick();
         const uint8_t* first = engine->Frame.Row(0);
-        EXPECT_EQ(window.At(c.previewLeft, c.previewTop), (Colour {first[2], first[1], first[0]}));
+        EXPECT_EQ(window.At(c.previewLeft, c.previewTop), (Colour { first[2], first[1], first[0] }));
     }
 }
 
@@ -217,14 +242,14 @@ TEST_F(ScaledWindow, ThePreviewFillsItsScaledSquareWithTheTileInDevicePixels)
 {
     const struct {
         int dpi, tile;
-        int left, top, extent;   // the square, in device pixels
+        int left, top, extent; // the square, in device pixels
     } cases[] = {
-        {96, 40, 201, 5, 40},      // one copy, as always at 100 %
-        {96, 320, 201, 5, 320},
-        {144, 100, 302, 8, 150},   // a whole copy and a cut half
-        {192, 40, 402, 10, 80},    // two by two
-        {192, 192, 402, 10, 384},
-        {192, 320, 402, 10, 640},
+        { 96, 40, 201, 5, 40 }, // one copy, as always at 100 %
+        { 96, 320, 201, 5, 320 },
+        { 144, 100, 302, 8, 150 }, // a whole copy and a cut half
+        { 192, 40, 402, 10, 80 }, // two by two
+        { 192, 192, 402, 10, 384 },
+        { 192, 320, 402, 10, 640 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dpi << " dpi, tile " << c.tile);
@@ -241,7 +266,7 @@ TEST_F(ScaledWindow, ThePreviewFillsItsScaledSquareWithTheTileInDevicePixels)
         for (int y = 0; y < c.extent; ++y)
             for (int x = 0; x < c.extent; ++x) {
                 const uint8_t* pixel = frame.Row(y % c.tile) + 3 * (x % c.tile);
-                ASSERT_EQ(window.At(c.left + x, c.top + y), (Colour {pixel[2], pixel[1], pixel[0]})) << x << ", " << y;
+                ASSERT_EQ(window.At(c.left + x, c.top + y), (Colour { pixel[2], pixel[1], pixel[0] })) << x << ", " << y;
             }
         // Nothing beside or below the square.
         EXPECT_EQ(window.At(c.left + c.extent, c.top), kUntouched);
@@ -279,7 +304,7 @@ TEST_F(ScaledWindow, ThePreviewFillsItsScaledSquareWithTheTileInDevicePixels)
     EXPECT_EQ(window.At(402 + 200 + 2, 30), kSystem.BtnFace);
     EXPECT_EQ(window.At(1043, 651), kSystem.BtnFace);
     EXPECT_EQ(window.At(1044, 651), kUntouched);
-    EXPECT_EQ(window.At(402 + 199, 30), kUntouched);   // the square itself is left for the next tick
+    EXPECT_EQ(window.At(402 + 199, 30), kUntouched); // the square itself is left for the next tick
 }
 
 // The "Save as..." dialog lies over the preset group at any scale: 8 layout
@@ -289,7 +314,7 @@ TEST_F(ScaledWindow, TheSaveAsDialogIsPlacedByScaledDistances)
 {
     const DisplayScale scale(144);
     Open(scale);
-    host.Placement = {300, 200, 600, 564};   // a title bar of 36 device pixels
+    host.Placement = { 300, 200, 600, 564 }; // a title bar of 36 device pixels
     form->Button4Click();
     ASSERT_EQ(host.DialogPlaces.size(), 1u);
     EXPECT_EQ(host.DialogPlaces[0].first, 300 + 12);
@@ -305,13 +330,13 @@ TEST(MessageBox, TextAboveTheButtonWithinTheMargins)
         MessageBoxLayout layout;
     } cases[] = {
         // A short line gets the narrowest box.
-        {120, 17, {232, 91, {16, 16, 200, 17}, {128, 49, 88, 26}}},
-        {200, 17, {232, 91, {16, 16, 200, 17}, {128, 49, 88, 26}}},
+        { 120, 17, { 232, 91, { 16, 16, 200, 17 }, { 128, 49, 88, 26 } } },
+        { 200, 17, { 232, 91, { 16, 16, 200, 17 }, { 128, 49, 88, 26 } } },
         // A long one and two lines widen and heighten it.
-        {301, 34, {333, 108, {16, 16, 301, 34}, {229, 66, 88, 26}}},
+        { 301, 34, { 333, 108, { 16, 16, 301, 34 }, { 229, 66, 88, 26 } } },
         // Nothing to say, or a measure gone wrong, still leaves a box to close.
-        {0, 0, {232, 74, {16, 16, 200, 0}, {128, 32, 88, 26}}},
-        {-5, -5, {232, 74, {16, 16, 200, 0}, {128, 32, 88, 26}}},
+        { 0, 0, { 232, 74, { 16, 16, 200, 0 }, { 128, 32, 88, 26 } } },
+        { -5, -5, { 232, 74, { 16, 16, 200, 0 }, { 128, 32, 88, 26 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.textWidth << " x " << c.textHeight);
@@ -326,7 +351,13 @@ TEST(MessageBox, DeviceLengthsBecomeDesignLengthsThatHoldThem)
     const struct {
         int dpi, device, design;
     } cases[] = {
-        {96, 301, 301}, {144, 300, 200}, {144, 301, 201}, {192, 402, 201}, {192, 403, 202}, {192, 0, 0}, {192, -3, 0},
+        { 96, 301, 301 },
+        { 144, 300, 200 },
+        { 144, 301, 201 },
+        { 192, 402, 201 },
+        { 192, 403, 202 },
+        { 192, 0, 0 },
+        { 192, -3, 0 },
     };
     for (const auto& c : cases) {
         const DisplayScale scale(c.dpi);

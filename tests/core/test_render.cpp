@@ -54,12 +54,12 @@ bool SameFrame(const EngineState& a, const EngineState& b)
 void LoneBlob(EngineState& e, int x, int y)
 {
     e.Settings.BlobCount = 1;
-    e.Blobs[0] = Blob {x, y, 0, 0, 0};
+    e.Blobs[0] = Blob { x, y, 0, 0, 0 };
 }
 
 TEST(InitScene, PlacesEveryBlobInsideTheTileAndMoving)
 {
-    for (int size : {40, 97, 320}) {
+    for (int size : { 40, 97, 320 }) {
         auto e = SceneWith(Settings(ShadeFlat, 8, 4, 16, size), size);
         EXPECT_EQ(e->Frame.Width(), size);
         EXPECT_EQ(e->Frame.Height(), size);
@@ -131,7 +131,7 @@ TEST(RenderFrame, LoneBlobCentreAndBands)
 
 TEST(RenderFrame, WrapRowAndColumnCopyTheTileEdge)
 {
-    for (int size : {2, 40, 97, 320}) {
+    for (int size : { 2, 40, 97, 320 }) {
         auto e = SceneWith(Settings(ShadeSoft, 8, 128, 48, size), size);
         RenderFrame(*e);
         const int n = size;
@@ -168,14 +168,14 @@ TEST(RenderFrame, BlobEdgeWrapsToTheFarSide)
 TEST(RenderFrame, BlobTurnsOneStepBeforeTheEdge)
 {
     auto e = SceneWith(Settings(ShadeFlat, 8, 1, 16, 40));
-    e->Blobs[0] = Blob {396, 200, 0, 3, 0};
+    e->Blobs[0] = Blob { 396, 200, 0, 3, 0 };
     RenderFrame(*e);
     EXPECT_EQ(e->Blobs[0].X, 399);
     EXPECT_EQ(e->Blobs[0].DX, -3);
 
     // An overshoot after a fresh step: summed at 1, moves to -3, turns; the
     // next frame sums it centred on column N - 3 and brings it back to 1.
-    e->Blobs[0] = Blob {1, 200, 0, -4, 0};
+    e->Blobs[0] = Blob { 1, 200, 0, -4, 0 };
     RenderFrame(*e);
     EXPECT_EQ(e->Blobs[0].X, -3);
     EXPECT_EQ(e->Blobs[0].DX, 4);
@@ -194,7 +194,7 @@ TEST(Shading, WorkedExamples)
     EXPECT_EQ(SoftPosition(100, 120, 1600), 33);
     EXPECT_EQ(SoftPosition(100, 90, 1600), 21);
     EXPECT_EQ(SoftPosition(2048, 1500, 1600), 1);
-    auto engine = std::make_unique<EngineState>();   // too large for a 1 MB thread stack
+    auto engine = std::make_unique<EngineState>(); // too large for a 1 MB thread stack
     EngineState& e = *engine;
     e.Settings.BlobRadius = 40;
     BuildTables(e, 40);
@@ -229,8 +229,7 @@ TEST(RenderFrame, BackgroundTakesRampEntryZeroAndHighShadeModesAreGoo)
 
 // Runs body once per vector path this processor has (baseline, then AVX2),
 // leaving the fastest one on afterwards.
-template <typename Body>
-void ForEachVectorPath(Body body)
+template <typename Body> void ForEachVectorPath(Body body)
 {
     AllowWideVectors(false);
     body("baseline");
@@ -259,7 +258,7 @@ void ExpectSameFrames(EngineState& production, EngineState& reference, int frame
 void SpreadOverEdgesAndBiases(EngineState& e, Random& pick, int offset)
 {
     const int n = e.Settings.ImageSize;
-    const int spots[] = {-4, -1, 0, 1, n - 1, n, n + 1, 2 * n - 1, 399, 400, 403};
+    const int spots[] = { -4, -1, 0, 1, n - 1, n, n + 1, 2 * n - 1, 399, 400, 403 };
     for (int b = 0; b < kBlobCapacity; ++b) {
         Blob& blob = e.Blobs[b];
         blob.Bias = (b + offset) % 16;
@@ -273,9 +272,9 @@ void SpreadOverEdgesAndBiases(EngineState& e, Random& pick, int offset)
 // Scenes take the baseline and the AVX2 loops in turn.
 TEST(RenderFrame, MatchesTheReferenceOnRandomScenes)
 {
-    const int sizes[] = {2, 3, 40, 64, 65, 97, 128, 257, 320};
-    const int radii[] = {1, 16, 48, 128, 144};
-    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo, 9, 255};
+    const int sizes[] = { 2, 3, 40, 64, 65, 97, 128, 257, 320 };
+    const int radii[] = { 1, 16, 48, 128, 144 };
+    const uint8_t shades[] = { ShadeFlat, ShadeSoft, ShadeGoo, 9, 255 };
     Random pick(2024);
     int scene = 0;
     for (int size : sizes) {
@@ -290,8 +289,8 @@ TEST(RenderFrame, MatchesTheReferenceOnRandomScenes)
             SpreadOverEdgesAndBiases(*production, pick, scene);
             reference->Blobs = production->Blobs;
             ExpectSameFrames(*production, *reference, 2,
-                             std::string(WideVectorsInUse() ? "avx2" : "baseline") + " size " + std::to_string(size) +
-                                 " radius " + std::to_string(radius));
+                std::string(WideVectorsInUse() ? "avx2" : "baseline") + " size " + std::to_string(size) + " radius "
+                    + std::to_string(radius));
             ++scene;
         }
     }
@@ -309,11 +308,24 @@ TEST(RenderFrame, EveryWayOfMeetingTheTileMatchesTheReference)
         bool folded;
     };
     const Fit fits[] = {
-        {2, 1, true},     {2, 144, true},    {3, 1, false},   {40, 16, false}, {40, 128, true}, {64, 48, true},
-        {64, 144, true},  {65, 48, false},   {80, 128, false}, {96, 48, false}, {97, 48, false}, {98, 48, false},
-        {100, 70, false}, {153, 128, false}, {200, 144, false}, {320, 144, false},
+        { 2, 1, true },
+        { 2, 144, true },
+        { 3, 1, false },
+        { 40, 16, false },
+        { 40, 128, true },
+        { 64, 48, true },
+        { 64, 144, true },
+        { 65, 48, false },
+        { 80, 128, false },
+        { 96, 48, false },
+        { 97, 48, false },
+        { 98, 48, false },
+        { 100, 70, false },
+        { 153, 128, false },
+        { 200, 144, false },
+        { 320, 144, false },
     };
-    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo, 200};
+    const uint8_t shades[] = { ShadeFlat, ShadeSoft, ShadeGoo, 200 };
     ForEachVectorPath([&](const char* path) {
         Random pick(7);
         int scene = 0;
@@ -327,7 +339,7 @@ TEST(RenderFrame, EveryWayOfMeetingTheTileMatchesTheReference)
             SpreadOverEdgesAndBiases(*production, pick, scene);
             reference->Blobs = production->Blobs;
             ExpectSameFrames(*production, *reference, 3,
-                             std::string(path) + " size " + std::to_string(fit.size) + " radius " + std::to_string(fit.radius));
+                std::string(path) + " size " + std::to_string(fit.size) + " radius " + std::to_string(fit.radius));
             ++scene;
         }
     });
@@ -346,26 +358,26 @@ TEST(RenderFrame, SettingsChangedSinceBuildTablesStillMatchTheReference)
         int size;
         void (*apply)(SceneSettings&);
         bool stampsStillMatch;
-        int builtRadius = 48;   // what BuildTables is handed; BlobRadius is 48
+        int builtRadius = 48; // what BuildTables is handed; BlobRadius is 48
     };
     const Change changes[] = {
-        {"smaller radius", ShadeSoft, 97, [](SceneSettings& s) { s.BlobRadius = 16; }, false},
-        {"larger radius", ShadeFlat, 97, [](SceneSettings& s) { s.BlobRadius = 100; }, false},
-        {"Flat to Soft", ShadeFlat, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, false},
-        {"Soft to Flat", ShadeSoft, 97, [](SceneSettings& s) { s.ShadeMode = ShadeFlat; }, false},
-        {"Goo to Soft", ShadeGoo, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, true},
-        {"tile folded for 40 now 50", ShadeGoo, 40, [](SceneSettings& s) { s.ImageSize = 50; }, true},
-        {"tile 200 now 40", ShadeFlat, 200, [](SceneSettings& s) { s.ImageSize = 40; }, true},
+        { "smaller radius", ShadeSoft, 97, [](SceneSettings& s) { s.BlobRadius = 16; }, false },
+        { "larger radius", ShadeFlat, 97, [](SceneSettings& s) { s.BlobRadius = 100; }, false },
+        { "Flat to Soft", ShadeFlat, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, false },
+        { "Soft to Flat", ShadeSoft, 97, [](SceneSettings& s) { s.ShadeMode = ShadeFlat; }, false },
+        { "Goo to Soft", ShadeGoo, 97, [](SceneSettings& s) { s.ShadeMode = ShadeSoft; }, true },
+        { "tile folded for 40 now 50", ShadeGoo, 40, [](SceneSettings& s) { s.ImageSize = 50; }, true },
+        { "tile 200 now 40", ShadeFlat, 200, [](SceneSettings& s) { s.ImageSize = 40; }, true },
         // The larger tile's sums stay past the new edge of each row.
-        {"tile 200 now 97 under Goo", ShadeGoo, 200, [](SceneSettings& s) { s.ImageSize = 97; }, true},
-        {"kernel built for radius 30", ShadeSoft, 97, [](SceneSettings&) {}, false, 30},
+        { "tile 200 now 97 under Goo", ShadeGoo, 200, [](SceneSettings& s) { s.ImageSize = 97; }, true },
+        { "kernel built for radius 30", ShadeSoft, 97, [](SceneSettings&) {}, false, 30 },
     };
     Random pick(11);
     int seed = 40;
     for (const Change& change : changes) {
         auto production = SceneWith(Settings(change.shade, 8, 24, 120, change.size), seed);
         auto reference = SceneWith(production->Settings, seed++);
-        for (EngineState* e : {production.get(), reference.get()}) {
+        for (EngineState* e : { production.get(), reference.get() }) {
             e->Settings.BlobRadius = 48;
             BuildTables(*e, change.builtRadius);
             change.apply(e->Settings);
@@ -383,7 +395,7 @@ TEST(RenderFrame, BiasOutsideTheStampsMatchesTheReference)
 {
     auto production = SceneWith(Settings(ShadeSoft, 8, 6, 40, 96), 3);
     auto reference = SceneWith(production->Settings, 3);
-    const int biases[] = {16, 40, 59, 60, 200, -3};
+    const int biases[] = { 16, 40, 59, 60, 200, -3 };
     for (int b = 0; b < 6; ++b) production->Blobs[b].Bias = biases[b];
     reference->Blobs = production->Blobs;
     ExpectSameFrames(*production, *reference, 2, "odd biases");
@@ -401,8 +413,12 @@ TEST(RenderFrame, SumsFarBeyondSixteenBitsStillClampExactly)
         int oddBias;
     };
     const Heavy scenes[] = {
-        {2, 144, 128, ShadeSoft, 0}, {3, 128, 128, ShadeFlat, 0}, {40, 144, 128, ShadeGoo, 0},
-        {64, 128, 128, ShadeSoft, -40}, {97, 144, 128, ShadeFlat, -40}, {160, 144, 128, ShadeSoft, 0},
+        { 2, 144, 128, ShadeSoft, 0 },
+        { 3, 128, 128, ShadeFlat, 0 },
+        { 40, 144, 128, ShadeGoo, 0 },
+        { 64, 128, 128, ShadeSoft, -40 },
+        { 97, 144, 128, ShadeFlat, -40 },
+        { 160, 144, 128, ShadeSoft, 0 },
     };
     for (const Heavy& h : scenes) {
         auto production = SceneWith(Settings(h.shade, 8, h.count, h.radius, h.size), 500 + h.size);
@@ -434,17 +450,17 @@ TEST(RenderFrame, SumsFarBeyondSixteenBitsStillClampExactly)
 TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
 {
     const PixelFormat formats[] = {
-        {0xFF0000, 0x00FF00, 0x0000FF},
-        {0x0000FF, 0x00FF00, 0xFF0000},
-        {0xF800, 0x07E0, 0x001F},
-        {0x3FF00000, 0x000FFC00, 0x000003FF},
+        { 0xFF0000, 0x00FF00, 0x0000FF },
+        { 0x0000FF, 0x00FF00, 0xFF0000 },
+        { 0xF800, 0x07E0, 0x001F },
+        { 0x3FF00000, 0x000FFC00, 0x000003FF },
     };
-    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo};
+    const uint8_t shades[] = { ShadeFlat, ShadeSoft, ShadeGoo };
     int scene = 0;
     for (const PixelFormat& format : formats) {
         for (const uint8_t shade : shades) {
             // The last scene lies on a plateau of 2048 almost everywhere.
-            const std::array<int, 3> scenes[] = {{40, 40, 40}, {40, 40, 97}, {40, 40, 320}, {128, 128, 320}};
+            const std::array<int, 3> scenes[] = { { 40, 40, 40 }, { 40, 40, 97 }, { 40, 40, 320 }, { 128, 128, 320 } };
             for (const auto& [count, radius, size] : scenes) {
                 auto bytes = SceneWith(Settings(shade, 8, count, radius, size), 900 + scene);
                 auto words = SceneWith(bytes->Settings, 900 + scene++);
@@ -465,8 +481,8 @@ TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
         }
     }
     // Short channels keep the top bits; 10-bit ones scale up.
-    EXPECT_EQ(PackPixel({0xF800, 0x07E0, 0x001F}, 0xFF, 0x80, 0x08), 0xF800u | (0x20u << 5) | 0x01u);
-    EXPECT_EQ(PackPixel({0x3FF00000, 0x000FFC00, 0x000003FF}, 0xFF, 0, 1), (0x3FCu << 20) | 4u);
+    EXPECT_EQ(PackPixel({ 0xF800, 0x07E0, 0x001F }, 0xFF, 0x80, 0x08), 0xF800u | (0x20u << 5) | 0x01u);
+    EXPECT_EQ(PackPixel({ 0x3FF00000, 0x000FFC00, 0x000003FF }, 0xFF, 0, 1), (0x3FCu << 20) | 4u);
 }
 
 // UnpackPixel gives back what PackPixel took, to the bits the format keeps,
@@ -475,16 +491,14 @@ TEST(RenderFrame, UnpackPixelUndoesPackPixelInEveryLayout)
 {
     struct Case {
         PixelFormat Format;
-        uint8_t KeptMask[3];   // the bits of red, green and blue that survive
+        uint8_t KeptMask[3]; // the bits of red, green and blue that survive
     };
     const Case cases[] = {
-        {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFF, 0xFF, 0xFF}},
-        {{0x0000FF, 0x00FF00, 0xFF0000}, {0xFF, 0xFF, 0xFF}},
-        {{0xF800, 0x07E0, 0x001F}, {0xF8, 0xFC, 0xF8}},
-        {{0x3FF00000, 0x000FFC00, 0x000003FF}, {0xFF, 0xFF, 0xFF}},
-        {{0xFF0000, 0, 0x0000FF}, {0xFF, 0x00, 0xFF}},   // no green at all
+        { { 0xFF0000, 0x00FF00, 0x0000FF }, { 0xFF, 0xFF, 0xFF } }, { { 0x0000FF, 0x00FF00, 0xFF0000 }, { 0xFF, 0xFF, 0xFF } },
+        { { 0xF800, 0x07E0, 0x001F }, { 0xF8, 0xFC, 0xF8 } }, { { 0x3FF00000, 0x000FFC00, 0x000003FF }, { 0xFF, 0xFF, 0xFF } },
+        { { 0xFF0000, 0, 0x0000FF }, { 0xFF, 0x00, 0xFF } }, // no green at all
     };
-    const uint8_t colours[][3] = {{0, 0, 0}, {255, 255, 255}, {0x12, 0x9C, 0xE7}, {1, 128, 254}};
+    const uint8_t colours[][3] = { { 0, 0, 0 }, { 255, 255, 255 }, { 0x12, 0x9C, 0xE7 }, { 1, 128, 254 } };
     for (const Case& c : cases)
         for (const auto& colour : colours) {
             uint8_t red = 7, green = 7, blue = 7;
@@ -496,7 +510,7 @@ TEST(RenderFrame, UnpackPixelUndoesPackPixelInEveryLayout)
 
     auto bytes = SceneWith(Settings(ShadeGoo, 8, 20, 30, 40), 5);
     auto words = SceneWith(bytes->Settings, 5);
-    words->Frame.UseWordPixels({0x0000FF, 0x00FF00, 0xFF0000});
+    words->Frame.UseWordPixels({ 0x0000FF, 0x00FF00, 0xFF0000 });
     RenderFrame(*bytes);
     RenderFrame(*words);
     for (int y = 0; y < 40; ++y)
@@ -534,7 +548,8 @@ TEST(RenderFrame, TwoEnginesInLockStepGiveTheSameFrames)
     const SceneSettings s = Settings(ShadeGoo, 8, 48, 16, 192);
     const auto bytesOf = [](const EngineState& e) {
         std::vector<uint8_t> bytes;
-        for (int y = 0; y < e.Frame.Height(); ++y) bytes.insert(bytes.end(), e.Frame.Row(y), e.Frame.Row(y) + 3 * e.Frame.Width());
+        for (int y = 0; y < e.Frame.Height(); ++y)
+            bytes.insert(bytes.end(), e.Frame.Row(y), e.Frame.Row(y) + 3 * e.Frame.Width());
         return bytes;
     };
     std::vector<std::vector<uint8_t>> alone;
@@ -566,7 +581,7 @@ TEST(HardLimits, OutOfRangeSettingsNeverReachTheTables)
     EXPECT_EQ(e->Settings.ColourLevels, 0);
     e->Settings.ImageSize = 0;
     e->Settings.BlobRadius = 0;
-    RenderFrame(*e);   // limited again before use: no division by zero
+    RenderFrame(*e); // limited again before use: no division by zero
     EXPECT_EQ(e->Frame.Width(), kMinImageSize);
     EXPECT_EQ(e->Settings.BlobRadius, 1);
 }

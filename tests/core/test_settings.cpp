@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #ifndef _WIN32
 #include "platform/posix/settings_directory.h"
@@ -35,7 +35,10 @@ namespace fs = std::filesystem;
 // A settings file held in memory that counts reads and can fail at a key.
 class MemoryProfile : public MemoryProfileFile {
 public:
-    explicit MemoryProfile(std::string text = "") : MemoryProfileFile(text) {}
+    explicit MemoryProfile(std::string text = "")
+        : MemoryProfileFile(text)
+    {
+    }
 
     std::optional<std::string> ReadValue(const std::string& section, const std::string& key) override
     {
@@ -54,7 +57,10 @@ public:
     int reads = 0;
 };
 
-std::string UserPreset(const std::string& name) { return name + std::string(BuiltInPresets[5]).substr(9); }
+std::string UserPreset(const std::string& name)
+{
+    return name + std::string(BuiltInPresets[5]).substr(9);
+}
 
 PresetStore Loaded(const std::string& text)
 {
@@ -92,28 +98,32 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
     // four-byte one.
     const std::string acuteAcross = std::string(1022, 'n') + "\xC3\xA9" + UserPreset("");
     const std::string fourAcross = std::string(1021, 'n') + "\xF0\x9F\x90\x84" + UserPreset("");
-    struct Case { std::string text; std::vector<std::string> users; int32_t index; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> users;
+        int32_t index;
+    };
     const Case cases[] = {
-        {"[Mirvane]\npreset=3\npreset_num=3\npreset_0=" + a + "\npreset_2=" + c3 + "\n", {a, c3}, 3},
-        {"[Mirvane]\npreset_num=2\npreset_0=" + a + "\npreset_1=" + b + "\npreset_2=" + c3 + "\n", {a, b}, -1},
-        {"[Mirvane]\npreset_num=0\npreset_0=" + a + "\n", {}, -1},
-        {"[Mirvane]\npreset_num=-4\npreset_0=" + a + "\n", {}, -1},
+        { "[Mirvane]\npreset=3\npreset_num=3\npreset_0=" + a + "\npreset_2=" + c3 + "\n", { a, c3 }, 3 },
+        { "[Mirvane]\npreset_num=2\npreset_0=" + a + "\npreset_1=" + b + "\npreset_2=" + c3 + "\n", { a, b }, -1 },
+        { "[Mirvane]\npreset_num=0\npreset_0=" + a + "\n", {}, -1 },
+        { "[Mirvane]\npreset_num=-4\npreset_0=" + a + "\n", {}, -1 },
         // A count that does not convert reads every preset there is.
-        {"[Mirvane]\npreset=x\npreset_num=two\npreset_0=" + a + "\n", {a}, -1},
-        {"[Mirvane]\npreset_num=99999999999\npreset_0=" + a + "\npreset_5=" + c3 + "\n", {a, c3}, -1},
-        {"[Mirvane]\npreset_num=\npreset_1=" + b + "\n", {b}, -1},
-        {"[Mirvane]\npreset_0=" + a + "\n", {}, -1},   // no count at all: nothing was saved
-        {"[Mirvane]\npreset_num=3\npreset_0=" + a + "\npreset_1=\npreset_2=" + c3 + "\n", {a, c3}, -1},
-        {"[mirvane]\nPRESET= 7\nPreset_Num=$2\nPRESET_1=" + b + "\npreset_0=" + a + "\n", {a, b}, 7},
-        {"[Mirvane]\npreset=0x13\npreset_num=2\npreset_00=" + a + "\npreset_+1=" + b + "\n", {}, 19},
-        {"[Other]\npreset=4\npreset_num=1\npreset_0=" + a + "\n[Mirvane]\npreset=5\n", {}, 5},
+        { "[Mirvane]\npreset=x\npreset_num=two\npreset_0=" + a + "\n", { a }, -1 },
+        { "[Mirvane]\npreset_num=99999999999\npreset_0=" + a + "\npreset_5=" + c3 + "\n", { a, c3 }, -1 },
+        { "[Mirvane]\npreset_num=\npreset_1=" + b + "\n", { b }, -1 },
+        { "[Mirvane]\npreset_0=" + a + "\n", {}, -1 }, // no count at all: nothing was saved
+        { "[Mirvane]\npreset_num=3\npreset_0=" + a + "\npreset_1=\npreset_2=" + c3 + "\n", { a, c3 }, -1 },
+        { "[mirvane]\nPRESET= 7\nPreset_Num=$2\nPRESET_1=" + b + "\npreset_0=" + a + "\n", { a, b }, 7 },
+        { "[Mirvane]\npreset=0x13\npreset_num=2\npreset_00=" + a + "\npreset_+1=" + b + "\n", {}, 19 },
+        { "[Other]\npreset=4\npreset_num=1\npreset_0=" + a + "\n[Mirvane]\npreset=5\n", {}, 5 },
         // Values are read up to 1023 characters.
-        {"[Mirvane]\npreset_num=1\npreset_0=" + longText + "\n", {longText.substr(0, 1023)}, -1},
+        { "[Mirvane]\npreset_num=1\npreset_0=" + longText + "\n", { longText.substr(0, 1023) }, -1 },
         // Cut before a character that does not fit whole: half a character
         // saved back would leave a file that is not UTF-8, which Windows
         // then reads in the ANSI code page, garbling every other name in it.
-        {"[Mirvane]\npreset_num=1\npreset_0=" + acuteAcross + "\n", {std::string(1022, 'n')}, -1},
-        {"[Mirvane]\npreset_num=1\npreset_0=" + fourAcross + "\n", {std::string(1021, 'n')}, -1},
+        { "[Mirvane]\npreset_num=1\npreset_0=" + acuteAcross + "\n", { std::string(1022, 'n') }, -1 },
+        { "[Mirvane]\npreset_num=1\npreset_0=" + fourAcross + "\n", { std::string(1021, 'n') }, -1 },
     };
     for (const Case& c : cases) {
         const PresetStore store = Loaded(c.text);
@@ -128,7 +138,8 @@ TEST(LoadSettings, ReadsOnlyTheCountedKeysThatExist)
 
 TEST(LoadSettings, HugeCountReadsOnlyExistingKeys)
 {
-    MemoryProfile file("[Mirvane]\npreset_num=2000000000\npreset_1=" + UserPreset("One") + "\npreset_7=" + UserPreset("Seven") + "\n");
+    MemoryProfile file(
+        "[Mirvane]\npreset_num=2000000000\npreset_1=" + UserPreset("One") + "\npreset_7=" + UserPreset("Seven") + "\n");
     PresetStore store;
     LoadSettings(store, file);
     EXPECT_EQ(store.StoredUserPresetCount, 2000000000);
@@ -155,7 +166,7 @@ TEST(SaveSettings, WritesChoiceCountAndUsersInOrderAndLoadsBack)
     store.PresetIndex = 19;
     MemoryProfile file;
     SaveSettings(store, file);
-    EXPECT_EQ(file.written, (std::vector<std::string> {"preset", "preset_num", "preset_0", "preset_1"}));
+    EXPECT_EQ(file.written, (std::vector<std::string> { "preset", "preset_num", "preset_0", "preset_1" }));
     EXPECT_EQ(file.Document().Get("Mirvane", "preset_num"), "2");
     PresetStore back;
     LoadSettings(back, file);
@@ -167,10 +178,10 @@ TEST(SaveSettings, StaleKeysStayButAreNotReadBack)
 {
     MemoryProfile file;
     PresetStore store = Loaded("");
-    for (const char* name : {"A", "B", "C", "D", "E"}) store.PresetList.push_back(UserPreset(name));
+    for (const char* name : { "A", "B", "C", "D", "E" }) store.PresetList.push_back(UserPreset(name));
     SaveSettings(store, file);
-    store.PresetList.erase(store.PresetList.begin() + 19);   // B
-    store.PresetList.erase(store.PresetList.begin() + 20);   // D
+    store.PresetList.erase(store.PresetList.begin() + 19); // B
+    store.PresetList.erase(store.PresetList.begin() + 20); // D
     SaveSettings(store, file);
     EXPECT_EQ(file.Document().Get("Mirvane", "preset_num"), "3");
     EXPECT_TRUE(file.Document().Get("Mirvane", "preset_4").has_value());
@@ -207,9 +218,8 @@ TEST(SaveSettings, FailureRaisesTheWriteErrorAndChangesNothingInMemory)
     file.failAt = "preset_0";
     EXPECT_EQ(SaveRefusal(store, file), "Unable to write to control.ini");
     EXPECT_EQ(store.PresetList, before.PresetList);
-    EXPECT_EQ(file.written, (std::vector<std::string> {"preset", "preset_num"}));
+    EXPECT_EQ(file.written, (std::vector<std::string> { "preset", "preset_num" }));
 }
-
 
 TEST(SelectPreset, RandomChoiceDrawsEveryEntryAlike)
 {
@@ -232,21 +242,21 @@ TEST(SelectPreset, RandomChoiceDrawsEveryEntryAlike)
 // preset; a chosen entry without a bar shows the first built-in ("Cow").
 TEST(SelectPreset, TheStoredChoiceAStaleIndexAndTextWithoutBarEachGiveAScene)
 {
-    constexpr int32_t kDrawn = INT32_MIN + 1;   // any built-in entry, drawn at random
+    constexpr int32_t kDrawn = INT32_MIN + 1; // any built-in entry, drawn at random
     struct Case {
         std::string text;
-        std::optional<int32_t> index;   // set after loading, when given
-        int32_t chosen;                 // the entry chosen afterwards, or kDrawn
-        const char* name;               // the scene's preset, or null: the chosen entry's
-        int32_t tile;                   // the scene's tile size, or 0: not checked
+        std::optional<int32_t> index; // set after loading, when given
+        int32_t chosen; // the entry chosen afterwards, or kDrawn
+        const char* name; // the scene's preset, or null: the chosen entry's
+        int32_t tile; // the scene's tile size, or 0: not checked
     };
     const Case cases[] = {
-        {"", 7, 7, "Lava", 0},
-        {"", 18, kDrawn, nullptr, 0},
-        {"", 500, kDrawn, nullptr, 0},
-        {"", -2, kDrawn, nullptr, 0},
-        {"", INT32_MIN, kDrawn, nullptr, 0},
-        {"[Mirvane]\npreset=18\npreset_num=1\npreset_0=no bar here\n", std::nullopt, 18, "Cow", 200},
+        { "", 7, 7, "Lava", 0 },
+        { "", 18, kDrawn, nullptr, 0 },
+        { "", 500, kDrawn, nullptr, 0 },
+        { "", -2, kDrawn, nullptr, 0 },
+        { "", INT32_MIN, kDrawn, nullptr, 0 },
+        { "[Mirvane]\npreset=18\npreset_num=1\npreset_0=no bar here\n", std::nullopt, 18, "Cow", 200 },
     };
     Random rng(5);
     for (const Case& c : cases) {
@@ -285,7 +295,7 @@ TEST(IniDocument, KeepsForeignLinesAndAddsKeysInTheirSection)
     doc.Set("MIRVANE", "preset_num", "0");
     doc.Set("New", "a", "b");
     EXPECT_EQ(doc.Serialize(),
-              "; a comment\r\n[Other]\r\nkey=1\r\n\r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n[Last]\r\nx=y\r\n[New]\r\na=b\r\n");
+        "; a comment\r\n[Other]\r\nkey=1\r\n\r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n[Last]\r\nx=y\r\n[New]\r\na=b\r\n");
 }
 
 // What a save writes over a file edited by hand (or by Notepad): every line
@@ -296,32 +306,30 @@ TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         std::string before;
-        std::vector<std::pair<std::string, std::string>> sets;   // key, value in [Mirvane]
+        std::vector<std::pair<std::string, std::string>> sets; // key, value in [Mirvane]
         std::string after;
     };
     const Case cases[] = {
         // Quotes, blanks and CRLF of lines whose value stays.
-        {"[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n",
-         {{"preset", "3"}, {"preset_num", "2"}},
-         "[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n"},
+        { "[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n", { { "preset", "3" }, { "preset_num", "2" } },
+            "[Mirvane]\r\n  preset = \"3\"  \r\npreset_num =2\r\n; note\r\n" },
         // A changed value rewrites its line alone, in its own line end.
-        {"[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset = 3\r\n",
-         {{"preset", "-1"}, {"preset_num", "0"}},
-         "[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n"},
+        { "[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset = 3\r\n", { { "preset", "-1" }, { "preset_num", "0" } },
+            "[Other]\r\n k = 'v' \r\n[Mirvane]\r\npreset=-1\r\npreset_num=0\r\n" },
         // A last line without a line end keeps it missing, or gets one when
         // lines come after it.
-        {"[Mirvane]\npreset=3", {{"preset", "3"}}, "[Mirvane]\npreset=3"},
-        {"[Mirvane]\npreset=3", {{"preset_num", "1"}}, "[Mirvane]\npreset=3\npreset_num=1\n"},
+        { "[Mirvane]\npreset=3", { { "preset", "3" } }, "[Mirvane]\npreset=3" },
+        { "[Mirvane]\npreset=3", { { "preset_num", "1" } }, "[Mirvane]\npreset=3\npreset_num=1\n" },
         // A CRLF file cut after its last CR: the line gets its LF when lines
         // follow, so that they do not run into it.
-        {"[Mirvane]\r\npreset=3\r", {{"preset", "3"}}, "[Mirvane]\r\npreset=3\r"},
-        {"[Mirvane]\r\npreset=3\r", {{"preset_num", "1"}}, "[Mirvane]\r\npreset=3\r\npreset_num=1\r\n"},
-        {"\r\r", {{"preset", "-1"}}, "\r\r\n[Mirvane]\npreset=-1\n"},
+        { "[Mirvane]\r\npreset=3\r", { { "preset", "3" } }, "[Mirvane]\r\npreset=3\r" },
+        { "[Mirvane]\r\npreset=3\r", { { "preset_num", "1" } }, "[Mirvane]\r\npreset=3\r\npreset_num=1\r\n" },
+        { "\r\r", { { "preset", "-1" } }, "\r\r\n[Mirvane]\npreset=-1\n" },
         // The mark: the section behind it is found, and the mark is kept.
-        {bom + "[Mirvane]\r\npreset=3\r\n", {{"preset", "4"}}, bom + "[Mirvane]\r\npreset=4\r\n"},
-        {bom + "[Mirvane]\npreset=3\n", {{"preset", "3"}}, bom + "[Mirvane]\npreset=3\n"},
+        { bom + "[Mirvane]\r\npreset=3\r\n", { { "preset", "4" } }, bom + "[Mirvane]\r\npreset=4\r\n" },
+        { bom + "[Mirvane]\npreset=3\n", { { "preset", "3" } }, bom + "[Mirvane]\npreset=3\n" },
         // Only the start of the file can hold a mark.
-        {"[Mirvane]\n" + bom + "x=1\n", {}, "[Mirvane]\n" + bom + "x=1\n"},
+        { "[Mirvane]\n" + bom + "x=1\n", {}, "[Mirvane]\n" + bom + "x=1\n" },
     };
     for (const Case& c : cases) {
         IniDocument doc = IniDocument::Parse(c.before);
@@ -334,14 +342,17 @@ TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
     // Behind a mark the section reads as in any other file.
     const IniDocument marked = IniDocument::Parse(bom + "[Mirvane]\r\npreset=7\r\n");
     EXPECT_EQ(marked.Get("Mirvane", "preset"), "7");
-    EXPECT_EQ(marked.Keys("Mirvane"), std::vector<std::string> {"preset"});
+    EXPECT_EQ(marked.Keys("Mirvane"), std::vector<std::string> { "preset" });
 }
 
 TEST(IniDocument, IsUtf8TellsWellFormedText)
 {
-    for (const std::string text : {"", "plain", "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85", "\xF0\x9F\x99\x82"})
+    for (const std::string text : { "", "plain",
+             "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+             "d\xC5\xBA \xE2\x98\x85",
+             "\xF0\x9F\x99\x82" })
         EXPECT_TRUE(IsUtf8(text)) << text;
-    for (const std::string text : {"Caf\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x98"})
+    for (const std::string text : { "Caf\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x98" })
         EXPECT_FALSE(IsUtf8(text)) << text;
 }
 
@@ -375,8 +386,8 @@ protected:
 #else
         const auto process = GetCurrentProcessId();
 #endif
-        dir = fs::temp_directory_path() / ("mirvane-test-" + std::to_string(process) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path()
+            / ("mirvane-test-" + std::to_string(process) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = dir / "control.ini";
@@ -399,13 +410,16 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    void Write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+    void Write(const std::string& text) const
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
     fs::path dir, path;
 };
 
 #ifndef _WIN32
 // The POSIX file layer: permissions, atomic rename and the XDG folder.
-class IniFileOnDisk : public SettingsFolder {};
+class IniFileOnDisk : public SettingsFolder { };
 
 TEST_F(IniFileOnDisk, SaveAndLoadRoundTripThroughTheFile)
 {
@@ -423,7 +437,7 @@ TEST_F(IniFileOnDisk, SaveAndLoadRoundTripThroughTheFile)
     PresetStore back;
     LoadSettings(back, again);
     EXPECT_EQ(back.PresetList, store.PresetList);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1);   // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1); // no temporary left
 }
 
 // A section taken in from an older file: read like the file's own, written
@@ -478,7 +492,7 @@ TEST_F(IniFileOnDisk, FailedSaveLeavesTheOldFileWhole)
 
     EXPECT_TRUE(raised);
     EXPECT_EQ(Contents(), "[Mirvane]\npreset=4\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1);   // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator {}), 1); // no temporary left
 }
 
 TEST_F(IniFileOnDisk, UnwritableTargetRaisesTheWriteError)
@@ -505,12 +519,15 @@ TEST_F(IniFileOnDisk, AFileThatCannotBeReadIsNeverWrittenOver)
         const char* why;
     };
     const Case cases[] = {
-        {"mode 000", [&] { std::ofstream(path) << kept; fs::permissions(path, fs::perms::none); },
-         kMaxSettingsFileBytes, "it cannot be read"},
-        {"a folder", [&] { fs::create_directories(path / "inside"); }, kMaxSettingsFileBytes, "it is not a plain file"},
-        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); }, kMaxSettingsFileBytes,
-         "it is not a plain file"},
-        {"too large", [&] { std::ofstream(path) << kept; }, 16, "it is larger than 16 bytes"},
+        { "mode 000",
+            [&] {
+                std::ofstream(path) << kept;
+                fs::permissions(path, fs::perms::none);
+            },
+            kMaxSettingsFileBytes, "it cannot be read" },
+        { "a folder", [&] { fs::create_directories(path / "inside"); }, kMaxSettingsFileBytes, "it is not a plain file" },
+        { "a link to a device", [&] { fs::create_symlink("/dev/zero", path); }, kMaxSettingsFileBytes, "it is not a plain file" },
+        { "too large", [&] { std::ofstream(path) << kept; }, 16, "it is larger than 16 bytes" },
     };
     for (const Case& c : cases) {
         fs::remove_all(path);
@@ -557,13 +574,13 @@ TEST_F(IniFileOnDisk, ASaveThroughLinksReplacesTheirTarget)
     fs::create_directories(dir / "config");
     const fs::path target = dir / "repo" / "deep" / "control.ini";
     std::ofstream(target) << "[Keep]\nme=1\n";
-    fs::create_symlink("../repo/middle.ini", dir / "config" / "control.ini");   // relative, and a chain
+    fs::create_symlink("../repo/middle.ini", dir / "config" / "control.ini"); // relative, and a chain
     fs::create_symlink(target, dir / "repo" / "middle.ini");
     fs::create_symlink(dir / "repo" / "deep" / "new.ini", dir / "config" / "dangling.ini");
 
     PresetStore store = Loaded("");
     store.PresetList.push_back(UserPreset("Linked"));
-    for (const fs::path& link : {dir / "config" / "control.ini", dir / "config" / "dangling.ini"}) {
+    for (const fs::path& link : { dir / "config" / "control.ini", dir / "config" / "dangling.ini" }) {
         IniFile file(link);
         SaveSettings(store, file);
         EXPECT_TRUE(fs::is_symlink(link)) << link;
@@ -578,7 +595,7 @@ TEST_F(IniFileOnDisk, ASaveThroughLinksReplacesTheirTarget)
     std::getline(in, first);
     EXPECT_EQ(first, "[Keep]");
     EXPECT_TRUE(fs::is_regular_file(dir / "repo" / "deep" / "new.ini"));
-    for (const fs::path& folder : {dir / "config", dir / "repo", dir / "repo" / "deep"})
+    for (const fs::path& folder : { dir / "config", dir / "repo", dir / "repo" / "deep" })
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".ini."), std::string::npos) << entry.path();
 }
@@ -598,8 +615,8 @@ TEST_F(IniFileOnDisk, AReadOnlyFileIsRefusedLikeAnUnwritableFolder)
 // a save still under way (it holds a lock on it), nor other files.
 TEST_F(IniFileOnDisk, TheNextSaveRemovesTemporaryFilesOfKilledSaves)
 {
-    for (const char* name : {"control.ini.Ab3xYz", "control.ini.q1W2e3", "control.ini.Busy01", "control.ini.bak",
-                             "control.ini.toolong7", "other.ini.Ab3xYz"})
+    for (const char* name : { "control.ini.Ab3xYz", "control.ini.q1W2e3", "control.ini.Busy01", "control.ini.bak",
+             "control.ini.toolong7", "other.ini.Ab3xYz" })
         std::ofstream(dir / name) << "[Mirvane]\npreset=1\n";
     const int busy = ::open((dir / "control.ini.Busy01").c_str(), O_RDONLY);
     ASSERT_GE(busy, 0);
@@ -613,14 +630,16 @@ TEST_F(IniFileOnDisk, TheNextSaveRemovesTemporaryFilesOfKilledSaves)
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string> {"control.ini", "control.ini.Busy01", "control.ini.bak",
-                                                "control.ini.toolong7", "other.ini.Ab3xYz"}));
+    EXPECT_EQ(left,
+        (std::vector<std::string> {
+            "control.ini", "control.ini.Busy01", "control.ini.bak", "control.ini.toolong7", "other.ini.Ab3xYz" }));
 }
 
 // Sets an environment variable for one test and puts back what it was.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const char* value) : m_name(name)
+    ScopedVariable(const char* name, const char* value)
+        : m_name(name)
     {
         if (const char* old = std::getenv(name)) m_old = old;
         if (value)
@@ -665,20 +684,24 @@ TEST_F(IniFileOnDisk, SettingsFolderFollowsXdgConfigHome)
     // The tests after this one see the environment they started with.
     EXPECT_EQ(std::string(std::getenv("HOME") ? std::getenv("HOME") : ""), home);
 
-    struct Case { const char* config; const char* home; const char* database; const char* folder; };
+    struct Case {
+        const char* config;
+        const char* home;
+        const char* database;
+        const char* folder;
+    };
     const Case cases[] = {
-        {"/xdg", "/home/a", "/home/b", "/xdg/mirvane"},
-        {nullptr, "/home/a", "/home/b", "/home/a/.config/mirvane"},
-        {"", "", "/home/b", "/home/b/.config/mirvane"},
-        {"xdg", "home", "/home/b", "/home/b/.config/mirvane"},   // relative ones would be the working folder
-        {nullptr, nullptr, nullptr, ""},
-        {nullptr, nullptr, "", ""},
-        {nullptr, "", "relative", ""},
+        { "/xdg", "/home/a", "/home/b", "/xdg/mirvane" },
+        { nullptr, "/home/a", "/home/b", "/home/a/.config/mirvane" },
+        { "", "", "/home/b", "/home/b/.config/mirvane" },
+        { "xdg", "home", "/home/b", "/home/b/.config/mirvane" }, // relative ones would be the working folder
+        { nullptr, nullptr, nullptr, "" },
+        { nullptr, nullptr, "", "" },
+        { nullptr, "", "relative", "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsDirectoryFrom(c.config, c.home, c.database), fs::path(c.folder))
-            << (c.config ? c.config : "null") << " " << (c.home ? c.home : "null") << " "
-            << (c.database ? c.database : "null");
+            << (c.config ? c.config : "null") << " " << (c.home ? c.home : "null") << " " << (c.database ? c.database : "null");
 }
 
 // With no home at all there is nowhere to keep the settings: nothing is
@@ -688,7 +711,7 @@ TEST_F(IniFileOnDisk, NoFolderForTheSettingsRefusesEverySave)
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     std::ofstream("control.ini") << "[Mirvane]\npreset_num=1\npreset_0=" << UserPreset("Planted") << "\n";
-    IniFile file {fs::path()};
+    IniFile file { fs::path() };
     PresetStore store;
     LoadSettings(store, file);
     EXPECT_EQ(store.Count(), BuiltInPresetCount);
@@ -700,7 +723,7 @@ TEST_F(IniFileOnDisk, NoFolderForTheSettingsRefusesEverySave)
 }
 #else
 // The Windows file layer, against the real system calls under Wine.
-class IniFileOnWindowsDisk : public SettingsFolder {};
+class IniFileOnWindowsDisk : public SettingsFolder { };
 
 // A file another program holds open without sharing it cannot be read: it
 // is left as it is, and a save says why instead of replacing it.
@@ -721,7 +744,7 @@ TEST_F(IniFileOnWindowsDisk, AFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_EQ(Contents(), kept);
 
     fs::remove(path);
-    fs::create_directories(path);   // a folder in its place
+    fs::create_directories(path); // a folder in its place
     IniFile folder(path);
     ASSERT_TRUE(folder.ReadProblem());
     EXPECT_NE(folder.ReadProblem()->find("it is not a plain file"), std::string::npos) << *folder.ReadProblem();
@@ -753,7 +776,8 @@ TEST_F(IniFileOnWindowsDisk, AReadOnlyFileIsRefusedAndALeftoverTemporaryIsRemove
 // wrote in the system's ANSI code page is read as that code page.
 TEST_F(IniFileOnWindowsDisk, NamesAreUtf8AndOlderAnsiFilesAreConverted)
 {
-    const std::string name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";   // "Café Łódź ★"
+    const std::string name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+                             "d\xC5\xBA \xE2\x98\x85"; // "Café Łódź ★"
     PresetStore store = Loaded("");
     store.PresetList.push_back(UserPreset(name));
     {
@@ -767,8 +791,8 @@ TEST_F(IniFileOnWindowsDisk, NamesAreUtf8AndOlderAnsiFilesAreConverted)
     EXPECT_EQ(back.PresetList, store.PresetList);
 
     DWORD codePage = 0;
-    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                   reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(WCHAR));
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&codePage),
+        sizeof codePage / sizeof(WCHAR));
     Write("[Mirvane]\r\npreset_num=1\r\npreset_0=" + UserPreset("Caf\xE9"));
     PresetStore older;
     IniFile ansi(path);

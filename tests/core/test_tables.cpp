@@ -23,7 +23,7 @@ std::unique_ptr<EngineState> EngineWith(int radius, int levels = 8, uint8_t shad
 TEST(KernelTable, RadiusSixteenMatchesTheDesignedShape)
 {
     auto e = EngineWith(16);
-    const int row[] = {24, 24, 24, 23, 22, 21, 20, 19, 17, 15, 13, 11, 9, 7, 5, 2, 0};
+    const int row[] = { 24, 24, 24, 23, 22, 21, 20, 19, 17, 15, 13, 11, 9, 7, 5, 2, 0 };
     for (int dx = 0; dx <= 16; ++dx) {
         EXPECT_EQ(e->Kernel(0, dx), row[dx]) << "dx " << dx;
         EXPECT_EQ(e->Kernel(0, -dx), row[dx]) << "dx " << -dx;
@@ -42,7 +42,8 @@ TEST(KernelTable, RadiusSixteenMatchesTheDesignedShape)
 
 TEST(KernelTable, CentreIsOneAndAHalfRadiiRoundedToEven)
 {
-    const std::pair<int, int> centres[] = {{16, 24}, {17, 26}, {19, 28}, {127, 190}, {128, 192}, {144, 216}, {1, 2}};
+    const std::pair<int, int> centres[]
+        = { { 16, 24 }, { 17, 26 }, { 19, 28 }, { 127, 190 }, { 128, 192 }, { 144, 216 }, { 1, 2 } };
     for (auto [radius, centre] : centres) EXPECT_EQ(EngineWith(radius)->Kernel(0, 0), centre) << "radius " << radius;
 }
 
@@ -77,8 +78,12 @@ TEST(KernelTable, SymmetricAndFallingTowardsTheRim)
 TEST(BandTable, FirstIndexOfEachBand)
 {
     const std::pair<int, std::vector<int>> table[] = {
-        {1, {16}}, {2, {16, 96}}, {4, {16, 48, 72, 96}}, {6, {16, 32, 48, 64, 80, 96}},
-        {7, {14, 28, 42, 55, 69, 83, 96}}, {8, {12, 24, 36, 48, 60, 72, 84, 96}},
+        { 1, { 16 } },
+        { 2, { 16, 96 } },
+        { 4, { 16, 48, 72, 96 } },
+        { 6, { 16, 32, 48, 64, 80, 96 } },
+        { 7, { 14, 28, 42, 55, 69, 83, 96 } },
+        { 8, { 12, 24, 36, 48, 60, 72, 84, 96 } },
     };
     for (const auto& [levels, starts] : table) {
         auto e = EngineWith(16, levels);
@@ -105,7 +110,8 @@ TEST(SquareTable, ScaledSquareOfKernelLessBias)
 TEST(RootTable, NegativeRoundedRoots)
 {
     auto e = EngineWith(16);
-    const std::pair<int, int> cases[] = {{-1, -1}, {-2, -1}, {-3, -2}, {-6, -2}, {-7, -3}, {-16, -4}, {-1024, -32}, {0, 0}};
+    const std::pair<int, int> cases[]
+        = { { -1, -1 }, { -2, -1 }, { -3, -2 }, { -6, -2 }, { -7, -3 }, { -16, -4 }, { -1024, -32 }, { 0, 0 } };
     for (auto [i, root] : cases) EXPECT_EQ(e->Root(i), root) << i;
 }
 
@@ -114,14 +120,14 @@ TEST(ColourRamp, LavaRampAndFlatLeavesRampsAlone)
     auto e = std::make_unique<EngineState>();
     SceneSettings& s = e->Settings;
     s = {};
-    s.PaletteRed = {0, 192, 255, 255, 255, 255, 255, 255, 255};
-    s.PaletteGreen = {0, 40, 80, 120, 160, 200, 240, 255, 255};
-    s.PaletteBlue = {0, 0, 0, 0, 0, 32, 96, 160, 224};
+    s.PaletteRed = { 0, 192, 255, 255, 255, 255, 255, 255, 255 };
+    s.PaletteGreen = { 0, 40, 80, 120, 160, 200, 240, 255, 255 };
+    s.PaletteBlue = { 0, 0, 0, 0, 0, 32, 96, 160, 224 };
     s.BlobRadius = 40;
     s.ColourLevels = 8;
     s.ShadeMode = ShadeFlat;
     BuildTables(*e, 40);
-    EXPECT_EQ(e->RampRed[40], 0);   // Flat does not build them
+    EXPECT_EQ(e->RampRed[40], 0); // Flat does not build them
 
     s.ShadeMode = ShadeSoft;
     BuildTables(*e, 40);
@@ -136,7 +142,7 @@ TEST(ColourRamp, LavaRampAndFlatLeavesRampsAlone)
     s.PaletteRed.fill(255);
     s.ShadeMode = ShadeFlat;
     BuildTables(*e, 40);
-    EXPECT_EQ(e->RampRed[40], 201);   // the old ramp stays while Flat
+    EXPECT_EQ(e->RampRed[40], 201); // the old ramp stays while Flat
 }
 
 } // namespace

@@ -19,15 +19,27 @@ TEST(Clamp, LowerBoundIsTestedFirst)
     EXPECT_EQ(Clamp(0, 1, 255), 1);
     EXPECT_EQ(Clamp(300, 1, 255), 255);
     EXPECT_EQ(Clamp(-3, 0, 2048), 0);
-    EXPECT_EQ(Clamp(7, 10, 2), 10);   // an empty range gives low
+    EXPECT_EQ(Clamp(7, 10, 2), 10); // an empty range gives low
 }
 
 TEST(PadNumber, PadsInFrontAndNeverShortens)
 {
-    struct Case { int32_t value; int width; char fill; const char* text; };
+    struct Case {
+        int32_t value;
+        int width;
+        char fill;
+        const char* text;
+    };
     const Case cases[] = {
-        {16, 3, '0', "016"}, {0, 3, '0', "000"}, {255, 3, '0', "255"}, {1000, 3, '0', "1000"},
-        {-5, 3, '0', "0-5"}, {-123, 3, '0', "-123"}, {7, 0, '0', "7"}, {7, -2, '0', "7"}, {42, 5, ' ', "   42"},
+        { 16, 3, '0', "016" },
+        { 0, 3, '0', "000" },
+        { 255, 3, '0', "255" },
+        { 1000, 3, '0', "1000" },
+        { -5, 3, '0', "0-5" },
+        { -123, 3, '0', "-123" },
+        { 7, 0, '0', "7" },
+        { 7, -2, '0', "7" },
+        { 42, 5, ' ', "   42" },
     };
     for (const Case& c : cases) EXPECT_EQ(PadNumber(c.value, c.width, c.fill), c.text) << c.value << " width " << c.width;
 }
@@ -48,20 +60,36 @@ TEST(Distance, ExactOnWholeTriplesAndRoundedToFortyBits)
 
 TEST(ParseInteger, FollowsTheIntegerRules)
 {
-    struct Case { const char* text; HexPrefix hex; std::optional<int32_t> value; };
+    struct Case {
+        const char* text;
+        HexPrefix hex;
+        std::optional<int32_t> value;
+    };
     const Case cases[] = {
-        {"016", HexPrefix::DollarOnly, 16},      {" 16", HexPrefix::DollarOnly, 16},
-        {"+12", HexPrefix::DollarOnly, 12},      {"-12", HexPrefix::DollarOnly, -12},
-        {"$FF", HexPrefix::DollarOnly, 255},     {"  $ff", HexPrefix::DollarOnly, 255},
-        {"1 6", HexPrefix::DollarOnly, {}},      {"16 ", HexPrefix::DollarOnly, {}},
-        {"-$1", HexPrefix::DollarOnly, {}},      {"", HexPrefix::DollarOnly, {}},
-        {"   ", HexPrefix::DollarOnly, {}},      {"+", HexPrefix::DollarOnly, {}},
-        {"$", HexPrefix::DollarOnly, {}},        {"0x1F", HexPrefix::DollarOnly, {}},
-        {"0x1F", HexPrefix::DollarOrZeroX, 31},  {"0X1f", HexPrefix::DollarOrZeroX, 31},
-        {" 0x1F", HexPrefix::DollarOrZeroX, {}}, {"2147483647", HexPrefix::DollarOnly, 2147483647},
-        {"-2147483648", HexPrefix::DollarOnly, INT32_MIN}, {"2147483648", HexPrefix::DollarOnly, {}},
-        {"99999999999999999999", HexPrefix::DollarOnly, {}}, {"$FFFFFFFF", HexPrefix::DollarOnly, -1},
-        {"$100000000", HexPrefix::DollarOnly, {}}, {"12a", HexPrefix::DollarOnly, {}},
+        { "016", HexPrefix::DollarOnly, 16 },
+        { " 16", HexPrefix::DollarOnly, 16 },
+        { "+12", HexPrefix::DollarOnly, 12 },
+        { "-12", HexPrefix::DollarOnly, -12 },
+        { "$FF", HexPrefix::DollarOnly, 255 },
+        { "  $ff", HexPrefix::DollarOnly, 255 },
+        { "1 6", HexPrefix::DollarOnly, {} },
+        { "16 ", HexPrefix::DollarOnly, {} },
+        { "-$1", HexPrefix::DollarOnly, {} },
+        { "", HexPrefix::DollarOnly, {} },
+        { "   ", HexPrefix::DollarOnly, {} },
+        { "+", HexPrefix::DollarOnly, {} },
+        { "$", HexPrefix::DollarOnly, {} },
+        { "0x1F", HexPrefix::DollarOnly, {} },
+        { "0x1F", HexPrefix::DollarOrZeroX, 31 },
+        { "0X1f", HexPrefix::DollarOrZeroX, 31 },
+        { " 0x1F", HexPrefix::DollarOrZeroX, {} },
+        { "2147483647", HexPrefix::DollarOnly, 2147483647 },
+        { "-2147483648", HexPrefix::DollarOnly, INT32_MIN },
+        { "2147483648", HexPrefix::DollarOnly, {} },
+        { "99999999999999999999", HexPrefix::DollarOnly, {} },
+        { "$FFFFFFFF", HexPrefix::DollarOnly, -1 },
+        { "$100000000", HexPrefix::DollarOnly, {} },
+        { "12a", HexPrefix::DollarOnly, {} },
     };
     for (const Case& c : cases) EXPECT_EQ(ParseInteger(c.text, c.hex), c.value) << "'" << c.text << "'";
 }

@@ -28,17 +28,17 @@ TEST(TimerTable, ATickMayStopItselfOrAnotherTimerAndCannotComeBackInsideItself)
     int self = 0, other = 0, otherTicks = 0, nested = 0;
     other = table.Add([&] { ++otherTicks; });
     self = table.Add([&] {
-        if (table.Fire(self)) ++nested;   // a dialog's loop inside the tick
+        if (table.Fire(self)) ++nested; // a dialog's loop inside the tick
         EXPECT_TRUE(table.Remove(other));
         EXPECT_TRUE(table.Remove(self));
         EXPECT_FALSE(table.Remove(self));
     });
-    EXPECT_FALSE(table.Fire(self));   // stopped by its own tick: nothing more to schedule
-    EXPECT_EQ(nested, 1);             // the nested tick was dropped, not run
+    EXPECT_FALSE(table.Fire(self)); // stopped by its own tick: nothing more to schedule
+    EXPECT_EQ(nested, 1); // the nested tick was dropped, not run
     EXPECT_FALSE(table.Fire(self));
     EXPECT_FALSE(table.Fire(other));
     EXPECT_EQ(otherTicks, 0);
-    EXPECT_NE(table.Add([] {}), self);   // ids are not reused
+    EXPECT_NE(table.Add([] {}), self); // ids are not reused
 }
 
 } // namespace

@@ -4,9 +4,15 @@ namespace mv::reference {
 
 namespace {
 
-int32_t Mod(int32_t a, int32_t n) { return ((a % n) + n) % n; }
+int32_t Mod(int32_t a, int32_t n)
+{
+    return ((a % n) + n) % n;
+}
 
-int32_t ClampValue(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
+int32_t ClampValue(int32_t v, int32_t low, int32_t high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
 
 void Sum(EngineState& e)
 {

@@ -16,30 +16,30 @@ struct ModeCase {
 TEST(CommandLine, FirstArgumentDecidesTheMode)
 {
     const ModeCase cases[] = {
-        {{}, ModeConfigure},
-        {{""}, ModeConfigure},
-        {{"/c"}, ModeConfigure},
-        {{"/C"}, ModeConfigure},
-        {{"-c"}, ModeConfigure},
-        {{"c"}, ModeConfigure},
-        {{"/c:1234"}, ModeConfigure},
-        {{"config"}, ModeConfigure},
-        {{"/s"}, ModeSaver},
-        {{"-S"}, ModeSaver},
-        {{"x"}, ModeSaver},
-        {{"/"}, ModeSaver},
-        {{"settings"}, ModeSaver},
-        {{"/p", "1234"}, ModePreview},
-        {{"P", "1234"}, ModePreview},
-        {{"preview"}, ModePreview},
-        {{"-p"}, ModePreview},
-        {{"/a", "1234"}, ModeChangePassword},
-        {{"abc"}, ModeChangePassword},
-        {{"-A"}, ModeChangePassword},
-        {{"/x", "/c"}, ModeSaver},   // only the first argument counts
+        { {}, ModeConfigure },
+        { { "" }, ModeConfigure },
+        { { "/c" }, ModeConfigure },
+        { { "/C" }, ModeConfigure },
+        { { "-c" }, ModeConfigure },
+        { { "c" }, ModeConfigure },
+        { { "/c:1234" }, ModeConfigure },
+        { { "config" }, ModeConfigure },
+        { { "/s" }, ModeSaver },
+        { { "-S" }, ModeSaver },
+        { { "x" }, ModeSaver },
+        { { "/" }, ModeSaver },
+        { { "settings" }, ModeSaver },
+        { { "/p", "1234" }, ModePreview },
+        { { "P", "1234" }, ModePreview },
+        { { "preview" }, ModePreview },
+        { { "-p" }, ModePreview },
+        { { "/a", "1234" }, ModeChangePassword },
+        { { "abc" }, ModeChangePassword },
+        { { "-A" }, ModeChangePassword },
+        { { "/x", "/c" }, ModeSaver }, // only the first argument counts
         // Near the information words, but none of them: switches as any other.
-        {{"-H"}, ModeSaver},
-        {{"-help"}, ModeSaver},
+        { { "-H" }, ModeSaver },
+        { { "-help" }, ModeSaver },
     };
     for (const ModeCase& c : cases) {
         const CommandLine line = ReadCommandLine(c.args);
@@ -49,10 +49,10 @@ TEST(CommandLine, FirstArgumentDecidesTheMode)
 
 TEST(CommandLine, ArgumentsAreUpperCasedOnlyForAsciiLetters)
 {
-    const CommandLine line = ReadCommandLine({"/p", "0xab\xc3\xa9"});
+    const CommandLine line = ReadCommandLine({ "/p", "0xab\xc3\xa9" });
     EXPECT_EQ(line.First, "/P");
     EXPECT_EQ(line.Second, "0XAB\xc3\xa9");
-    EXPECT_EQ(ReadCommandLine({"/s"}).Second, "");
+    EXPECT_EQ(ReadCommandLine({ "/s" }).Second, "");
 }
 
 TEST(CommandLine, WindowIdFollowsTheIntegerRules)
@@ -60,9 +60,9 @@ TEST(CommandLine, WindowIdFollowsTheIntegerRules)
     const struct {
         const char* text;
         uint32_t id;
-    } good[] = {{"1234", 1234u}, {"0X2A00007", 0x2A00007u}, {"$1F", 0x1Fu}, {"  77", 77u}};
+    } good[] = { { "1234", 1234u }, { "0X2A00007", 0x2A00007u }, { "$1F", 0x1Fu }, { "  77", 77u } };
     for (const auto& c : good) EXPECT_EQ(WindowIdOf(c.text), c.id) << c.text;
-    for (const char* bad : {"", "12ab", "0x", "1 2", "99999999999"}) {
+    for (const char* bad : { "", "12ab", "0x", "1 2", "99999999999" }) {
         try {
             WindowIdOf(bad);
             ADD_FAILURE() << bad << " converted";
@@ -79,25 +79,25 @@ TEST(CommandLine, OnlyTheExactInformationWordsAskForText)
         InformationRequest request;
     };
     const Case cases[] = {
-        {{"--help"}, InformationRequest::Usage},
-        {{"-h"}, InformationRequest::Usage},
-        {{"--version"}, InformationRequest::Version},
-        {{"--help", "/s"}, InformationRequest::Usage},
-        {{"--version", "--help"}, InformationRequest::Version},
+        { { "--help" }, InformationRequest::Usage },
+        { { "-h" }, InformationRequest::Usage },
+        { { "--version" }, InformationRequest::Version },
+        { { "--help", "/s" }, InformationRequest::Usage },
+        { { "--version", "--help" }, InformationRequest::Version },
         // Everything else keeps its meaning: a mode switch or the saver.
-        {{}, InformationRequest::Nothing},
-        {{""}, InformationRequest::Nothing},
-        {{"-H"}, InformationRequest::Nothing},
-        {{"/h"}, InformationRequest::Nothing},
-        {{"h"}, InformationRequest::Nothing},
-        {{"--HELP"}, InformationRequest::Nothing},
-        {{"-help"}, InformationRequest::Nothing},
-        {{"--help=all"}, InformationRequest::Nothing},
-        {{"--Version"}, InformationRequest::Nothing},
-        {{"-version"}, InformationRequest::Nothing},
-        {{"-v"}, InformationRequest::Nothing},
-        {{"/s", "--help"}, InformationRequest::Nothing},
-        {{"-root", "--version"}, InformationRequest::Nothing},
+        { {}, InformationRequest::Nothing },
+        { { "" }, InformationRequest::Nothing },
+        { { "-H" }, InformationRequest::Nothing },
+        { { "/h" }, InformationRequest::Nothing },
+        { { "h" }, InformationRequest::Nothing },
+        { { "--HELP" }, InformationRequest::Nothing },
+        { { "-help" }, InformationRequest::Nothing },
+        { { "--help=all" }, InformationRequest::Nothing },
+        { { "--Version" }, InformationRequest::Nothing },
+        { { "-version" }, InformationRequest::Nothing },
+        { { "-v" }, InformationRequest::Nothing },
+        { { "/s", "--help" }, InformationRequest::Nothing },
+        { { "-root", "--version" }, InformationRequest::Nothing },
     };
     for (const Case& c : cases) {
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
@@ -108,11 +108,10 @@ TEST(CommandLine, OnlyTheExactInformationWordsAskForText)
 TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
 {
     const std::string usage = InformationText(InformationRequest::Usage);
-    for (const char* word : {"/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root",
-                             "--window-id", "--preset", "-h, --help", "--version", "control.ini", "password",
-                             "SimpleSaverSemaphore", "mirvane-configuration.lock", "DISPLAY", "XSCREENSAVER_WINDOW",
-                             "MIRVANE_SCALE", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "-output NAME", "--output",
-                             "WAYLAND_DISPLAY", "MIRVANE_HOST", "SWAYLOCK_PLUGIN_OUTPUT_NAME"})
+    for (const char* word : { "/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root", "--window-id",
+             "--preset", "-h, --help", "--version", "control.ini", "password", "SimpleSaverSemaphore",
+             "mirvane-configuration.lock", "DISPLAY", "XSCREENSAVER_WINDOW", "MIRVANE_SCALE", "XDG_CONFIG_HOME",
+             "XDG_RUNTIME_DIR", "-output NAME", "--output", "WAYLAND_DISPLAY", "MIRVANE_HOST", "SWAYLOCK_PLUGIN_OUTPUT_NAME" })
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     const std::string version = InformationText(InformationRequest::Version);
@@ -125,8 +124,8 @@ TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
 std::string Describe(const std::optional<HostWindowRequest>& request)
 {
     if (!request) return "no XScreenSaver run";
-    return (request->UseRoot ? std::string("the root window") : "window " + std::to_string(request->WindowId)) +
-           ", preset " + request->Preset.value_or("(stored)") + ", output " + request->Output.value_or("(every)");
+    return (request->UseRoot ? std::string("the root window") : "window " + std::to_string(request->WindowId)) + ", preset "
+        + request->Preset.value_or("(stored)") + ", output " + request->Output.value_or("(every)");
 }
 
 // What each command line asks in the XScreenSaver form: nothing (Mirvane's
@@ -135,43 +134,43 @@ TEST(HostWindowRequest, EachCommandLineGivesItsRequestOrAnError)
 {
     constexpr const char* kMalformed = "an error";
     const auto root = [](std::optional<std::string> preset = {}, std::optional<std::string> output = {}) {
-        return Describe(HostWindowRequest {true, 0, std::move(preset), std::move(output)});
+        return Describe(HostWindowRequest { true, 0, std::move(preset), std::move(output) });
     };
     const auto window = [](uint32_t id, std::optional<std::string> preset = {}) {
-        return Describe(HostWindowRequest {false, id, std::move(preset), std::nullopt});
+        return Describe(HostWindowRequest { false, id, std::move(preset), std::nullopt });
     };
     const std::string none = Describe(std::nullopt);
     struct Case {
         std::vector<std::string> args;
-        const char* windowVariable;   // XSCREENSAVER_WINDOW, or null when not set
+        const char* windowVariable; // XSCREENSAVER_WINDOW, or null when not set
         std::string expected;
     };
     const Case cases[] = {
         // Mirvane's own switches are no XScreenSaver runs.
-        {{"/s"}, nullptr, none},
-        {{"/s"}, "0x400001", none},
-        {{"/p", "12"}, nullptr, none},
-        {{}, nullptr, none},
-        {{}, "", none},
-        {{"-r"}, nullptr, none},   // still the saver's "-r..." switch
+        { { "/s" }, nullptr, none },
+        { { "/s" }, "0x400001", none },
+        { { "/p", "12" }, nullptr, none },
+        { {}, nullptr, none },
+        { {}, "", none },
+        { { "-r" }, nullptr, none }, // still the saver's "-r..." switch
         // -root means the daemon's window when it names one.
-        {{"-root"}, "0x400001", window(0x400001)},
-        {{"--root"}, nullptr, root()},
-        {{}, "4194305", window(4194305)},
+        { { "-root" }, "0x400001", window(0x400001) },
+        { { "--root" }, nullptr, root() },
+        { {}, "4194305", window(4194305) },
         // A window of its own, and a preset.
-        {{"-window-id", "0x1e00003", "-preset", "Lava"}, nullptr, window(0x1e00003, "Lava")},
-        {{"--window-id", "77", "--preset", "-1"}, "0x400001", window(77, "-1")},
+        { { "-window-id", "0x1e00003", "-preset", "Lava" }, nullptr, window(0x1e00003, "Lava") },
+        { { "--window-id", "77", "--preset", "-1" }, "0x400001", window(77, "-1") },
         // One output.
-        {{"-root", "-output", "HDMI-A-1", "-preset", "Lava"}, nullptr, root("Lava", "HDMI-A-1")},
-        {{"--root", "--output", "DP-2"}, nullptr, root(std::nullopt, "DP-2")},
-        {{"-root"}, nullptr, root()},
+        { { "-root", "-output", "HDMI-A-1", "-preset", "Lava" }, nullptr, root("Lava", "HDMI-A-1") },
+        { { "--root", "--output", "DP-2" }, nullptr, root(std::nullopt, "DP-2") },
+        { { "-root" }, nullptr, root() },
         // Malformed command lines.
-        {{"-root", "-output"}, nullptr, kMalformed},
-        {{"-root", "-fps"}, nullptr, kMalformed},
-        {{"-window-id"}, nullptr, kMalformed},
-        {{"-window-id", "abc"}, nullptr, kMalformed},
-        {{"-root", "-preset"}, nullptr, kMalformed},
-        {{"-root"}, "not-a-window", kMalformed},
+        { { "-root", "-output" }, nullptr, kMalformed },
+        { { "-root", "-fps" }, nullptr, kMalformed },
+        { { "-window-id" }, nullptr, kMalformed },
+        { { "-window-id", "abc" }, nullptr, kMalformed },
+        { { "-root", "-preset" }, nullptr, kMalformed },
+        { { "-root" }, "not-a-window", kMalformed },
     };
     for (const Case& c : cases) {
         std::string shown;

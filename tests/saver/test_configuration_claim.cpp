@@ -28,8 +28,7 @@ public:
     void Pause(int milliseconds) override { calls.push_back("pause"), waitedMs += milliseconds; }
 
 private:
-    template <typename T>
-    static T Next(const std::vector<T>& script, size_t& asked)
+    template <typename T> static T Next(const std::vector<T>& script, size_t& asked)
     {
         const size_t at = std::min(asked++, script.size() - 1);
         return script[at];
@@ -42,7 +41,7 @@ using Calls = std::vector<std::string>;
 
 TEST(ConfigurationClaim, ClaimsRaisesOrGivesUp)
 {
-    const ClaimPatience patience {4, 100};
+    const ClaimPatience patience { 4, 100 };
     struct Case {
         const char* what;
         std::vector<Claim> claims;
@@ -51,19 +50,19 @@ TEST(ConfigurationClaim, ClaimsRaisesOrGivesUp)
         Calls calls;
     };
     const Case cases[] = {
-        {"the first start takes the claim", {Claim::Taken}, {false}, ConfigurationStart::Run, {"claim"}},
-        {"no claim can be made: run without", {Claim::Unavailable}, {false}, ConfigurationStart::Run, {"claim"}},
-        {"held, the window is there", {Claim::HeldElsewhere}, {true}, ConfigurationStart::RaisedFirst,
-         {"claim", "raise"}},
-        {"held, the window comes on the third try", {Claim::HeldElsewhere}, {false, false, true},
-         ConfigurationStart::RaisedFirst, {"claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise"}},
-        {"held, no window ever: gives up after the last try", {Claim::HeldElsewhere}, {false},
-         ConfigurationStart::FirstNotFound,
-         {"claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise"}},
+        { "the first start takes the claim", { Claim::Taken }, { false }, ConfigurationStart::Run, { "claim" } },
+        { "no claim can be made: run without", { Claim::Unavailable }, { false }, ConfigurationStart::Run, { "claim" } },
+        { "held, the window is there", { Claim::HeldElsewhere }, { true }, ConfigurationStart::RaisedFirst,
+            { "claim", "raise" } },
+        { "held, the window comes on the third try", { Claim::HeldElsewhere }, { false, false, true },
+            ConfigurationStart::RaisedFirst, { "claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise" } },
+        { "held, no window ever: gives up after the last try", { Claim::HeldElsewhere }, { false },
+            ConfigurationStart::FirstNotFound,
+            { "claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise", "pause", "claim", "raise" } },
         // The holder was killed before it showed a window: the system let its
         // claim go, and this start runs.
-        {"held, then the holder dies", {Claim::HeldElsewhere, Claim::HeldElsewhere, Claim::Taken}, {false},
-         ConfigurationStart::Run, {"claim", "raise", "pause", "claim", "raise", "pause", "claim"}},
+        { "held, then the holder dies", { Claim::HeldElsewhere, Claim::HeldElsewhere, Claim::Taken }, { false },
+            ConfigurationStart::Run, { "claim", "raise", "pause", "claim", "raise", "pause", "claim" } },
     };
     for (const Case& c : cases) {
         ScriptedClaim services;
@@ -80,8 +79,8 @@ TEST(ConfigurationClaim, TheDefaultWaitIsBounded)
     // second a few seconds, not forever, and not a blink that would miss a
     // first start still loading.
     ScriptedClaim services;
-    services.claims = {Claim::HeldElsewhere};
-    services.windowShown = {false};
+    services.claims = { Claim::HeldElsewhere };
+    services.windowShown = { false };
     EXPECT_EQ(ClaimOrRaiseConfigurationWindow(services), ConfigurationStart::FirstNotFound);
     EXPECT_GE(services.waitedMs, 2000);
     EXPECT_LE(services.waitedMs, 10000);

@@ -21,16 +21,17 @@ DisplayEnvironment EnvironmentOf(const std::map<std::string, std::string>& varia
 
 TEST(HostChoice, EnvironmentIsReadFromTheVariables)
 {
-    const DisplayEnvironment session = EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}});
+    const DisplayEnvironment session = EnvironmentOf({ { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":0" } });
     EXPECT_TRUE(session.WaylandSession);
     EXPECT_TRUE(session.X11Display);
     EXPECT_EQ(session.WaylandName, "wayland-1");
 
-    const DisplayEnvironment handedOver = EnvironmentOf({{"WAYLAND_SOCKET", "5"}});
+    const DisplayEnvironment handedOver = EnvironmentOf({ { "WAYLAND_SOCKET", "5" } });
     EXPECT_TRUE(handedOver.WaylandSession);
     EXPECT_FALSE(handedOver.X11Display);
 
-    const DisplayEnvironment emptyValues = EnvironmentOf({{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}, {"MIRVANE_HOST", "x11"}});
+    const DisplayEnvironment emptyValues
+        = EnvironmentOf({ { "WAYLAND_DISPLAY", "" }, { "DISPLAY", "" }, { "MIRVANE_HOST", "x11" } });
     EXPECT_FALSE(emptyValues.WaylandSession);
     EXPECT_FALSE(emptyValues.X11Display);
     EXPECT_EQ(emptyValues.Forced, "x11");
@@ -45,23 +46,15 @@ struct ModeCase {
 TEST(HostChoice, OnlyTheSaverAndTheRootRunFitTheWaylandHost)
 {
     const ModeCase cases[] = {
-        {{"/s"}, nullptr, true},
-        {{"-S"}, nullptr, true},
-        {{"x"}, nullptr, true},               // any other first argument is the saver
-        {{"-root"}, nullptr, true},
-        {{"--root", "-preset", "Lava"}, nullptr, true},
-        {{"-root", "-output", "DP-1"}, nullptr, true},
-        {{"-root"}, "0x400001", false},       // the daemon names an X11 window
-        {{}, "1234", false},
-        {{"-window-id", "12"}, nullptr, false},
-        {{"-root", "-bogus"}, nullptr, false},   // malformed: X11 reports it
-        {{"/p", "12"}, nullptr, false},
-        {{"/c"}, nullptr, false},
-        {{}, nullptr, false},
-        {{"/a", "0"}, nullptr, false},
-        {{"--help"}, nullptr, false},         // answered without any display
-        {{"--version"}, nullptr, false},
-        {{"-H"}, nullptr, true},              // not the help switch: the saver
+        { { "/s" }, nullptr, true }, { { "-S" }, nullptr, true },
+        { { "x" }, nullptr, true }, // any other first argument is the saver
+        { { "-root" }, nullptr, true }, { { "--root", "-preset", "Lava" }, nullptr, true },
+        { { "-root", "-output", "DP-1" }, nullptr, true }, { { "-root" }, "0x400001", false }, // the daemon names an X11 window
+        { {}, "1234", false }, { { "-window-id", "12" }, nullptr, false },
+        { { "-root", "-bogus" }, nullptr, false }, // malformed: X11 reports it
+        { { "/p", "12" }, nullptr, false }, { { "/c" }, nullptr, false }, { {}, nullptr, false },
+        { { "/a", "0" }, nullptr, false }, { { "--help" }, nullptr, false }, // answered without any display
+        { { "--version" }, nullptr, false }, { { "-H" }, nullptr, true }, // not the help switch: the saver
     };
     for (const ModeCase& c : cases)
         EXPECT_EQ(WaylandRunsMode(c.args, c.windowVariable), c.wayland) << (c.args.empty() ? "(none)" : c.args[0]);
@@ -74,31 +67,34 @@ struct DecisionCase {
     bool probes;
     WaylandProbe probe;
     std::optional<DisplayHost> host;
-    const char* errorPart;   // a part of the message when no host runs
+    const char* errorPart; // a part of the message when no host runs
 };
 
 TEST(HostChoice, DecisionFollowsTheSessionTheCompositorAndTheForcing)
 {
-    const std::map<std::string, std::string> wayland = {{"WAYLAND_DISPLAY", "wayland-1"}};
-    const std::map<std::string, std::string> both = {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}};
-    const std::map<std::string, std::string> x11 = {{"DISPLAY", ":0"}};
+    const std::map<std::string, std::string> wayland = { { "WAYLAND_DISPLAY", "wayland-1" } };
+    const std::map<std::string, std::string> both = { { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":0" } };
+    const std::map<std::string, std::string> x11 = { { "DISPLAY", ":0" } };
     auto forced = [](std::map<std::string, std::string> variables, const char* host) {
         variables["MIRVANE_HOST"] = host;
         return variables;
     };
     const DecisionCase cases[] = {
-        {"layer shell offered", true, both, true, WaylandProbe::Ready, DisplayHost::Wayland, ""},
-        {"X11 session", true, x11, false, WaylandProbe::NotTried, DisplayHost::X11, ""},
-        {"no session at all: X11 says what is missing", true, {}, false, WaylandProbe::NotTried, DisplayHost::X11, ""},
-        {"GNOME: no layer shell, XWayland", true, both, true, WaylandProbe::NoLayerShell, DisplayHost::X11, ""},
-        {"no layer shell, no XWayland", true, wayland, true, WaylandProbe::NoLayerShell, std::nullopt, "offers no wlr-layer-shell"},
-        {"no compositor, no XWayland", true, wayland, true, WaylandProbe::NoConnection, std::nullopt, "cannot connect to the Wayland compositor wayland-1"},
-        {"no compositor, XWayland", true, both, true, WaylandProbe::NoConnection, DisplayHost::X11, ""},
-        {"the preview stays on X11", false, both, false, WaylandProbe::NotTried, DisplayHost::X11, ""},
-        {"forced X11", true, forced(both, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11, ""},
-        {"forced Wayland outside a session", true, forced({}, "wayland"), true, WaylandProbe::Ready, DisplayHost::Wayland, ""},
-        {"forced Wayland without layer shell", true, forced(both, "wayland"), true, WaylandProbe::NoLayerShell, std::nullopt, "MIRVANE_HOST=wayland"},
-        {"forced Wayland, the preview", false, forced(both, "wayland"), false, WaylandProbe::NotTried, DisplayHost::X11, ""},
+        { "layer shell offered", true, both, true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
+        { "X11 session", true, x11, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "no session at all: X11 says what is missing", true, {}, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "GNOME: no layer shell, XWayland", true, both, true, WaylandProbe::NoLayerShell, DisplayHost::X11, "" },
+        { "no layer shell, no XWayland", true, wayland, true, WaylandProbe::NoLayerShell, std::nullopt,
+            "offers no wlr-layer-shell" },
+        { "no compositor, no XWayland", true, wayland, true, WaylandProbe::NoConnection, std::nullopt,
+            "cannot connect to the Wayland compositor wayland-1" },
+        { "no compositor, XWayland", true, both, true, WaylandProbe::NoConnection, DisplayHost::X11, "" },
+        { "the preview stays on X11", false, both, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "forced X11", true, forced(both, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "forced Wayland outside a session", true, forced({}, "wayland"), true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
+        { "forced Wayland without layer shell", true, forced(both, "wayland"), true, WaylandProbe::NoLayerShell, std::nullopt,
+            "MIRVANE_HOST=wayland" },
+        { "forced Wayland, the preview", false, forced(both, "wayland"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
     };
     for (const DecisionCase& c : cases) {
         const DisplayEnvironment environment = EnvironmentOf(c.variables);
@@ -121,20 +117,19 @@ TEST(HostChoice, AMissingXDisplaySaysWhatAWaylandSessionLacks)
     const std::string xwayland = "; in a Wayland session the configuration window, the preview and the password "
                                  "dialog are X11 windows, shown through XWayland, which this session does not offer";
     const Case cases[] = {
-        {"no session at all", {}, nullptr, "cannot open display (DISPLAY is not set)"},
-        {"a display that does not open", {{"DISPLAY", ":7"}}, ":7", "cannot open display :7"},
-        {"Wayland without XWayland", {{"WAYLAND_DISPLAY", "wayland-1"}}, nullptr,
-         "cannot open display (DISPLAY is not set)" + xwayland},
-        {"Wayland with a display that does not open", {{"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":7"}}, ":7",
-         "cannot open display :7"},
+        { "no session at all", {}, nullptr, "cannot open display (DISPLAY is not set)" },
+        { "a display that does not open", { { "DISPLAY", ":7" } }, ":7", "cannot open display :7" },
+        { "Wayland without XWayland", { { "WAYLAND_DISPLAY", "wayland-1" } }, nullptr,
+            "cannot open display (DISPLAY is not set)" + xwayland },
+        { "Wayland with a display that does not open", { { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":7" } }, ":7",
+            "cannot open display :7" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(NoX11DisplayMessage(EnvironmentOf(c.variables), c.display), c.message) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(NoX11DisplayMessage(EnvironmentOf(c.variables), c.display), c.message) << c.what;
 }
 
 TEST(HostChoice, UnknownForcedHostIsAnError)
 {
-    const DisplayEnvironment environment = EnvironmentOf({{"WAYLAND_DISPLAY", "wayland-1"}, {"MIRVANE_HOST", "mir"}});
+    const DisplayEnvironment environment = EnvironmentOf({ { "WAYLAND_DISPLAY", "wayland-1" }, { "MIRVANE_HOST", "mir" } });
     EXPECT_THROW(ShouldProbeWayland(true, environment), MvError);
     try {
         DecideHost(true, environment, WaylandProbe::Ready);

@@ -22,8 +22,8 @@ using MemoryProfile = MemoryProfileFile;
 class FakeWindowHost : public SaverWindowHost, public test::FakeTimers {
 public:
     MainScreen* screen = nullptr;
-    DesktopMonitors desktop {{0, 0, 1024, 768}, {}};
-    CursorPoint cursor {400, 300};
+    DesktopMonitors desktop { { 0, 0, 1024, 768 }, {} };
+    CursorPoint cursor { 400, 300 };
     std::string settingsText = "[Mirvane]\npreset=7\n";
     int settingsOpened = 0;
     bool watching = false, lockedOut = false, cursorVisible = true;
@@ -34,10 +34,7 @@ public:
     ScreenRect placed;
 
     DesktopMonitors DesktopToCover() override { return desktop; }
-    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override
-    {
-        placed = {left, top, width, height};
-    }
+    void PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height) override { placed = { left, top, width, height }; }
     CursorPoint CursorPosition() override { return cursor; }
     void SetInputWatch(bool installed) override { watching = installed; }
     void SetInputLock(bool locked) override { lockedOut = locked; }
@@ -50,7 +47,7 @@ public:
     void CloseWindow() override
     {
         ++closes;
-        screen->FormHide();   // the host reports the hidden window
+        screen->FormHide(); // the host reports the hidden window
     }
     std::unique_ptr<ProfileFile> OpenSettingsFile() override
     {
@@ -58,11 +55,11 @@ public:
         return std::make_unique<MemoryProfile>(settingsText);
     }
     void ShowMessage(const std::string&) override { ADD_FAILURE() << "the saver shows no message"; }
-    void OpenWebPage(const std::string&) override {}
+    void OpenWebPage(const std::string&) override { }
     bool Timer() const { return !Timers.empty(); }
     // What another program leaves free to take; what the host holds; what
     // was said on the error output.
-    InputHold free {true, true};
+    InputHold free { true, true };
     InputHold held;
     std::vector<InputHold> attempts;
     std::vector<std::string> warnings;
@@ -70,14 +67,14 @@ public:
     InputHold TakeInput(InputHold wanted) override
     {
         attempts.push_back(wanted);
-        held = {held.Keyboard || (wanted.Keyboard && free.Keyboard), held.Pointer || (wanted.Pointer && free.Pointer)};
+        held = { held.Keyboard || (wanted.Keyboard && free.Keyboard), held.Pointer || (wanted.Pointer && free.Pointer) };
         return held;
     }
     void ReleaseInput() override { held = {}; }
     void MapWindowAgain() override
     {
         ++mappedAgain;
-        held = {};   // an unmapped window has lost its grabs
+        held = {}; // an unmapped window has lost its grabs
     }
     void Warn(const std::string& line) override { warnings.push_back(line); }
     DisplayPowerReading power;
@@ -114,7 +111,7 @@ public:
 
 // The pixels of the fake window: not the engine's default word layout, so
 // that a frame in them was switched to this window's pixels and no other.
-constexpr PixelFormat kWindowPixels {0x0000FF, 0x00FF00, 0xFF0000};
+constexpr PixelFormat kWindowPixels { 0x0000FF, 0x00FF00, 0xFF0000 };
 
 std::optional<PixelFormat> PixelsOf(const FrameImage& frame)
 {
@@ -152,8 +149,8 @@ protected:
     }
 
     void Show() { screen.FormShow(); }
-    void Move(int x, int y) { screen.MessageFilter({InputKind::PointerMove, x, y}); }
-    void Input(InputKind kind) { screen.MessageFilter({kind}); }
+    void Move(int x, int y) { screen.MessageFilter({ InputKind::PointerMove, x, y }); }
+    void Input(InputKind kind) { screen.MessageFilter({ kind }); }
 
     SaverRig rig;
     FakeWindowHost& host = rig.host;
@@ -165,39 +162,45 @@ protected:
 
 TEST(CloseRulesTest, PointerToleranceIsFivePixelsPerAxis)
 {
-    const CursorPoint start {100, 200};
+    const CursorPoint start { 100, 200 };
     struct Case {
         int x, y;
         bool closes;
     };
     const Case cases[] = {
-        {100, 200, false}, {105, 200, false}, {95, 205, false}, {105, 195, false},
-        {106, 200, true},  {94, 200, true},   {100, 206, true}, {100, 194, true},
-        {106, 206, true},
+        { 100, 200, false },
+        { 105, 200, false },
+        { 95, 205, false },
+        { 105, 195, false },
+        { 106, 200, true },
+        { 94, 200, true },
+        { 100, 206, true },
+        { 100, 194, true },
+        { 106, 206, true },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CloseRules::ShouldClose({InputKind::PointerMove, c.x, c.y}, start), c.closes) << c.x << "," << c.y;
+        EXPECT_EQ(CloseRules::ShouldClose({ InputKind::PointerMove, c.x, c.y }, start), c.closes) << c.x << "," << c.y;
 }
 
 TEST(CloseRulesTest, KeysClicksAndActivationByKind)
 {
-    const CursorPoint start {0, 0};
-    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::KeyDown}, start));
-    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::LeftClick}, start));
-    EXPECT_TRUE(CloseRules::ShouldClose({InputKind::Activation}, start));
-    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::SystemKey}, start));
-    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::OtherButton}, start));
-    EXPECT_FALSE(CloseRules::ShouldClose({InputKind::Other}, start));
+    const CursorPoint start { 0, 0 };
+    EXPECT_TRUE(CloseRules::ShouldClose({ InputKind::KeyDown }, start));
+    EXPECT_TRUE(CloseRules::ShouldClose({ InputKind::LeftClick }, start));
+    EXPECT_TRUE(CloseRules::ShouldClose({ InputKind::Activation }, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({ InputKind::SystemKey }, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({ InputKind::OtherButton }, start));
+    EXPECT_FALSE(CloseRules::ShouldClose({ InputKind::Other }, start));
 }
 
 TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
 {
-    host.cursor = {17, 23};
+    host.cursor = { 17, 23 };
     Show();
     EXPECT_EQ(host.settingsOpened, 1);
     EXPECT_EQ(store.PresetIndex, 7);
     EXPECT_EQ(engine.Settings.PresetName, "Lava");
-    EXPECT_EQ(host.placed, (ScreenRect {0, 0, 1024, 768}));
+    EXPECT_EQ(host.placed, (ScreenRect { 0, 0, 1024, 768 }));
     EXPECT_EQ(StartCursorPos.X, 17);
     EXPECT_EQ(StartCursorPos.Y, 23);
     EXPECT_TRUE(host.watching);
@@ -210,7 +213,7 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
     screen.Timer1Timer();
     EXPECT_EQ(host.draws, 1);
     ASSERT_EQ(host.drawnAreas.size(), 1u);
-    EXPECT_EQ(host.drawnAreas[0], (TileArea {{0, 0, 1024, 768}, 0, 0}));
+    EXPECT_EQ(host.drawnAreas[0], (TileArea { { 0, 0, 1024, 768 }, 0, 0 }));
 }
 
 // A second monitor left of the primary: the window starts left of the screen
@@ -218,17 +221,18 @@ TEST_F(MainScreenTest, ShowLoadsThePresetCoversTheScreenAndStartsTheTimer)
 // stay screen positions.
 TEST_F(MainScreenTest, ShowCoversEveryMonitorAndTheExitRulesKeepScreenPositions)
 {
-    host.desktop = {{}, {{0, 0, 1024, 768}, {-800, 0, 800, 600}}};
-    host.cursor = {-400, 300};
+    host.desktop = { {}, { { 0, 0, 1024, 768 }, { -800, 0, 800, 600 } } };
+    host.cursor = { -400, 300 };
     Show();
-    EXPECT_EQ(host.placed, (ScreenRect {-800, 0, 1824, 768}));
+    EXPECT_EQ(host.placed, (ScreenRect { -800, 0, 1824, 768 }));
     screen.Timer1Timer();
-    const std::vector<TileArea> expected {{{0, 0, 800, 600}, 0, 0}, {{800, 0, 1024, 768}, 800, 0}, {{0, 600, 800, 168}, 0, 0}};
+    const std::vector<TileArea> expected { { { 0, 0, 800, 600 }, 0, 0 }, { { 800, 0, 1024, 768 }, 800, 0 },
+        { { 0, 600, 800, 168 }, 0, 0 } };
     EXPECT_EQ(host.drawnAreas, expected);
 
-    screen.MessageFilter({InputKind::PointerMove, -405, 305});
+    screen.MessageFilter({ InputKind::PointerMove, -405, 305 });
     EXPECT_TRUE(screen.Shown());
-    screen.MessageFilter({InputKind::PointerMove, -406, 300});
+    screen.MessageFilter({ InputKind::PointerMove, -406, 300 });
     EXPECT_FALSE(screen.Shown());
 }
 
@@ -242,9 +246,9 @@ TEST_F(MainScreenTest, AStoredPresetThatDoesNotConvertShowsTheFirstBuiltInPreset
 
 TEST_F(MainScreenTest, SmallMovesAddUpFromTheShowTimePosition)
 {
-    host.cursor = {500, 500};
+    host.cursor = { 500, 500 };
     Show();
-    for (int x : {502, 504, 505, 505}) Move(x, 500);
+    for (int x : { 502, 504, 505, 505 }) Move(x, 500);
     Move(505, 495);
     EXPECT_EQ(host.closes, 0);
     Move(506, 500);
@@ -257,7 +261,7 @@ TEST_F(MainScreenTest, AltF10AndOtherButtonsDoNotEndTheSaver)
     Input(InputKind::SystemKey);
     Input(InputKind::OtherButton);
     Input(InputKind::Other);
-    Input(InputKind::LeftClick);   // a click is the window's own event, not the filter's
+    Input(InputKind::LeftClick); // a click is the window's own event, not the filter's
     EXPECT_EQ(host.closes, 0);
     screen.FormClick();
     EXPECT_EQ(host.closes, 1);
@@ -298,7 +302,7 @@ TEST_F(MainScreenTest, ShowingAgainAfterATestRunReloadsAndRestartsCleanly)
     TestRun = true;
     Show();
     Input(InputKind::KeyDown);
-    TestRun = true;   // a second Test
+    TestRun = true; // a second Test
     Show();
     EXPECT_EQ(host.settingsOpened, 0);
     EXPECT_EQ(screen.CursorCount(), -1);
@@ -322,19 +326,29 @@ struct ClosePath {
     bool passwordOn, answer;
     FakePasswords::Failure failure;
     CloseInput input;
-    bool lockedOut;   // input kept from other programs while it is shown
-    int asked;        // times the password was asked for
+    bool lockedOut; // input kept from other programs while it is shown
+    int asked; // times the password was asked for
     bool closes;
 };
 
 void Send(MainScreen& screen, CloseInput input, int32_t moveToX)
 {
     switch (input) {
-    case CloseInput::Key: screen.MessageFilter({InputKind::KeyDown}); break;
-    case CloseInput::Activation: screen.MessageFilter({InputKind::Activation}); break;
-    case CloseInput::FarMove: screen.MessageFilter({InputKind::PointerMove, moveToX, 10}); break;
-    case CloseInput::Click: screen.FormClick(); break;
-    case CloseInput::Request: screen.CloseRequested(); break;
+    case CloseInput::Key:
+        screen.MessageFilter({ InputKind::KeyDown });
+        break;
+    case CloseInput::Activation:
+        screen.MessageFilter({ InputKind::Activation });
+        break;
+    case CloseInput::FarMove:
+        screen.MessageFilter({ InputKind::PointerMove, moveToX, 10 });
+        break;
+    case CloseInput::Click:
+        screen.FormClick();
+        break;
+    case CloseInput::Request:
+        screen.CloseRequested();
+        break;
     }
 }
 
@@ -342,26 +356,25 @@ TEST_F(MainScreenTest, ClosePaths)
 {
     using Failure = FakePasswords::Failure;
     const ClosePath paths[] = {
-        {"no password: the first key ends", ModeSaver, false, false, false, Failure::None, CloseInput::Key, false, 0, true},
-        {"no password: a click ends", ModeSaver, false, false, false, Failure::None, CloseInput::Click, false, 0, true},
-        {"the right password ends", ModeSaver, false, true, true, Failure::None, CloseInput::Activation, true, 1, true},
-        {"a wrong password or Cancel: the saver goes on", ModeSaver, false, true, false, Failure::None,
-         CloseInput::FarMove, true, 1, false},
-        {"a password setting that cannot be read lets it end", ModeSaver, false, true, false, Failure::OnReading,
-         CloseInput::Key, false, 0, true},
-        {"a dialog that fails lets it end", ModeSaver, false, true, false, Failure::OnAsking, CloseInput::Key, true, 1,
-         true},
-        {"a test run ends unasked", ModeConfigure, true, true, false, Failure::None, CloseInput::FarMove, false, 0, true},
-        {"a test run inside the saver mode also skips the password", ModeSaver, true, true, false, Failure::None,
-         CloseInput::Key, false, 0, true},
-        {"a close request, no password: it closes", ModeSaver, false, false, false, Failure::None, CloseInput::Request,
-         false, 0, true},
-        {"a close request, wrong answer: it stays", ModeSaver, false, true, false, Failure::None, CloseInput::Request,
-         true, 1, false},
-        {"a close request, right answer: it closes", ModeSaver, false, true, true, Failure::None, CloseInput::Request,
-         true, 1, true},
-        {"a close request in a test run: it closes unasked", ModeSaver, true, true, false, Failure::None,
-         CloseInput::Request, false, 0, true},
+        { "no password: the first key ends", ModeSaver, false, false, false, Failure::None, CloseInput::Key, false, 0, true },
+        { "no password: a click ends", ModeSaver, false, false, false, Failure::None, CloseInput::Click, false, 0, true },
+        { "the right password ends", ModeSaver, false, true, true, Failure::None, CloseInput::Activation, true, 1, true },
+        { "a wrong password or Cancel: the saver goes on", ModeSaver, false, true, false, Failure::None, CloseInput::FarMove,
+            true, 1, false },
+        { "a password setting that cannot be read lets it end", ModeSaver, false, true, false, Failure::OnReading,
+            CloseInput::Key, false, 0, true },
+        { "a dialog that fails lets it end", ModeSaver, false, true, false, Failure::OnAsking, CloseInput::Key, true, 1, true },
+        { "a test run ends unasked", ModeConfigure, true, true, false, Failure::None, CloseInput::FarMove, false, 0, true },
+        { "a test run inside the saver mode also skips the password", ModeSaver, true, true, false, Failure::None,
+            CloseInput::Key, false, 0, true },
+        { "a close request, no password: it closes", ModeSaver, false, false, false, Failure::None, CloseInput::Request, false, 0,
+            true },
+        { "a close request, wrong answer: it stays", ModeSaver, false, true, false, Failure::None, CloseInput::Request, true, 1,
+            false },
+        { "a close request, right answer: it closes", ModeSaver, false, true, true, Failure::None, CloseInput::Request, true, 1,
+            true },
+        { "a close request in a test run: it closes unasked", ModeSaver, true, true, false, Failure::None, CloseInput::Request,
+            false, 0, true },
     };
     for (const ClosePath& path : paths) {
         SCOPED_TRACE(path.what);
@@ -378,7 +391,7 @@ TEST_F(MainScreenTest, ClosePaths)
             EXPECT_TRUE(saverHost.cursorVisible) << "the cursor shows over the dialog";
             EXPECT_TRUE(saver.AskingForPassword());
         };
-        saverHost.cursor = {10, 10};
+        saverHost.cursor = { 10, 10 };
         saver.FormShow();
         EXPECT_EQ(saverHost.lockedOut, path.lockedOut);
 
@@ -461,7 +474,7 @@ TEST_F(MainScreenTest, ACloseRequestWhileAskingOrHiddenDoesNothing)
 
 TEST_F(MainScreenTest, TheKeyboardAlwaysAndThePointerWithThePasswordAreTakenOnceOnScreen)
 {
-    for (bool passwordOn : {false, true}) {
+    for (bool passwordOn : { false, true }) {
         SaverRig fresh;
         FakeWindowHost& freshHost = fresh.host;
         fresh.passwords.on = passwordOn;
@@ -470,7 +483,7 @@ TEST_F(MainScreenTest, TheKeyboardAlwaysAndThePointerWithThePasswordAreTakenOnce
         window.FormShow();
         EXPECT_TRUE(freshHost.attempts.empty()) << "nothing is taken before the window is on the screen";
         window.WindowOnScreen();
-        EXPECT_EQ(freshHost.held, (InputHold {true, passwordOn}));
+        EXPECT_EQ(freshHost.held, (InputHold { true, passwordOn }));
         for (int tick = 0; tick < 10; ++tick) window.Timer1Timer();
         EXPECT_EQ(freshHost.attempts.size(), 1u) << "what is held is not taken again";
         EXPECT_TRUE(freshHost.warnings.empty());
@@ -482,11 +495,12 @@ TEST_F(MainScreenTest, TheKeyboardAlwaysAndThePointerWithThePasswordAreTakenOnce
 TEST_F(MainScreenTest, WhileAnotherProgramHoldsTheKeyboardTheSaverKeepsTryingAndSaysSo)
 {
     passwords.on = true;
-    host.free = {false, false};
+    host.free = { false, false };
     Show();
     screen.WindowOnScreen();
     ASSERT_EQ(host.warnings.size(), 1u);
-    EXPECT_EQ(host.warnings[0], "mirvane: another program holds the keyboard and the pointer; the screen saver keeps trying to take it");
+    EXPECT_EQ(host.warnings[0],
+        "mirvane: another program holds the keyboard and the pointer; the screen saver keeps trying to take it");
 
     // Far longer than any give-up time: it still tries every few frames, and
     // reminds the user now and then.
@@ -497,12 +511,12 @@ TEST_F(MainScreenTest, WhileAnotherProgramHoldsTheKeyboardTheSaverKeepsTryingAnd
 
     host.free.Pointer = true;
     for (int tick = 0; tick < InputKeeper::kRetryTicks; ++tick) screen.Timer1Timer();
-    EXPECT_EQ(host.held, (InputHold {false, true}));
+    EXPECT_EQ(host.held, (InputHold { false, true }));
     host.free.Keyboard = true;
     host.warnings.clear();
     for (int tick = 0; tick < InputKeeper::kRetryTicks; ++tick) screen.Timer1Timer();
-    EXPECT_EQ(host.held, (InputHold {true, true}));
-    EXPECT_EQ(host.warnings, std::vector<std::string> {"mirvane: the screen saver now holds the keyboard and the pointer"});
+    EXPECT_EQ(host.held, (InputHold { true, true }));
+    EXPECT_EQ(host.warnings, std::vector<std::string> { "mirvane: the screen saver now holds the keyboard and the pointer" });
     const size_t attempts = host.attempts.size();
     for (int tick = 0; tick < 100; ++tick) screen.Timer1Timer();
     EXPECT_EQ(host.attempts.size(), attempts);
@@ -517,7 +531,7 @@ TEST_F(MainScreenTest, UnmappedByAnotherProgramTheWindowGoesBackAndRetakesInputA
     screen.WindowUnmapped();
     EXPECT_EQ(host.mappedAgain, 1);
     EXPECT_EQ(host.attempts.size(), attempts + 1) << "at once, not at the next retry";
-    EXPECT_EQ(host.held, (InputHold {true, true}));
+    EXPECT_EQ(host.held, (InputHold { true, true }));
     EXPECT_TRUE(screen.Shown());
     EXPECT_EQ(host.closes, 0);
 
@@ -539,10 +553,13 @@ TEST(DisplayPowerTest, DarkInEverySavingLevelOnlyWhenTheReadingSaysSo)
         bool dark;
     };
     const Case cases[] = {
-        {{false, false, Level::On}, false},  {{false, true, Level::Off}, false},   // no extension: lit
-        {{true, false, Level::Off}, false},                                         // power saving off
-        {{true, true, Level::On}, false},    {{true, true, Level::Standby}, true},
-        {{true, true, Level::Suspend}, true}, {{true, true, Level::Off}, true},
+        { { false, false, Level::On }, false },
+        { { false, true, Level::Off }, false }, // no extension: lit
+        { { true, false, Level::Off }, false }, // power saving off
+        { { true, true, Level::On }, false },
+        { { true, true, Level::Standby }, true },
+        { { true, true, Level::Suspend }, true },
+        { { true, true, Level::Off }, true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DisplayIsDark(c.reading), c.dark) << c.reading.Available << c.reading.Enabled << int(c.reading.Level);
@@ -554,7 +571,7 @@ TEST_F(MainScreenTest, NoFramesWhileTheDisplayIsDarkAndTheNextTickAfterItDraws)
     screen.Timer1Timer();
     EXPECT_EQ(host.draws, 1);
     EXPECT_EQ(host.powerReadings, 1);
-    host.power = {true, true, DisplayPowerLevel::Off};
+    host.power = { true, true, DisplayPowerLevel::Off };
     // The power is read once a second: the dark display is seen at the next reading.
     for (int tick = 1; tick < kTicksBetweenPowerReadings; ++tick) screen.Timer1Timer();
     EXPECT_EQ(host.draws, kTicksBetweenPowerReadings);
@@ -575,8 +592,8 @@ TEST_F(MainScreenTest, NoFramesWhileCoveredOrIconifiedAndDrawingResumesAtTheNext
         void (Sight::*set)(bool);
         const char* what;
     };
-    const Change changes[] = {{&Sight::SetFullyCovered, "covered"}, {&Sight::SetIconified, "iconified"},
-                              {&Sight::SetDisplayDark, "display dark"}};
+    const Change changes[] = { { &Sight::SetFullyCovered, "covered" }, { &Sight::SetIconified, "iconified" },
+        { &Sight::SetDisplayDark, "display dark" } };
     for (const Change& change : changes) {
         const int before = host.draws;
         (screen.View().*change.set)(true);

@@ -37,11 +37,11 @@ TEST(PasswordChangeTest, ChangingNeedsTheOldPasswordAndAMatchingConfirmation)
         const char* after;
     };
     const Case cases[] = {
-        {"wrong", "new1", "new1", PasswordChange::WrongPassword, "old"},
-        {"", "new1", "new1", PasswordChange::WrongPassword, "old"},
-        {"old", "new1", "new2", PasswordChange::Mismatch, "old"},
-        {"old", "new1", "", PasswordChange::Mismatch, "old"},
-        {"old", "new1", "new1", PasswordChange::Set, "new1"},
+        { "wrong", "new1", "new1", PasswordChange::WrongPassword, "old" },
+        { "", "new1", "new1", PasswordChange::WrongPassword, "old" },
+        { "old", "new1", "new2", PasswordChange::Mismatch, "old" },
+        { "old", "new1", "", PasswordChange::Mismatch, "old" },
+        { "old", "new1", "new1", PasswordChange::Set, "new1" },
     };
     for (const Case& c : cases) {
         FakeStore store;
@@ -65,10 +65,10 @@ TEST(PasswordChangeTest, EmptyNewPasswordRemovesIt)
 TEST(PasswordChangeTest, EveryResultHasASentence)
 {
     const std::pair<PasswordChange, std::string> messages[] = {
-        {PasswordChange::Set, "The saver's password has been set."},
-        {PasswordChange::Removed, "The saver no longer asks for a password."},
-        {PasswordChange::WrongPassword, "The old password is not correct."},
-        {PasswordChange::Mismatch, "The new password and its confirmation do not match."},
+        { PasswordChange::Set, "The saver's password has been set." },
+        { PasswordChange::Removed, "The saver no longer asks for a password." },
+        { PasswordChange::WrongPassword, "The old password is not correct." },
+        { PasswordChange::Mismatch, "The new password and its confirmation do not match." },
     };
     for (const auto& [result, message] : messages) EXPECT_EQ(PasswordChangeMessage(result), message);
 }
@@ -82,15 +82,16 @@ TEST(PasswordChangeTest, AHashIsVerifiableOnlyWhenTheLibrarysTrialHasItsForm)
         bool verifiable;
     };
     const Case cases[] = {
-        {"same setting and length", stored, "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", true},
-        {"the library refused the setting", stored, "*0", false},
-        {"no trial at all", stored, "", false},
-        {"a shorter stored hash", "$y$j9T$saltsaltsalt$ABCdef0123./xy", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
-        {"another setting came back", stored, "$y$j9T$saltsaltsalX$zzzzzzzzzzzzzzz", false},
-        {"a character outside the alphabet", "$y$j9T$saltsaltsalt$ABCdef0123./xy!", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
-        {"nothing after the setting", "$y$j9T$saltsaltsalt$", "$y$j9T$saltsaltsalt$", false},
-        {"no dollar to start", "y$j9T$saltsaltsalt$ABCdef0123./xyz", "y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false},
-        {"a lone dollar", "$", "$", false},
+        { "same setting and length", stored, "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", true },
+        { "the library refused the setting", stored, "*0", false },
+        { "no trial at all", stored, "", false },
+        { "a shorter stored hash", "$y$j9T$saltsaltsalt$ABCdef0123./xy", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false },
+        { "another setting came back", stored, "$y$j9T$saltsaltsalX$zzzzzzzzzzzzzzz", false },
+        { "a character outside the alphabet", "$y$j9T$saltsaltsalt$ABCdef0123./xy!", "$y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz",
+            false },
+        { "nothing after the setting", "$y$j9T$saltsaltsalt$", "$y$j9T$saltsaltsalt$", false },
+        { "no dollar to start", "y$j9T$saltsaltsalt$ABCdef0123./xyz", "y$j9T$saltsaltsalt$zzzzzzzzzzzzzzz", false },
+        { "a lone dollar", "$", "$", false },
     };
     for (const Case& c : cases) EXPECT_EQ(HashIsVerifiable(c.stored, c.trial), c.verifiable) << c.what;
 }

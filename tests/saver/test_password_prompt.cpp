@@ -47,15 +47,18 @@ struct Click {
 };
 using Step = std::variant<Key, Click>;
 
-Key Type(std::string text) { return {FormKey::Text, std::move(text)}; }
-const Key kEnter {FormKey::Enter, ""}, kEscape {FormKey::Escape, ""}, kBackspace {FormKey::Backspace, ""};
-const Key kTab {FormKey::Tab, ""}, kBackTab {FormKey::BackTab, ""}, kSpace {FormKey::Space, ""};
+Key Type(std::string text)
+{
+    return { FormKey::Text, std::move(text) };
+}
+const Key kEnter { FormKey::Enter, "" }, kEscape { FormKey::Escape, "" }, kBackspace { FormKey::Backspace, "" };
+const Key kTab { FormKey::Tab, "" }, kBackTab { FormKey::BackTab, "" }, kSpace { FormKey::Space, "" };
 
 // The middle of a control, in the form's pixels.
 Click ClickOn(const form::Control& control, form::MouseButton button = form::MouseButton::Left)
 {
     const int x = control.Left() + control.Width() / 2, y = control.Top() + control.Height() / 2;
-    return {x, y, x, y, button};
+    return { x, y, x, y, button };
 }
 
 void Feed(PasswordForm& form, const std::vector<Step>& steps)
@@ -75,35 +78,42 @@ void Feed(PasswordForm& form, const std::vector<Step>& steps)
 
 TEST(SaverPasswordPromptTest, InputRulesDecideWhatIsCheckedAndWhetherTheFormEnds)
 {
-    SaverPasswordPrompt layout;   // for the controls' places
+    SaverPasswordPrompt layout; // for the controls' places
     const Click okClick = ClickOn(layout.Button1), cancelClick = ClickOn(layout.Button2);
-    const Click dragOffOk {okClick.PressX, okClick.PressY, 5, 5};
+    const Click dragOffOk { okClick.PressX, okClick.PressY, 5, 5 };
     struct Case {
         const char* what;
         std::vector<Step> steps;
         bool done;
-        std::optional<std::string> checked;   // what reached the store, if anything
+        std::optional<std::string> checked; // what reached the store, if anything
     };
     const Case cases[] = {
-        {"Enter answers with the text typed", {Type("pass"), Type(" word"), kEnter}, true, "pass word"},
-        {"Backspace takes the last character back", {Type("passx"), kBackspace, kEnter}, true, "pass"},
-        {"Backspace takes a whole UTF-8 character", {Type("caf\xC3\xA9\xE2\x82\xAC"), kBackspace, kEnter}, true, "caf\xC3\xA9"},
-        {"Backspace in an empty field does nothing", {kBackspace, Type("a"), kEnter}, true, "a"},
-        {"control characters are not typed", {Type("a\tb\x01\x7F" "c"), kEnter}, true, "abc"},
-        {"Space in the field is a character", {Type("a"), kSpace, Type("b"), kEnter}, true, "a b"},
-        {"Escape gives up unchecked", {Type("pass"), kEscape}, true, std::nullopt},
-        {"a click on OK answers", {Type("pass"), okClick}, true, "pass"},
-        {"a click on Cancel gives up", {Type("pass"), cancelClick}, true, std::nullopt},
-        {"a press on OK released elsewhere is no click", {Type("pass"), dragOffOk}, false, std::nullopt},
-        {"a right click on OK does nothing", {Type("pass"), ClickOn(layout.Button1, form::MouseButton::Right)}, false, std::nullopt},
-        {"Tab to OK and Space presses it", {Type("pass"), kTab, kSpace}, true, "pass"},
-        {"Tab twice to Cancel and Space gives up", {Type("pass"), kTab, kTab, kSpace}, true, std::nullopt},
-        {"Enter presses OK even from Cancel", {Type("pass"), kBackTab, kEnter}, true, "pass"},
-        {"typing on a button goes nowhere", {Type("pa"), kTab, Type("ss"), kEnter}, true, "pa"},
-        {"Tab comes round to the field", {Type("pa"), kTab, kTab, kTab, Type("ss"), kEnter}, true, "pass"},
-        {"a click in the field gives it the keyboard back", {kTab, ClickOn(layout.Edit1), Type("pass"), kEnter}, true, "pass"},
-        {"nothing counts after the answer", {Type("pass"), kEnter, Type("more"), kEscape}, true, "pass"},
-        {"no answer yet", {Type("pass")}, false, std::nullopt},
+        { "Enter answers with the text typed", { Type("pass"), Type(" word"), kEnter }, true, "pass word" },
+        { "Backspace takes the last character back", { Type("passx"), kBackspace, kEnter }, true, "pass" },
+        { "Backspace takes a whole UTF-8 character", { Type("caf\xC3\xA9\xE2\x82\xAC"), kBackspace, kEnter }, true,
+            "caf\xC3\xA9" },
+        { "Backspace in an empty field does nothing", { kBackspace, Type("a"), kEnter }, true, "a" },
+        { "control characters are not typed",
+            { Type("a\tb\x01\x7F"
+                   "c"),
+                kEnter },
+            true, "abc" },
+        { "Space in the field is a character", { Type("a"), kSpace, Type("b"), kEnter }, true, "a b" },
+        { "Escape gives up unchecked", { Type("pass"), kEscape }, true, std::nullopt },
+        { "a click on OK answers", { Type("pass"), okClick }, true, "pass" },
+        { "a click on Cancel gives up", { Type("pass"), cancelClick }, true, std::nullopt },
+        { "a press on OK released elsewhere is no click", { Type("pass"), dragOffOk }, false, std::nullopt },
+        { "a right click on OK does nothing", { Type("pass"), ClickOn(layout.Button1, form::MouseButton::Right) }, false,
+            std::nullopt },
+        { "Tab to OK and Space presses it", { Type("pass"), kTab, kSpace }, true, "pass" },
+        { "Tab twice to Cancel and Space gives up", { Type("pass"), kTab, kTab, kSpace }, true, std::nullopt },
+        { "Enter presses OK even from Cancel", { Type("pass"), kBackTab, kEnter }, true, "pass" },
+        { "typing on a button goes nowhere", { Type("pa"), kTab, Type("ss"), kEnter }, true, "pa" },
+        { "Tab comes round to the field", { Type("pa"), kTab, kTab, kTab, Type("ss"), kEnter }, true, "pass" },
+        { "a click in the field gives it the keyboard back", { kTab, ClickOn(layout.Edit1), Type("pass"), kEnter }, true,
+            "pass" },
+        { "nothing counts after the answer", { Type("pass"), kEnter, Type("more"), kEscape }, true, "pass" },
+        { "no answer yet", { Type("pass") }, false, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +151,7 @@ TEST(SaverPasswordPromptTest, AFieldHoldsABoundedTextAndNeverSplitsACharacter)
 {
     SaverPasswordPrompt prompt;
     prompt.UserKey(FormKey::Text, std::string(SecretEdit::kMaxSecretBytes - 1, 'a'));
-    prompt.UserKey(FormKey::Text, "\xE2\x82\xAC");   // three bytes where one is left
+    prompt.UserKey(FormKey::Text, "\xE2\x82\xAC"); // three bytes where one is left
     EXPECT_EQ(prompt.Edit1.Length(), SecretEdit::kMaxSecretBytes - 1);
     prompt.UserKey(FormKey::Text, std::string(5000, 'b'));
     EXPECT_EQ(prompt.Edit1.Length(), SecretEdit::kMaxSecretBytes);
@@ -157,23 +167,23 @@ TEST(PasswordChangeFormTest, OkAppliesTheFieldsAndTellsTheOutcome)
     struct Case {
         const char* what;
         std::optional<std::string> stored;
-        std::vector<Step> steps;   // the fields are filled by Tab, from the first that takes input
+        std::vector<Step> steps; // the fields are filled by Tab, from the first that takes input
         const char* notice;
         bool warning;
         bool done;
         std::optional<std::string> storedAfter;
     };
     const Case cases[] = {
-        {"a first password", std::nullopt, {Type("new"), kTab, Type("new"), kEnter},
-         "The saver's password has been set.", false, true, "new"},
-        {"a first password, confirmation differs", std::nullopt, {Type("new"), kTab, Type("other"), kEnter},
-         "The new password and its confirmation do not match.", true, false, std::nullopt},
-        {"a change", "old", {Type("old"), kTab, Type("new"), kTab, Type("new"), kEnter},
-         "The saver's password has been set.", false, true, "new"},
-        {"a wrong old password", "old", {Type("bad"), kTab, Type("new"), kTab, Type("new"), kEnter},
-         "The old password is not correct.", true, false, "old"},
-        {"removing: the old password and an empty new one", "old", {Type("old"), kEnter},
-         "The saver no longer asks for a password.", false, true, std::nullopt},
+        { "a first password", std::nullopt, { Type("new"), kTab, Type("new"), kEnter }, "The saver's password has been set.",
+            false, true, "new" },
+        { "a first password, confirmation differs", std::nullopt, { Type("new"), kTab, Type("other"), kEnter },
+            "The new password and its confirmation do not match.", true, false, std::nullopt },
+        { "a change", "old", { Type("old"), kTab, Type("new"), kTab, Type("new"), kEnter }, "The saver's password has been set.",
+            false, true, "new" },
+        { "a wrong old password", "old", { Type("bad"), kTab, Type("new"), kTab, Type("new"), kEnter },
+            "The old password is not correct.", true, false, "old" },
+        { "removing: the old password and an empty new one", "old", { Type("old"), kEnter },
+            "The saver no longer asks for a password.", false, true, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,7 +198,7 @@ TEST(PasswordChangeFormTest, OkAppliesTheFieldsAndTellsTheOutcome)
         EXPECT_EQ(notices[0].Warning, c.warning);
         EXPECT_EQ(form.Done(), c.done);
         EXPECT_EQ(store.password, c.storedAfter);
-        for (const SecretEdit* field : {&form.Edit1, &form.Edit2, &form.Edit3}) EXPECT_EQ(field->Length(), 0u);
+        for (const SecretEdit* field : { &form.Edit1, &form.Edit2, &form.Edit3 }) EXPECT_EQ(field->Length(), 0u);
         if (!c.done) {
             EXPECT_EQ(form.Focused(), c.stored ? &form.Edit1 : &form.Edit2) << "the focus goes back to the first field";
         }
@@ -202,7 +212,7 @@ TEST(PasswordChangeFormTest, WithoutAStoredPasswordTheOldFieldTakesNothing)
     EXPECT_FALSE(form.Edit1.Enabled());
     EXPECT_EQ(form.Label1.Caption(), "Set a password that ends the screen saver.");
     EXPECT_EQ(form.Focused(), &form.Edit2);
-    Feed(form, {ClickOn(form.Edit1), Type("x"), kBackTab, kBackTab, kBackTab, Type("y")});
+    Feed(form, { ClickOn(form.Edit1), Type("x"), kBackTab, kBackTab, kBackTab, Type("y") });
     EXPECT_EQ(form.Edit1.Length(), 0u);
     EXPECT_EQ(form.Focused(), &form.Edit3) << "Shift+Tab goes round backwards, past the disabled field";
     EXPECT_EQ(form.Edit2.Length(), 1u);
@@ -221,13 +231,13 @@ TEST(PasswordChangeFormTest, AFailedWriteIsShownAndTheDialogStays)
     store.failWrites = true;
     std::vector<FormNotice> notices;
     PasswordChangeForm form(store, [&](const FormNotice& notice) { notices.push_back(notice); });
-    Feed(form, {Type("new"), kTab, Type("new"), kEnter});
+    Feed(form, { Type("new"), kTab, Type("new"), kEnter });
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].Text, "Unable to write the password file");
     EXPECT_TRUE(notices[0].Warning);
     EXPECT_FALSE(form.Done());
     EXPECT_FALSE(store.password);
-    Feed(form, {kEscape});
+    Feed(form, { kEscape });
     EXPECT_TRUE(form.Done());
 }
 
@@ -254,7 +264,7 @@ TEST(PasswordFormPaintingTest, ThePromptShowsItsTextsAndOneStarPerCharacterNever
     test::RasterCanvas canvas(prompt.ClientWidth, prompt.ClientHeight);
     prompt.Paint(canvas);
     const SystemColours system;
-    for (const char* text : {"Enter the password to end the screen saver.", "Password:", "OK", "Cancel", "******"}) {
+    for (const char* text : { "Enter the password to end the screen saver.", "Password:", "OK", "Cancel", "******" }) {
         const test::DrawnText* drawn = FindText(canvas, text);
         ASSERT_NE(drawn, nullptr) << text;
         EXPECT_EQ(drawn->Font, PasswordForm::kFont) << text;

@@ -20,7 +20,7 @@ public:
     int queries = 0, waits = 0, draws = 0, fills = 0;
     int drawWidth = 0, drawHeight = 0, fillWidth = 0, fillHeight = 0;
     int64_t now = 1000;
-    std::vector<int64_t> sleeps;   // how long each sleep lasted
+    std::vector<int64_t> sleeps; // how long each sleep lasted
     std::function<void()> onDraw;
     int stopAfterSleeps = -1;
     // The pixels the window takes, and the layout of each frame drawn
@@ -53,8 +53,14 @@ public:
     std::optional<PixelFormat> WordPixels() override { return wordPixels; }
 };
 
-HostWindowInfo Shown(int width, int height) { return {true, width, height}; }
-HostWindowInfo Hidden(int width, int height) { return {false, width, height}; }
+HostWindowInfo Shown(int width, int height)
+{
+    return { true, width, height };
+}
+HostWindowInfo Hidden(int width, int height)
+{
+    return { false, width, height };
+}
 
 class PreviewTest : public ::testing::Test {
 protected:
@@ -62,7 +68,7 @@ protected:
     {
         PrepareEngine(Engine(), 3);
         store.PresetList.assign(BuiltInPresets.begin(), BuiltInPresets.end());
-        store.PresetIndex = 14;   // Sugar
+        store.PresetIndex = 14; // Sugar
     }
     PresetStore store;
     FakeCanvas canvas;
@@ -70,7 +76,8 @@ protected:
 
 TEST(PreviewTileSize, OnePixelWiderThanTheWindowWithinTheEnginesRange)
 {
-    const std::pair<int, int> cases[] = {{152, 153}, {100, 101}, {0, 2}, {1, 2}, {-5, 2}, {319, 320}, {320, 320}, {5000, 320}};
+    const std::pair<int, int> cases[]
+        = { { 152, 153 }, { 100, 101 }, { 0, 2 }, { 1, 2 }, { -5, 2 }, { 319, 320 }, { 320, 320 }, { 5000, 320 } };
     for (auto [width, tile] : cases) EXPECT_EQ(PreviewTileSize(width), tile) << width;
 }
 
@@ -79,15 +86,15 @@ TEST(FrameClockTest, DeadlinesDoNotDriftAndMissedTicksAreNotCaughtUp)
     FrameClock clock(40);
     clock.Start(0);
     EXPECT_EQ(clock.Advance(0), 40);
-    EXPECT_EQ(clock.Advance(55), 80);   // a frame that took 15 ms too long keeps the phase
+    EXPECT_EQ(clock.Advance(55), 80); // a frame that took 15 ms too long keeps the phase
     EXPECT_EQ(clock.Advance(79), 120);
-    EXPECT_EQ(clock.Advance(300), 340);   // far behind: start afresh from now
+    EXPECT_EQ(clock.Advance(300), 340); // far behind: start afresh from now
     EXPECT_EQ(clock.Advance(340), 380);
 }
 
 TEST_F(PreviewTest, SizesTheTileFromTheWindowAndDrawsOneCopy)
 {
-    canvas.script = {Shown(152, 112), Shown(152, 112), Shown(152, 112), Shown(152, 112), Shown(152, 112), Hidden(152, 112)};
+    canvas.script = { Shown(152, 112), Shown(152, 112), Shown(152, 112), Shown(152, 112), Shown(152, 112), Hidden(152, 112) };
     RunPreview(canvas, store, Engine());
     EXPECT_EQ(Engine().Settings.ImageSize, 153);
     EXPECT_EQ(Engine().Settings.PresetName, "Sugar");
@@ -95,14 +102,14 @@ TEST_F(PreviewTest, SizesTheTileFromTheWindowAndDrawsOneCopy)
     EXPECT_EQ(canvas.fillWidth, 153);
     EXPECT_EQ(canvas.fillHeight, 113);
     EXPECT_EQ(canvas.draws, 2);
-    EXPECT_EQ(canvas.drawWidth, 153);   // one copy at the origin, clipped by the window
+    EXPECT_EQ(canvas.drawWidth, 153); // one copy at the origin, clipped by the window
     EXPECT_EQ(canvas.drawHeight, 153);
     for (int64_t pause : canvas.sleeps) EXPECT_EQ(pause, kPreviewPauseMs);
 }
 
 TEST_F(PreviewTest, TallWindowKeepsASquareTile)
 {
-    canvas.script = {Shown(100, 150), Shown(100, 150), Hidden(100, 150)};
+    canvas.script = { Shown(100, 150), Shown(100, 150), Hidden(100, 150) };
     RunPreview(canvas, store, Engine());
     EXPECT_EQ(Engine().Frame.Width(), 101);
     EXPECT_EQ(Engine().Frame.Height(), 101);
@@ -111,14 +118,14 @@ TEST_F(PreviewTest, TallWindowKeepsASquareTile)
 
 TEST_F(PreviewTest, WideOrEmptyWindowsStayWithinTheEnginesTileSizes)
 {
-    canvas.script = {Shown(640, 200), Shown(640, 200), Shown(640, 200), Hidden(640, 200)};
+    canvas.script = { Shown(640, 200), Shown(640, 200), Shown(640, 200), Hidden(640, 200) };
     RunPreview(canvas, store, Engine());
     EXPECT_EQ(Engine().Frame.Width(), 320);
-    EXPECT_EQ(canvas.drawWidth, 641);   // tiled across the whole window
+    EXPECT_EQ(canvas.drawWidth, 641); // tiled across the whole window
     EXPECT_EQ(canvas.drawHeight, 201);
 
     FakeCanvas empty;
-    empty.script = {Shown(0, 0), Shown(0, 0), Shown(0, 0), Hidden(0, 0)};
+    empty.script = { Shown(0, 0), Shown(0, 0), Shown(0, 0), Hidden(0, 0) };
     RunPreview(empty, store, Engine());
     EXPECT_EQ(Engine().Frame.Width(), 2);
     EXPECT_EQ(empty.draws, 1);
@@ -126,7 +133,8 @@ TEST_F(PreviewTest, WideOrEmptyWindowsStayWithinTheEnginesTileSizes)
 
 TEST_F(PreviewTest, WaitsForAHiddenWindowWithoutSpinning)
 {
-    canvas.script = {Hidden(80, 60), Hidden(80, 60), Hidden(80, 60), Shown(80, 60), Shown(80, 60), Shown(80, 60), Hidden(80, 60)};
+    canvas.script
+        = { Hidden(80, 60), Hidden(80, 60), Hidden(80, 60), Shown(80, 60), Shown(80, 60), Shown(80, 60), Hidden(80, 60) };
     RunPreview(canvas, store, Engine());
     EXPECT_EQ(canvas.waits, 3);
     EXPECT_EQ(canvas.fills, 1);
@@ -136,7 +144,7 @@ TEST_F(PreviewTest, WaitsForAHiddenWindowWithoutSpinning)
 TEST_F(PreviewTest, AWindowHiddenDuringTheRenderIsNotDrawnAndTheLoopEndsAfterOneSleep)
 {
     // Start, first pass drawn; second pass: hidden between its two tests.
-    canvas.script = {Shown(60, 60), Shown(60, 60), Shown(60, 60), Shown(60, 60), Hidden(60, 60)};
+    canvas.script = { Shown(60, 60), Shown(60, 60), Shown(60, 60), Shown(60, 60), Hidden(60, 60) };
     RunPreview(canvas, store, Engine());
     EXPECT_EQ(canvas.draws, 1);
     EXPECT_EQ(canvas.sleeps.size(), 2u);
@@ -144,12 +152,12 @@ TEST_F(PreviewTest, AWindowHiddenDuringTheRenderIsNotDrawnAndTheLoopEndsAfterOne
 
 TEST_F(PreviewTest, NoSuchWindowIsAnErrorAndAVanishingOneEndsTheLoop)
 {
-    canvas.script = {std::nullopt};
+    canvas.script = { std::nullopt };
     EXPECT_THROW(RunPreview(canvas, store, Engine()), MvError);
     EXPECT_EQ(canvas.fills, 0);
 
     FakeCanvas vanishing;
-    vanishing.script = {Shown(60, 60), Shown(60, 60), Shown(60, 60), std::nullopt};
+    vanishing.script = { Shown(60, 60), Shown(60, 60), Shown(60, 60), std::nullopt };
     RunPreview(vanishing, store, Engine());
     EXPECT_EQ(vanishing.draws, 1);
 }
@@ -158,13 +166,13 @@ TEST_F(PreviewTest, SelectPresetErrorsReachTheCaller)
 {
     store.PresetList.push_back("Bad|1x");
     store.PresetIndex = BuiltInPresetCount;
-    canvas.script = {Shown(60, 60)};
+    canvas.script = { Shown(60, 60) };
     EXPECT_THROW(RunPreview(canvas, store, Engine()), MvError);
 }
 
 TEST_F(PreviewTest, HostWindowRunFollowsTheWindowsSizeAtTheSaversRate)
 {
-    canvas.script = {Shown(300, 200), Shown(300, 200), Shown(500, 400), Hidden(500, 400), Shown(640, 480)};
+    canvas.script = { Shown(300, 200), Shown(300, 200), Shown(500, 400), Hidden(500, 400), Shown(640, 480) };
     canvas.stopAfterSleeps = 4;
     AnimateHostWindow(canvas, store, Engine());
     EXPECT_EQ(Engine().Settings.PresetName, "Sugar");
@@ -172,7 +180,7 @@ TEST_F(PreviewTest, HostWindowRunFollowsTheWindowsSizeAtTheSaversRate)
     EXPECT_EQ(canvas.draws, 4);
     EXPECT_EQ(canvas.drawWidth, 640);
     EXPECT_EQ(canvas.drawHeight, 480);
-    EXPECT_EQ(canvas.waits, 1);   // waited while hidden instead of drawing
+    EXPECT_EQ(canvas.waits, 1); // waited while hidden instead of drawing
     for (int64_t pause : canvas.sleeps) EXPECT_EQ(pause, kFrameIntervalMs);
 }
 
@@ -183,7 +191,7 @@ TEST_F(PreviewTest, HostWindowRunWaitsWhileNothingCanBeSeen)
     HostWindowInfo covered = Shown(300, 200), dark = Shown(300, 200);
     covered.FullyCovered = true;
     dark.DisplayDark = true;
-    canvas.script = {Shown(300, 200), Shown(300, 200), covered, covered, dark, dark, dark, Shown(300, 200)};
+    canvas.script = { Shown(300, 200), Shown(300, 200), covered, covered, dark, dark, dark, Shown(300, 200) };
     canvas.stopAfterSleeps = 3;
     AnimateHostWindow(canvas, store, Engine());
     EXPECT_EQ(canvas.waits, 5);
@@ -193,8 +201,8 @@ TEST_F(PreviewTest, HostWindowRunWaitsWhileNothingCanBeSeen)
 
 TEST_F(PreviewTest, HostWindowRunKeepsItsPaceWhenFramesTakeTime)
 {
-    canvas.script = {Shown(64, 64)};
-    canvas.onDraw = [&] { canvas.now += 15; };   // each frame costs 15 ms
+    canvas.script = { Shown(64, 64) };
+    canvas.onDraw = [&] { canvas.now += 15; }; // each frame costs 15 ms
     canvas.stopAfterSleeps = 5;
     AnimateHostWindow(canvas, store, Engine());
     for (int64_t pause : canvas.sleeps) EXPECT_EQ(pause, kFrameIntervalMs - 15);
@@ -202,12 +210,12 @@ TEST_F(PreviewTest, HostWindowRunKeepsItsPaceWhenFramesTakeTime)
 
 TEST_F(PreviewTest, HostWindowRunEndsWhenTheWindowIsDestroyed)
 {
-    canvas.script = {Shown(64, 64), Shown(64, 64), std::nullopt};
+    canvas.script = { Shown(64, 64), Shown(64, 64), std::nullopt };
     AnimateHostWindow(canvas, store, Engine());
     EXPECT_EQ(canvas.draws, 1);
 
     FakeCanvas missing;
-    missing.script = {std::nullopt};
+    missing.script = { std::nullopt };
     EXPECT_THROW(AnimateHostWindow(missing, store, Engine()), MvError);
 }
 
@@ -221,17 +229,17 @@ TEST_F(PreviewTest, FramesAreInTheWindowsPixelsWhileALoopDraws)
         Loop loop;
         std::optional<PixelFormat> wordPixels;
     };
-    const PixelFormat swapped {0x0000FF, 0x00FF00, 0xFF0000};
+    const PixelFormat swapped { 0x0000FF, 0x00FF00, 0xFF0000 };
     const Case cases[] = {
-        {"preview, word pixels", RunPreview, swapped},
-        {"preview, no word pixels", RunPreview, std::nullopt},
-        {"host window run, word pixels", AnimateHostWindow, swapped},
-        {"host window run, no word pixels", AnimateHostWindow, std::nullopt},
+        { "preview, word pixels", RunPreview, swapped },
+        { "preview, no word pixels", RunPreview, std::nullopt },
+        { "host window run, word pixels", AnimateHostWindow, swapped },
+        { "host window run, no word pixels", AnimateHostWindow, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeCanvas window;
-        window.script = {Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), std::nullopt};
+        window.script = { Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), Shown(64, 64), std::nullopt };
         window.wordPixels = c.wordPixels;
         c.loop(window, store, Engine());
         ASSERT_GE(window.draws, 1);
@@ -240,7 +248,7 @@ TEST_F(PreviewTest, FramesAreInTheWindowsPixelsWhileALoopDraws)
     }
     // An error ends the loop too.
     FakeCanvas failing;
-    failing.script = {Shown(64, 64)};
+    failing.script = { Shown(64, 64) };
     failing.wordPixels = swapped;
     store.PresetList.push_back("Bad|1x");
     store.PresetIndex = BuiltInPresetCount;

@@ -72,11 +72,11 @@ TEST(Startup, EachModeRunsItsSteps)
         Calls calls;
     };
     const Case cases[] = {
-        {{"/s"}, ModeSaver, {"marker", "application", "colours", "settings", "saver"}},
-        {{}, ModeConfigure, {"application", "colours", "claim", "settings", "configuration"}},
-        {{"/c"}, ModeConfigure, {"application", "colours", "claim", "settings", "configuration"}},
-        {{"/p", "1234"}, ModePreview, {"application", "colours", "settings", "preview"}},
-        {{"/a", "1234"}, ModeChangePassword, {"password"}},
+        { { "/s" }, ModeSaver, { "marker", "application", "colours", "settings", "saver" } },
+        { {}, ModeConfigure, { "application", "colours", "claim", "settings", "configuration" } },
+        { { "/c" }, ModeConfigure, { "application", "colours", "claim", "settings", "configuration" } },
+        { { "/p", "1234" }, ModePreview, { "application", "colours", "settings", "preview" } },
+        { { "/a", "1234" }, ModeChangePassword, { "password" } },
     };
     for (const Case& c : cases) {
         FakeStartupHost host;
@@ -94,22 +94,21 @@ TEST(Startup, InformationIsPrintedBeforeAnythingElse)
         InformationRequest request;
     };
     const Case cases[] = {
-        {{"--help"}, nullptr, InformationRequest::Usage},
-        {{"-h"}, nullptr, InformationRequest::Usage},
-        {{"--version"}, nullptr, InformationRequest::Version},
-        {{"-h"}, "0x400001", InformationRequest::Usage},   // even under XScreenSaver's variable
+        { { "--help" }, nullptr, InformationRequest::Usage }, { { "-h" }, nullptr, InformationRequest::Usage },
+        { { "--version" }, nullptr, InformationRequest::Version },
+        { { "-h" }, "0x400001", InformationRequest::Usage }, // even under XScreenSaver's variable
     };
     for (const Case& c : cases) {
         FakeStartupHost host;
         host.marker = StartupHost::MarkerResult::HeldElsewhere;
         EXPECT_EQ(RunMirvane(c.args, c.windowVariable, host), 0) << c.args[0];
-        EXPECT_EQ(host.calls, Calls({"print"})) << c.args[0];   // no marker, display, settings or window
+        EXPECT_EQ(host.calls, Calls({ "print" })) << c.args[0]; // no marker, display, settings or window
         EXPECT_EQ(host.printed, InformationText(c.request)) << c.args[0];
     }
     // A host with no terminal to print to keeps the old meaning: the saver.
     FakeStartupHost windowsLike;
     windowsLike.hasTerminal = false;
-    RunMirvane({"--help"}, nullptr, windowsLike);
+    RunMirvane({ "--help" }, nullptr, windowsLike);
     EXPECT_EQ(windowsLike.calls.back(), "saver");
     EXPECT_EQ(RunMode, ModeSaver);
 }
@@ -118,7 +117,7 @@ TEST(Startup, LoadsTheSettingsBeforeHandingOver)
 {
     FakeStartupHost host;
     host.settingsText = "[Mirvane]\npreset=7\npreset_num=1\npreset_0=Mine|0\n";
-    RunMirvane({"/s"}, nullptr, host);
+    RunMirvane({ "/s" }, nullptr, host);
     EXPECT_EQ(Presets().PresetIndex, 7);
     EXPECT_EQ(Presets().Count(), BuiltInPresetCount + 1);
 }
@@ -127,19 +126,19 @@ TEST(Startup, SecondSaverEndsSilently)
 {
     FakeStartupHost host;
     host.marker = StartupHost::MarkerResult::HeldElsewhere;
-    EXPECT_EQ(RunMirvane({"/s"}, nullptr, host), 0);
-    EXPECT_EQ(host.calls, Calls({"marker"}));
+    EXPECT_EQ(RunMirvane({ "/s" }, nullptr, host), 0);
+    EXPECT_EQ(host.calls, Calls({ "marker" }));
 
     // Without a marker the saver still runs.
     FakeStartupHost unmarked;
     unmarked.marker = StartupHost::MarkerResult::Unavailable;
-    RunMirvane({"/s"}, nullptr, unmarked);
+    RunMirvane({ "/s" }, nullptr, unmarked);
     EXPECT_EQ(unmarked.calls.back(), "saver");
 }
 
 TEST(Startup, PreviewAndConfigurationNeverLookAtTheMarker)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string> {"/c"}, {"/p", "5"}}) {
+    for (const std::vector<std::string>& args : { std::vector<std::string> { "/c" }, { "/p", "5" } }) {
         FakeStartupHost host;
         host.marker = StartupHost::MarkerResult::HeldElsewhere;
         RunMirvane(args, nullptr, host);
@@ -150,7 +149,8 @@ TEST(Startup, PreviewAndConfigurationNeverLookAtTheMarker)
 
 TEST(Startup, OnlyTheConfigurationWindowClaims)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string> {"/s"}, {"/p", "5"}, {"-root"}, {"/a", "0"}}) {
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "/s" }, { "/p", "5" }, { "-root" }, { "/a", "0" } }) {
         FakeStartupHost host;
         host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
         RunMirvane(args, nullptr, host);
@@ -161,13 +161,13 @@ TEST(Startup, OnlyTheConfigurationWindowClaims)
 TEST(Startup, SecondConfigurationWindowRaisesTheFirstAndEnds)
 {
     // Without an argument too, which opens the configuration window.
-    for (const std::vector<std::string>& args : {std::vector<std::string> {"/c"}, {}}) {
+    for (const std::vector<std::string>& args : { std::vector<std::string> { "/c" }, {} }) {
         FakeStartupHost host;
         host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
         host.firstWindowShown = true;
         EXPECT_EQ(RunMirvane(args, nullptr, host), 0);
         // The settings file is never opened: nothing read, nothing written.
-        EXPECT_EQ(host.calls, Calls({"application", "colours", "claim", "raise"}));
+        EXPECT_EQ(host.calls, Calls({ "application", "colours", "claim", "raise" }));
     }
 }
 
@@ -175,7 +175,7 @@ TEST(Startup, FirstConfigurationWindowNotFoundSaysSoAndEnds)
 {
     FakeStartupHost host;
     host.claim = ConfigurationClaimServices::Claim::HeldElsewhere;
-    EXPECT_EQ(RunMirvane({"/c"}, nullptr, host), 1);
+    EXPECT_EQ(RunMirvane({ "/c" }, nullptr, host), 1);
     EXPECT_EQ(host.calls.back(), "message");
     EXPECT_EQ(host.message, kConfigurationWindowNotFoundMessage);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "settings"), 0);
@@ -184,20 +184,21 @@ TEST(Startup, FirstConfigurationWindowNotFoundSaysSoAndEnds)
 
 TEST(Startup, TooFewColoursShowsTheMessageAndEnds)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string> {"/s"}, {"/c"}, {"/p", "1234"}}) {
-        for (int bits : {1, 4, 8}) {
+    for (const std::vector<std::string>& args : { std::vector<std::string> { "/s" }, { "/c" }, { "/p", "1234" } }) {
+        for (int bits : { 1, 4, 8 }) {
             FakeStartupHost host;
             host.bitsPerPixel = bits;
             EXPECT_EQ(RunMirvane(args, nullptr, host), 0);
             EXPECT_EQ(host.calls.back(), "message");
-            EXPECT_EQ(host.message, "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.");
+            EXPECT_EQ(
+                host.message, "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.");
             EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "settings"), 0);
         }
     }
-    for (int bits : {15, 16, 24, 32}) {
+    for (int bits : { 15, 16, 24, 32 }) {
         FakeStartupHost host;
         host.bitsPerPixel = bits;
-        RunMirvane({"/s"}, nullptr, host);
+        RunMirvane({ "/s" }, nullptr, host);
         EXPECT_EQ(host.calls.back(), "saver") << bits;
     }
 }
@@ -206,23 +207,23 @@ TEST(Startup, PasswordChangeNeedsNoDisplayTest)
 {
     FakeStartupHost host;
     host.bitsPerPixel = 8;
-    EXPECT_EQ(RunMirvane({"/a", "0x2a"}, nullptr, host), 0);
-    EXPECT_EQ(host.calls, Calls({"password"}));
+    EXPECT_EQ(RunMirvane({ "/a", "0x2a" }, nullptr, host), 0);
+    EXPECT_EQ(host.calls, Calls({ "password" }));
     EXPECT_EQ(host.window, 0x2au);
 }
 
 TEST(Startup, BadWindowIdEndsWithTheConversionError)
 {
     FakeStartupHost preview;
-    EXPECT_EQ(RunMirvane({"/p"}, nullptr, preview), 1);
+    EXPECT_EQ(RunMirvane({ "/p" }, nullptr, preview), 1);
     // Reported after the colour test and the settings, as the last step.
-    EXPECT_EQ(preview.calls, Calls({"application", "colours", "settings", "error"}));
+    EXPECT_EQ(preview.calls, Calls({ "application", "colours", "settings", "error" }));
     EXPECT_EQ(preview.error, "'' is not a valid integer value");
 
     FakeStartupHost password;
     // The host reads the id only once its password service is there.
-    EXPECT_EQ(RunMirvane({"/a", "12x"}, nullptr, password), 1);
-    EXPECT_EQ(password.calls, Calls({"password", "error"}));
+    EXPECT_EQ(RunMirvane({ "/a", "12x" }, nullptr, password), 1);
+    EXPECT_EQ(password.calls, Calls({ "password", "error" }));
     EXPECT_EQ(password.error, "'12X' is not a valid integer value");
 }
 
@@ -230,38 +231,38 @@ TEST(Startup, NoDisplayEndsWithAnError)
 {
     FakeStartupHost host;
     host.displayOpens = false;
-    EXPECT_EQ(RunMirvane({"/s"}, nullptr, host), 1);
-    EXPECT_EQ(host.calls, Calls({"marker", "application"}));
+    EXPECT_EQ(RunMirvane({ "/s" }, nullptr, host), 1);
+    EXPECT_EQ(host.calls, Calls({ "marker", "application" }));
 }
 
 TEST(Startup, XScreenSaverRunsInItsWindowWithoutTheMarker)
 {
     FakeStartupHost host;
     host.marker = StartupHost::MarkerResult::HeldElsewhere;
-    EXPECT_EQ(RunMirvane({"-root", "-preset", "Lava"}, "0x400001", host), 0);
-    EXPECT_EQ(host.calls, Calls({"application", "colours", "settings", "host-window"}));
+    EXPECT_EQ(RunMirvane({ "-root", "-preset", "Lava" }, "0x400001", host), 0);
+    EXPECT_EQ(host.calls, Calls({ "application", "colours", "settings", "host-window" }));
     EXPECT_EQ(host.hostRequest.WindowId, 0x400001u);
-    EXPECT_EQ(Presets().PresetIndex, 7);   // Lava
+    EXPECT_EQ(Presets().PresetIndex, 7); // Lava
 
     FakeStartupHost byIndex;
-    RunMirvane({"-window-id", "9", "-preset", "-1"}, nullptr, byIndex);
+    RunMirvane({ "-window-id", "9", "-preset", "-1" }, nullptr, byIndex);
     EXPECT_EQ(Presets().PresetIndex, -1);
 }
 
 TEST(Startup, XScreenSaverErrorsGoToStandardError)
 {
     FakeStartupHost unknown;
-    EXPECT_EQ(RunMirvane({"-root", "-preset", "No such"}, nullptr, unknown), 1);
+    EXPECT_EQ(RunMirvane({ "-root", "-preset", "No such" }, nullptr, unknown), 1);
     EXPECT_EQ(unknown.error, "There is no preset 'No such'");
     EXPECT_EQ(unknown.calls.back(), "error");
 
     FakeStartupHost lowColour;
     lowColour.bitsPerPixel = 8;
-    EXPECT_EQ(RunMirvane({"-root"}, nullptr, lowColour), 1);
-    EXPECT_EQ(lowColour.calls, Calls({"application", "colours", "error"}));
+    EXPECT_EQ(RunMirvane({ "-root" }, nullptr, lowColour), 1);
+    EXPECT_EQ(lowColour.calls, Calls({ "application", "colours", "error" }));
 
     FakeStartupHost badOption;
-    EXPECT_EQ(RunMirvane({"-root", "-bogus"}, nullptr, badOption), 1);
+    EXPECT_EQ(RunMirvane({ "-root", "-bogus" }, nullptr, badOption), 1);
     EXPECT_EQ(badOption.error, "Unknown option: -bogus");
 }
 

@@ -31,23 +31,30 @@ TEST(SurfaceRules, BufferEdgeIsTheDeviceSize)
         int32_t logical, scale, device;
     };
     const Case cases[] = {
-        {1280, 1, 1280}, {400, 2, 800}, {640, 3, 1920}, {1280, 0, 1280}, {1280, -2, 1280},
-        {0, 2, 0},       {-5, 1, 0},    {20000, 1, 16384}, {INT32_MAX, 4, 16384},
+        { 1280, 1, 1280 },
+        { 400, 2, 800 },
+        { 640, 3, 1920 },
+        { 1280, 0, 1280 },
+        { 1280, -2, 1280 },
+        { 0, 2, 0 },
+        { -5, 1, 0 },
+        { 20000, 1, 16384 },
+        { INT32_MAX, 4, 16384 },
     };
     for (const Case& c : cases) EXPECT_EQ(BufferEdge(c.logical, c.scale), c.device) << c.logical << " at " << c.scale;
 }
 
 TEST(SurfaceRules, AnOutputTakesAFrameWhenSizedLitAndDoneWithTheLast)
 {
-    EXPECT_TRUE(TakesFrame({true, true, false}));
-    EXPECT_FALSE(TakesFrame({false, true, false}));   // no size yet
-    EXPECT_FALSE(TakesFrame({true, false, false}));   // switched off
-    EXPECT_FALSE(TakesFrame({true, true, true}));     // the last frame not shown yet
+    EXPECT_TRUE(TakesFrame({ true, true, false }));
+    EXPECT_FALSE(TakesFrame({ false, true, false })); // no size yet
+    EXPECT_FALSE(TakesFrame({ true, false, false })); // switched off
+    EXPECT_FALSE(TakesFrame({ true, true, true })); // the last frame not shown yet
 
     EXPECT_FALSE(AnyOutputLit({}));
-    EXPECT_FALSE(AnyOutputLit({{true, false, false}, {true, false, false}}));   // every output off
-    EXPECT_FALSE(AnyOutputLit({{false, true, false}}));
-    EXPECT_TRUE(AnyOutputLit({{true, false, false}, {true, true, true}}));     // lit, waiting for its frame
+    EXPECT_FALSE(AnyOutputLit({ { true, false, false }, { true, false, false } })); // every output off
+    EXPECT_FALSE(AnyOutputLit({ { false, true, false } }));
+    EXPECT_TRUE(AnyOutputLit({ { true, false, false }, { true, true, true } })); // lit, waiting for its frame
 }
 
 // A frame of edge 3 in word pixels whose pixel (x, y) is 0x00YYXX00-ish, so
@@ -78,7 +85,7 @@ TEST(SurfaceRules, TileFillsTheBufferFromItsCornerAndIsCutAtTheEdges)
     struct Case {
         int32_t width, height, stride;
     };
-    for (const Case c : {Case {7, 5, 7 * 4}, Case {2, 2, 8}, Case {3, 3, 20}, Case {8, 1, 32}}) {
+    for (const Case c : { Case { 7, 5, 7 * 4 }, Case { 2, 2, 8 }, Case { 3, 3, 20 }, Case { 8, 1, 32 } }) {
         std::vector<uint8_t> pixels(size_t(c.stride) * c.height + 4, 0xAB);
         TileIntoPixels(frame, pixels.data(), c.width, c.height, c.stride);
         for (int32_t y = 0; y < c.height; ++y)
@@ -97,7 +104,7 @@ TEST(SurfaceRules, TileFillsTheBufferFromItsCornerAndIsCutAtTheEdges)
 
 TEST(SurfaceRules, TileFillingRefusesWhatItCannotFill)
 {
-    FrameImage bytes;   // three-byte pixels: not what a buffer takes
+    FrameImage bytes; // three-byte pixels: not what a buffer takes
     bytes.Resize(4);
     std::vector<uint8_t> pixels(64, 0x11);
     TileIntoPixels(bytes, pixels.data(), 4, 4, 16);
@@ -116,17 +123,17 @@ TEST(SurfaceRules, SystemKeysAreAltF10AndAnythingWithAlt)
         bool system;
     };
     const Case cases[] = {
-        {0xffe9, false, true},   // Alt_L
-        {0xffea, true, true},    // Alt_R (Alt is held while it is down)
-        {0xffe7, false, true},   // Meta_L
-        {0xffe8, false, true},   // Meta_R
-        {0xffc7, false, true},   // F10
-        {0x0078, true, true},    // Alt+x
-        {0x0078, false, false},  // x
-        {0xffc6, false, false},  // F9
-        {0xff1b, false, false},  // Escape
-        {0xffe3, false, false},  // Control_L
-        {0, false, false},       // a key without a keymap
+        { 0xffe9, false, true }, // Alt_L
+        { 0xffea, true, true }, // Alt_R (Alt is held while it is down)
+        { 0xffe7, false, true }, // Meta_L
+        { 0xffe8, false, true }, // Meta_R
+        { 0xffc7, false, true }, // F10
+        { 0x0078, true, true }, // Alt+x
+        { 0x0078, false, false }, // x
+        { 0xffc6, false, false }, // F9
+        { 0xff1b, false, false }, // Escape
+        { 0xffe3, false, false }, // Control_L
+        { 0, false, false }, // a key without a keymap
     };
     for (const Case& c : cases) EXPECT_EQ(IsSystemKeySym(c.keysym, c.altHeld), c.system) << std::hex << c.keysym;
 }
@@ -134,9 +141,9 @@ TEST(SurfaceRules, SystemKeysAreAltF10AndAnythingWithAlt)
 TEST(SurfaceRules, FirstPointerPositionIsTheStart)
 {
     PointerAnchor anchor;
-    CursorPoint start {-1, -1};
+    CursorPoint start { -1, -1 };
     EXPECT_FALSE(anchor.Anchored());
-    EXPECT_EQ(anchor.Moved({1500, 20}, start).Kind, InputKind::Other);
+    EXPECT_EQ(anchor.Moved({ 1500, 20 }, start).Kind, InputKind::Other);
     EXPECT_TRUE(anchor.Anchored());
     EXPECT_EQ(start.X, 1500);
     EXPECT_EQ(start.Y, 20);
@@ -146,11 +153,12 @@ TEST(SurfaceRules, FirstPointerPositionIsTheStart)
         CursorPoint at;
         bool closes;
     };
-    for (const Case c : {Case {{1505, 15}, false}, Case {{1506, 20}, true}, Case {{1500, 26}, true}, Case {{1497, 23}, false}}) {
+    for (const Case c : { Case { { 1505, 15 }, false }, Case { { 1506, 20 }, true }, Case { { 1500, 26 }, true },
+             Case { { 1497, 23 }, false } }) {
         const InputEvent event = anchor.Moved(c.at, start);
         EXPECT_EQ(event.Kind, InputKind::PointerMove);
         EXPECT_EQ(CloseRules::ShouldClose(event, start), c.closes) << c.at.X << "," << c.at.Y;
-        EXPECT_EQ(start.X, 1500);   // the start stays
+        EXPECT_EQ(start.X, 1500); // the start stays
     }
 }
 
@@ -165,22 +173,22 @@ TEST(SurfaceRules, PromptTakesTheKeysTheX11DialogsTake)
         const char* typed;
     };
     const Case cases[] = {
-        {"a letter", 0x61, "a", {}, FormKey::Text, "a"},
-        {"a shifted letter", 0x41, "A", {true, false, false}, FormKey::Text, "A"},
-        {"a letter beyond ASCII", 0xe9, "\xc3\xa9", {}, FormKey::Text, "\xc3\xa9"},
-        {"Return", 0xff0d, "\r", {}, FormKey::Enter, ""},
-        {"keypad Enter", 0xff8d, "\r", {}, FormKey::Enter, ""},
-        {"Escape", 0xff1b, "\x1b", {}, FormKey::Escape, ""},
-        {"BackSpace", 0xff08, "\b", {}, FormKey::Backspace, ""},
-        {"Tab", 0xff09, "\t", {}, FormKey::Tab, ""},
-        {"Shift+Tab", 0xff09, "\t", {true, false, false}, FormKey::BackTab, ""},
-        {"ISO_Left_Tab", 0xfe20, "", {true, false, false}, FormKey::BackTab, ""},
-        {"Space", 0x20, " ", {}, FormKey::Space, ""},
-        {"Ctrl+a", 0x61, "\x01", {false, true, false}, std::nullopt, ""},
-        {"Alt+a", 0x61, "a", {false, false, true}, std::nullopt, ""},
-        {"Shift alone", 0xffe1, "", {true, false, false}, std::nullopt, ""},
-        {"Delete", 0xffff, "\x7f", {}, std::nullopt, ""},
-        {"F1", 0xffbe, "", {}, std::nullopt, ""},
+        { "a letter", 0x61, "a", {}, FormKey::Text, "a" },
+        { "a shifted letter", 0x41, "A", { true, false, false }, FormKey::Text, "A" },
+        { "a letter beyond ASCII", 0xe9, "\xc3\xa9", {}, FormKey::Text, "\xc3\xa9" },
+        { "Return", 0xff0d, "\r", {}, FormKey::Enter, "" },
+        { "keypad Enter", 0xff8d, "\r", {}, FormKey::Enter, "" },
+        { "Escape", 0xff1b, "\x1b", {}, FormKey::Escape, "" },
+        { "BackSpace", 0xff08, "\b", {}, FormKey::Backspace, "" },
+        { "Tab", 0xff09, "\t", {}, FormKey::Tab, "" },
+        { "Shift+Tab", 0xff09, "\t", { true, false, false }, FormKey::BackTab, "" },
+        { "ISO_Left_Tab", 0xfe20, "", { true, false, false }, FormKey::BackTab, "" },
+        { "Space", 0x20, " ", {}, FormKey::Space, "" },
+        { "Ctrl+a", 0x61, "\x01", { false, true, false }, std::nullopt, "" },
+        { "Alt+a", 0x61, "a", { false, false, true }, std::nullopt, "" },
+        { "Shift alone", 0xffe1, "", { true, false, false }, std::nullopt, "" },
+        { "Delete", 0xffff, "\x7f", {}, std::nullopt, "" },
+        { "F1", 0xffbe, "", {}, std::nullopt, "" },
     };
     for (const Case& c : cases) {
         const auto key = PromptKeyOf(c.keysym, c.text, c.held);

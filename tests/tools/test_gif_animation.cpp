@@ -32,7 +32,7 @@ struct DecodedGif {
         const SavedImage& image = file->SavedImages[k];
         const ColorMapObject* table = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : file->SColorMap;
         const GifColorType c = table->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
-        return {c.Blue, c.Green, c.Red};
+        return { c.Blue, c.Green, c.Red };
     }
 
     GifFileType* file = nullptr;
@@ -40,9 +40,9 @@ struct DecodedGif {
 
 class GifAnimationTest : public ::testing::Test {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("mv_gif_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gif"))
+    std::string path = (std::filesystem::temp_directory_path()
+        / ("mv_gif_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_"
+            + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gif"))
                            .string();
     void TearDown() override { std::remove(path.c_str()); }
 };
@@ -65,17 +65,18 @@ void ExpectFramesEqual(const DecodedGif& gif, int k, const FrameImage& frame)
     for (int y = 0; y < frame.Height(); ++y)
         for (int x = 0; x < frame.Width(); ++x) {
             const uint8_t* p = frame.Row(y) + 3 * x;
-            ASSERT_EQ(gif.Pixel(k, x, y), (std::array<uint8_t, 3> {p[0], p[1], p[2]})) << "frame " << k << " at " << x << "," << y;
+            ASSERT_EQ(gif.Pixel(k, x, y), (std::array<uint8_t, 3> { p[0], p[1], p[2] }))
+                << "frame " << k << " at " << x << "," << y;
         }
 }
 
 TEST_F(GifAnimationTest, StoresEveryFrameExactlyWithItsTimingAndLoopsForever)
 {
     auto frame = std::make_unique<FrameImage>();
-    frame->Resize(17);   // an odd edge: no row padding is written
+    frame->Resize(17); // an odd edge: no row padding is written
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(path, 17));
-    const int colourCounts[] = {1, 2, 3, 255, 256};
+    const int colourCounts[] = { 1, 2, 3, 255, 256 };
     for (int colours : colourCounts) {
         PaintDistinctColours(*frame, colours);
         ASSERT_EQ(gif.AddFrame(*frame), GifAnimation::Result::Ok) << colours << " colours";
@@ -102,8 +103,8 @@ TEST_F(GifAnimationTest, StoresEveryFrameExactlyWithItsTimingAndLoopsForever)
     for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
         const ExtensionBlock& name = first.ExtensionBlocks[i];
         const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-            std::string(reinterpret_cast<char*>(name.Bytes), 11) == "NETSCAPE2.0" && data.ByteCount == 3)
+        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11
+            && std::string(reinterpret_cast<char*>(name.Bytes), 11) == "NETSCAPE2.0" && data.ByteCount == 3)
             loops = data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0;
     }
     EXPECT_TRUE(loops);

@@ -23,8 +23,9 @@ extern "C" __declspec(dllexport) BOOL WINAPI VerifyScreenSavePwd(HWND owner)
 extern "C" __declspec(dllexport) DWORD WINAPI PwdChangePasswordA(LPCSTR provider, HWND parent, DWORD reserved1, DWORD reserved2)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%s|%llu|%lu|%lu", provider, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(parent)),
-                  static_cast<unsigned long>(reserved1), static_cast<unsigned long>(reserved2));
+    std::snprintf(text, sizeof text, "%s|%llu|%lu|%lu", provider,
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(parent)), static_cast<unsigned long>(reserved1),
+        static_cast<unsigned long>(reserved2));
     SetEnvironmentVariableA("MV_FAKE_CHANGE_CALL", text);
     return 0;
 }

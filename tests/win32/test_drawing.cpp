@@ -17,10 +17,11 @@ namespace {
 // A 32-bit top-down bitmap in memory whose pixels the test reads directly.
 class MemoryTarget {
 public:
-    MemoryTarget(int width, int height) : m_width(width)
+    MemoryTarget(int width, int height)
+        : m_width(width)
     {
         BITMAPINFO info {};
-        info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = { sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
         m_dc = CreateCompatibleDC(nullptr);
         void* bits = nullptr;
         m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -55,7 +56,7 @@ private:
 FrameImage PatternFrame()
 {
     FrameImage frame;
-    frame.Resize(5);   // rows of 15 bytes padded to 16
+    frame.Resize(5); // rows of 15 bytes padded to 16
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) {
             uint8_t* pixel = frame.Row(y) + 3 * x;
@@ -66,13 +67,16 @@ FrameImage PatternFrame()
     return frame;
 }
 
-uint32_t Expected(int x, int y) { return (10u * x) << 16 | (10u * y) << 8 | 200u; }
+uint32_t Expected(int x, int y)
+{
+    return (10u * x) << 16 | (10u * y) << 8 | 200u;
+}
 
 TEST(FrameBlitter, CopiesRowsTopDownWithBlueGreenRedOrderAtTheGivenCorner)
 {
     MemoryTarget target(12, 12);
     FrameBlitter blitter;
-    blitter.DrawAreas(target.Dc(), PatternFrame(), {{{2, 1, 5, 5}, 2, 1}});   // one copy with its corner at (2, 1)
+    blitter.DrawAreas(target.Dc(), PatternFrame(), { { { 2, 1, 5, 5 }, 2, 1 } }); // one copy with its corner at (2, 1)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) ASSERT_EQ(target.At(2 + x, 1 + y), Expected(x, y)) << x << "," << y;
     EXPECT_EQ(target.At(1, 1), 0xFEFEFEu);
@@ -84,7 +88,7 @@ TEST(FrameBlitter, TilesSideBySideFromTheOriginUpToTheGivenSize)
 {
     MemoryTarget target(16, 16);
     FrameBlitter blitter;
-    blitter.DrawTiled(target.Dc(), PatternFrame(), 12, 7);   // 3 columns, 2 rows
+    blitter.DrawTiled(target.Dc(), PatternFrame(), 12, 7); // 3 columns, 2 rows
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 15; ++x) ASSERT_EQ(target.At(x, y), Expected(x % 5, y % 5)) << x << "," << y;
     EXPECT_EQ(target.At(15, 0), 0xFEFEFEu);
@@ -98,7 +102,7 @@ TEST(FrameBlitter, FillsEachAreaFromItsOwnOriginAndNothingOutsideThem)
 {
     MemoryTarget target(20, 12);
     FrameBlitter blitter;
-    const std::vector<TileArea> areas {{{0, 0, 7, 12}, 0, 0}, {{7, 2, 9, 8}, 7, 2}, {{7, 0, 9, 2}, 0, 0}};
+    const std::vector<TileArea> areas { { { 0, 0, 7, 12 }, 0, 0 }, { { 7, 2, 9, 8 }, 7, 2 }, { { 7, 0, 9, 2 }, 0, 0 } };
     blitter.DrawAreas(target.Dc(), PatternFrame(), areas);
     for (const TileArea& area : areas)
         for (int y = area.Clip.Top; y < area.Clip.Bottom(); ++y)
@@ -118,11 +122,13 @@ TEST(GdiCanvas, DrawsAndMeasuresUtf8TextAsItsCharacters)
         const wchar_t* wide;
     };
     const Case cases[] = {
-        {"Cow", L"Cow"},
-        {"Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85", L"Caf\u00E9 \u0141\u00F3d\u017A \u2605"},   // "Café Łódź ★"
-        {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", L"\u03A9\u03BC\u03AD\u03B3\u03B1"},   // Greek, outside Western code pages
+        { "Cow", L"Cow" },
+        { "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+          "d\xC5\xBA \xE2\x98\x85",
+            L"Caf\u00E9 \u0141\u00F3d\u017A \u2605" }, // "Café Łódź ★"
+        { "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", L"\u03A9\u03BC\u03AD\u03B3\u03B1" }, // Greek, outside Western code pages
     };
-    const FontSpec font;   // the configuration window's Arial
+    const FontSpec font; // the configuration window's Arial
     for (const Case& c : cases) {
         MemoryTarget drawn(160, 24), reference(160, 24);
         {
@@ -155,8 +161,8 @@ TEST(GdiCanvas, DrawsAndMeasuresUtf8TextAsItsCharacters)
 
 HWND MakeWindow(int width, int height, bool visible)
 {
-    return CreateWindowExA(0, "STATIC", "host", WS_POPUP | (visible ? WS_VISIBLE : 0), 10, 10, width, height, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "STATIC", "host", WS_POPUP | (visible ? WS_VISIBLE : 0), 10, 10, width, height, nullptr, nullptr,
+        GetModuleHandleA(nullptr), nullptr);
 }
 
 TEST(PreviewCanvas, SeesTheHostsSizeVisibilityAndEnd)
@@ -181,7 +187,7 @@ TEST(PreviewCanvas, AHandleThatNamesNoWindowEndsThePreviewWithAnError)
     EXPECT_FALSE(canvas.QueryWindow().has_value());
     PresetStore store;
     store.PresetList.assign(BuiltInPresets.begin(), BuiltInPresets.end());
-    auto engine = std::make_unique<EngineState>();   // too big for the stack
+    auto engine = std::make_unique<EngineState>(); // too big for the stack
     PrepareEngine(*engine, 1);
     EXPECT_THROW(RunPreview(canvas, store, *engine), MvError);
 }

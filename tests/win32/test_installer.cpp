@@ -30,7 +30,8 @@ std::string Environment(const char* name)
 std::wstring Wide(const std::string& text)
 {
     std::wstring wide(text.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
+    const int length
+        = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
     wide.resize(length > 0 ? length : 0);
     return wide;
 }
@@ -42,7 +43,10 @@ std::string Narrow(const wchar_t* text)
     return narrow;
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
 
 struct ShortcutFields {
     bool Loaded = false;
@@ -55,7 +59,8 @@ ShortcutFields ReadShortcut(const std::string& path)
 {
     ShortcutFields fields;
     IShellLinkW* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link))))
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link))))
         return fields;
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
@@ -125,7 +130,8 @@ TEST_F(InstalledShortcutTest, RunsTheInstalledSaverWithSlashCAndOpensTheConfigur
     GetWindowThreadProcessId(window, &processId);
     ChildProcess config(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, processId));
     ASSERT_TRUE(config.Started());
-    EXPECT_TRUE(SamePath(ImagePath(config.Handle()), ScreenSaverPath())) << "the window belongs to " << ImagePath(config.Handle());
+    EXPECT_TRUE(SamePath(ImagePath(config.Handle()), ScreenSaverPath()))
+        << "the window belongs to " << ImagePath(config.Handle());
     RECT client {};
     GetClientRect(window, &client);
     EXPECT_EQ(client.right - client.left, 526);

@@ -59,12 +59,12 @@ TEST_F(ScreenSaverResources, CarriesAnIconOfEverySizeWindowsAsksFor)
         const int width = static_cast<unsigned char>(group[6 + 14 * i]);
         widths.push_back(width == 0 ? 256 : width);
     }
-    EXPECT_EQ(widths, (std::vector<int> {16, 20, 24, 32, 40, 48, 64, 96, 256}));
+    EXPECT_EQ(widths, (std::vector<int> { 16, 20, 24, 32, 40, 48, 64, 96, 256 }));
 }
 
 TEST_F(ScreenSaverResources, ManifestDeclaresDpiAwareness)
 {
-    const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));   // RT_MANIFEST 1
+    const std::string manifest = Resource(MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1)); // RT_MANIFEST 1
     // Per-monitor v2 where Windows knows it, per-monitor on Windows 8.1,
     // system-wide awareness before that.
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;

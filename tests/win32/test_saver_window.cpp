@@ -57,7 +57,7 @@ protected:
     bool Visible() const { return IsWindowVisible(m_window.Handle()) != FALSE; }
 
     Win32DesktopServices m_services;
-    SaverWindow m_window {/*endsProgram=*/false, m_services};
+    SaverWindow m_window { /*endsProgram=*/false, m_services };
     CursorPoint m_start;
 };
 
@@ -79,8 +79,8 @@ TEST_F(SaverWindowTest, CoversTheScreenAndDrawsTheTile)
 TEST_F(SaverWindowTest, MovesWithinFivePixelsAndSystemKeysLeaveItRunning)
 {
     ShowTestRun();
-    const Input harmless[] = {{WM_MOUSEMOVE, 5, 5}, {WM_MOUSEMOVE, -5, 0}, {WM_SYSKEYDOWN}, {WM_RBUTTONDOWN},
-                              {WM_MBUTTONDOWN}, {WM_KEYUP}};
+    const Input harmless[] = { { WM_MOUSEMOVE, 5, 5 }, { WM_MOUSEMOVE, -5, 0 }, { WM_SYSKEYDOWN }, { WM_RBUTTONDOWN },
+        { WM_MBUTTONDOWN }, { WM_KEYUP } };
     for (const Input& input : harmless) {
         Send(input);
         ASSERT_TRUE(Visible()) << input;
@@ -89,7 +89,7 @@ TEST_F(SaverWindowTest, MovesWithinFivePixelsAndSystemKeysLeaveItRunning)
 
 TEST_F(SaverWindowTest, AMoveOfSixPixelsOnEitherAxisAKeyOrALeftClickEndsATestRun)
 {
-    const Input ending[] = {{WM_MOUSEMOVE, 6, 0}, {WM_MOUSEMOVE, 0, -6}, {WM_KEYDOWN}, {WM_LBUTTONUP}};
+    const Input ending[] = { { WM_MOUSEMOVE, 6, 0 }, { WM_MOUSEMOVE, 0, -6 }, { WM_KEYDOWN }, { WM_LBUTTONUP } };
     for (const Input& input : ending) {
         ShowTestRun();
         ASSERT_TRUE(Visible());
@@ -97,7 +97,7 @@ TEST_F(SaverWindowTest, AMoveOfSixPixelsOnEitherAxisAKeyOrALeftClickEndsATestRun
         EXPECT_FALSE(Visible()) << input;
         EXPECT_FALSE(TestRun) << input;
         EXPECT_FALSE(m_window.Screen().Shown()) << input;
-        EXPECT_GE(m_window.Screen().CursorCount(), 0) << input;   // the cursor is back
+        EXPECT_GE(m_window.Screen().CursorCount(), 0) << input; // the cursor is back
     }
 }
 
@@ -108,9 +108,9 @@ TEST_F(SaverWindowTest, MovesAreMeasuredOnTheScreenWhereverTheWindowLies)
 {
     ShowTestRun();
     SetWindowPos(m_window.Handle(), nullptr, -300, -200, 2000, 1500, SWP_NOZORDER | SWP_NOACTIVATE);
-    Send({WM_MOUSEMOVE, 5, -5});
+    Send({ WM_MOUSEMOVE, 5, -5 });
     ASSERT_TRUE(Visible());
-    Send({WM_MOUSEMOVE, 0, 6});
+    Send({ WM_MOUSEMOVE, 0, 6 });
     EXPECT_FALSE(Visible());
 }
 
@@ -119,7 +119,7 @@ TEST_F(SaverWindowTest, MovesAreMeasuredOnTheScreenWhereverTheWindowLies)
 TEST_F(SaverWindowTest, DisplayOffStopsTheFramesAndTheNextTickAfterItComesBackDraws)
 {
     ShowTestRun();
-    const GUID consoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    const GUID consoleDisplayState = { 0x6fe69556, 0x704a, 0x47a0, { 0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47 } };
     auto tellDisplayState = [&](DWORD state) {
         POWERBROADCAST_SETTING setting {};
         setting.PowerSetting = consoleDisplayState;
@@ -135,9 +135,9 @@ TEST_F(SaverWindowTest, DisplayOffStopsTheFramesAndTheNextTickAfterItComesBackDr
     EXPECT_EQ(tellDisplayState(0), TRUE);
     EXPECT_FALSE(m_window.Screen().View().Seen());
     const BlobArray still = Engine().Blobs;
-    for (int i = 0; i < 30; ++i) tick();   // past a display power reading too
+    for (int i = 0; i < 30; ++i) tick(); // past a display power reading too
     EXPECT_EQ(Engine().Blobs, still);
-    tellDisplayState(2);   // dimmed: still seen
+    tellDisplayState(2); // dimmed: still seen
     tick();
     EXPECT_NE(Engine().Blobs, still);
     tellDisplayState(0);

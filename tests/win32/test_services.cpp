@@ -50,10 +50,7 @@ protected:
     }
     void TearDown() override { DeleteFileA(m_path.c_str()); }
 
-    void WriteText(const std::string& text)
-    {
-        std::ofstream(m_path, std::ios::binary) << text;
-    }
+    void WriteText(const std::string& text) { std::ofstream(m_path, std::ios::binary) << text; }
     std::string ReadText() const
     {
         std::ifstream in(m_path, std::ios::binary);
@@ -79,7 +76,7 @@ TEST_F(ProfileFileTest, TellsAMissingKeyFromAnEmptyValueAndMatchesNamesRegardles
 TEST_F(ProfileFileTest, ListsTheSectionsKeysInFileOrderEvenWhenTheListOutgrowsTheFirstBuffer)
 {
     std::string text = "[Mirvane]\r\n";
-    for (int i = 0; i < 900; ++i) text += "preset_" + std::to_string(i) + "=x\r\n";   // about 10 KB of names
+    for (int i = 0; i < 900; ++i) text += "preset_" + std::to_string(i) + "=x\r\n"; // about 10 KB of names
     text += "[Other]\r\nstray=1\r\n";
     WriteText(text);
     const std::vector<std::string> names = PrivateProfileFile(m_path).KeyNames("MIRVANE");
@@ -154,13 +151,14 @@ TEST_F(ProfileFileTest, AtomicWriteReplacesTheWholeFileOrLeavesItAsItWas)
 TEST(ProfileFile, KeyListsSplitAtEachZero)
 {
     const char list[] = "preset\0preset_num\0preset_0\0";
-    EXPECT_EQ(SplitZeroSeparated(list, sizeof list - 1), (std::vector<std::string> {"preset", "preset_num", "preset_0"}));
+    EXPECT_EQ(SplitZeroSeparated(list, sizeof list - 1), (std::vector<std::string> { "preset", "preset_num", "preset_0" }));
     EXPECT_TRUE(SplitZeroSeparated("", 0).empty());
     EXPECT_EQ(ProfileDisplayName("C:\\WINDOWS\\control.ini"), "control.ini");
 }
 
 // "Café Łódź ★" in the program's UTF-8 and in the system's UTF-16.
-constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
+constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA \xE2\x98\x85";
 constexpr const wchar_t* kWideName = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605";
 
 // Every text crosses to the system through this pair.
@@ -171,11 +169,9 @@ TEST(WideText, ConvertsBetweenUtf8AndUtf16BothWays)
         std::wstring utf16;
     };
     const Case cases[] = {
-        {"", L""},
-        {"Cow", L"Cow"},
-        {kUtf8Name, kWideName},
-        {"\xF0\x9F\x90\x84 moo", L"\U0001F404 moo"},   // beyond the first plane: a surrogate pair
-        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},   // key lists hold zeros
+        { "", L"" }, { "Cow", L"Cow" }, { kUtf8Name, kWideName },
+        { "\xF0\x9F\x90\x84 moo", L"\U0001F404 moo" }, // beyond the first plane: a surrogate pair
+        { std::string("a\0b", 3), std::wstring(L"a\0b", 3) }, // key lists hold zeros
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf16(c.utf8), c.utf16) << c.utf8;
@@ -213,7 +209,8 @@ TEST(SettingsWithoutUserFolder, TheWindowsDirectorysFileKeepsEveryNameWhole)
     std::ifstream existing(path, std::ios::binary);
     ASSERT_FALSE(existing.is_open()) << path << " exists: the test would write over it";
 
-    const std::string name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
+    const std::string name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+                             "d\xC5\xBA \xE2\x98\x85";
     {
         const auto file = OpenSettingsFileIn({});
         file->WriteValue(kSettingsSection, "preset_0", name + "|1");
@@ -237,8 +234,8 @@ TEST(SystemDirectory, JoinsWithExactlyOneBackslash)
         const char* directory;
         const char* expected;
     };
-    for (const Case& c : {Case {"C:\\WINDOWS\\system32", "C:\\WINDOWS\\system32\\MPR.DLL"},
-                          Case {"C:\\", "C:\\MPR.DLL"}, Case {"", "MPR.DLL"}})
+    for (const Case& c : { Case { "C:\\WINDOWS\\system32", "C:\\WINDOWS\\system32\\MPR.DLL" }, Case { "C:\\", "C:\\MPR.DLL" },
+             Case { "", "MPR.DLL" } })
         EXPECT_EQ(JoinSystemPath(c.directory, "MPR.DLL"), c.expected) << c.directory;
     const std::string real = SystemDirectoryFile("MPR.DLL");
     EXPECT_GT(real.size(), std::string("\\MPR.DLL").size());
@@ -311,7 +308,7 @@ private:
 // display is set to, not merely some figure above 8.
 TEST(Display, ReportsTheDepthTheDisplayIsSetTo)
 {
-    for (DWORD bits : {16u, 8u, 32u}) {
+    for (DWORD bits : { 16u, 8u, 32u }) {
         DisplayDepthForTest depth(bits);
         ASSERT_TRUE(depth.Set()) << "the display cannot be set to " << bits << " bits per pixel";
         EXPECT_EQ(DesktopBitsPerPixel(), static_cast<int>(bits));
@@ -325,11 +322,12 @@ TEST(PasswordSetting, ReadsOnlyADwordAndTreatsEverythingElseAsUnreadable)
     const std::string key = "Software\\MirvaneTests\\Desktop" + std::to_string(GetCurrentProcessId());
     EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::KeyMissing);
     HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::Unreadable);
     RegSetValueExA(created, kUsePasswordValue, 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
     EXPECT_EQ(ReadPasswordSetting(key.c_str()), PasswordSetting::Unreadable);
-    for (DWORD value : {0u, 1u, 7u}) {
+    for (DWORD value : { 0u, 1u, 7u }) {
         RegSetValueExA(created, kUsePasswordValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         EXPECT_EQ(ReadPasswordSetting(key.c_str()), value ? PasswordSetting::On : PasswordSetting::Off) << value;
     }
@@ -409,12 +407,17 @@ TEST(Input, QueuedMessagesMapOntoTheSaversInput)
         InputKind kind;
     };
     const Case cases[] = {
-        {WM_MOUSEMOVE, MAKELPARAM(640, 480), InputKind::PointerMove}, {WM_KEYDOWN, 0, InputKind::KeyDown},
-        {WM_SYSKEYDOWN, 0, InputKind::SystemKey},                    {WM_LBUTTONDOWN, 0, InputKind::LeftClick},
-        {WM_RBUTTONDOWN, 0, InputKind::OtherButton},                 {WM_MBUTTONDOWN, 0, InputKind::OtherButton},
-        {WM_ACTIVATEAPP, 0, InputKind::Activation},                  {WM_NCACTIVATE, 0, InputKind::Activation},
-        {WM_ACTIVATE, 0, InputKind::Activation},                     {WM_KEYUP, 0, InputKind::Other},
-        {WM_TIMER, 0, InputKind::Other},
+        { WM_MOUSEMOVE, MAKELPARAM(640, 480), InputKind::PointerMove },
+        { WM_KEYDOWN, 0, InputKind::KeyDown },
+        { WM_SYSKEYDOWN, 0, InputKind::SystemKey },
+        { WM_LBUTTONDOWN, 0, InputKind::LeftClick },
+        { WM_RBUTTONDOWN, 0, InputKind::OtherButton },
+        { WM_MBUTTONDOWN, 0, InputKind::OtherButton },
+        { WM_ACTIVATEAPP, 0, InputKind::Activation },
+        { WM_NCACTIVATE, 0, InputKind::Activation },
+        { WM_ACTIVATE, 0, InputKind::Activation },
+        { WM_KEYUP, 0, InputKind::Other },
+        { WM_TIMER, 0, InputKind::Other },
     };
     for (const Case& c : cases) EXPECT_EQ(ClassifyMessage(c.message, 0, c.lParam).Kind, c.kind) << std::hex << c.message;
     const InputEvent move = ClassifyMessage(WM_MOUSEMOVE, 0, MAKELPARAM(640, 480));
@@ -432,7 +435,7 @@ TEST(DesktopServicesClipboard, CopiesAndPastesTextAndIgnoresAClipboardWithoutTex
     services.CopyToClipboard(text);
     std::vector<std::string> received;
     services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
-    EXPECT_EQ(received, std::vector<std::string> {text});
+    EXPECT_EQ(received, std::vector<std::string> { text });
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -446,7 +449,8 @@ TEST(DesktopServicesClipboard, CopiesAndPastesTextAndIgnoresAClipboardWithoutTex
 TEST(DesktopServicesClipboard, NamesBeyondTheAnsiCodePageTravelWhole)
 {
     Win32DesktopServices services;
-    const std::string text = std::string(kUtf8Name) + "|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+    const std::string text = std::string(kUtf8Name)
+        + "|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
     services.CopyToClipboard(text);
     std::wstring offered;
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -460,9 +464,9 @@ TEST(DesktopServicesClipboard, NamesBeyondTheAnsiCodePageTravelWhole)
     EXPECT_EQ(offered, Utf16(text));
     std::vector<std::string> received;
     services.RequestClipboardText([&](const std::string& pasted) { received.push_back(pasted); });
-    EXPECT_EQ(received, std::vector<std::string> {text});
+    EXPECT_EQ(received, std::vector<std::string> { text });
 
-    const std::wstring other = L"\u03A9\u03BC\u03AD\u03B3\u03B1|1";   // put there by another program
+    const std::wstring other = L"\u03A9\u03BC\u03AD\u03B3\u03B1|1"; // put there by another program
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (other.size() + 1) * sizeof(wchar_t));
     ASSERT_NE(memory, nullptr);
     std::memcpy(GlobalLock(memory), other.c_str(), (other.size() + 1) * sizeof(wchar_t));

@@ -17,19 +17,23 @@ namespace {
 
 // "Café Łódź ★": Polish letters that a Western code page lacks, and a star
 // that no ANSI code page holds.
-constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85";
+constexpr const char* kUtf8Name = "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA \xE2\x98\x85";
 constexpr const wchar_t* kWideName = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605";
 // The same with a character beyond the basic plane, typed: its two UTF-16
 // halves arrive as two WM_CHARs and must reach the field as one character.
-constexpr const char* kUtf8Typed = "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x98\x85\xF0\x9F\x98\x80";
+constexpr const char* kUtf8Typed = "Caf\xC3\xA9 \xC5\x81\xC3\xB3"
+                                   "d\xC5\xBA \xE2\x98\x85\xF0\x9F\x98\x80";
 constexpr const wchar_t* kWideTyped = L"Caf\u00E9 \u0141\u00F3d\u017A \u2605\U0001F600";
 // "Ωμέγα", pasted: Greek, outside every Western code page.
 constexpr const char* kUtf8Pasted = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
 constexpr const wchar_t* kWidePasted = L"\u03A9\u03BC\u03AD\u03B3\u03B1";
-constexpr const char* kDigits =
-    "|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+constexpr const char* kDigits = "|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
 
-std::wstring Widened(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
+std::wstring Widened(const char* ascii)
+{
+    return std::wstring(ascii, ascii + std::strlen(ascii));
+}
 
 // Entry i of a list of another process, in UTF-16.
 std::wstring ListText(HWND list, int i)
@@ -42,7 +46,10 @@ std::wstring ListText(HWND list, int i)
     return text;
 }
 
-LRESULT ListCount(HWND list) { return SendMessageW(list, LB_GETCOUNT, 0, 0); }
+LRESULT ListCount(HWND list)
+{
+    return SendMessageW(list, LB_GETCOUNT, 0, 0);
+}
 
 // A control's text, asked of the control itself: GetWindowText gives only
 // the text another process's window was made with.
@@ -91,7 +98,7 @@ void ClickEntry(HWND window, HWND list, int i)
     SetForegroundWindow(window);
     RECT item {};
     SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    PostClick(list, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    PostClick(list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
     PumpMessagesFor(300);
 }
 
@@ -146,8 +153,7 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     ASSERT_NE(field, nullptr);
     SendMessageW(field, EM_SETSEL, 0, -1);
     for (const wchar_t* unit = kWideTyped; *unit; ++unit) PostMessageW(field, WM_CHAR, *unit, 1);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideTyped; }, 5000))
-        << "the field does not hold the typed name";
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideTyped; }, 5000)) << "the field does not hold the typed name";
     ASSERT_TRUE(PressButton(dialog, "OK"));
     ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 21; }, 5000)) << "\"Save as...\" added no preset";
     EXPECT_EQ(ListText(list, 20), kWideTyped);
@@ -170,7 +176,7 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
 TEST(UnicodeNames, AnArgumentComesBackWholeInItsErrorMessage)
 {
     ASSERT_FALSE(ScreenSaverPath().empty()) << "MV_SCR must name the mirvane.scr to test";
-    const std::wstring argument = L"\u0141\u00D3D\u0179\u2605";   // "ŁÓDŹ★": capitals, as the switches are read
+    const std::wstring argument = L"\u0141\u00D3D\u0179\u2605"; // "ŁÓDŹ★": capitals, as the switches are read
     const std::string path = ScreenSaverPath();
     std::wstring line = L"\"" + Widened(path.c_str()) + L"\" /p " + argument;
     STARTUPINFOW startup {};
@@ -183,7 +189,7 @@ TEST(UnicodeNames, AnArgumentComesBackWholeInItsErrorMessage)
     HWND box = FindWindowOf(preview.Id(), "#32770", nullptr, kStartMs);
     ASSERT_NE(box, nullptr) << "no message";
     wchar_t text[256] = {};
-    GetDlgItemTextW(box, 0xFFFF, text, 256);   // a message box's static text
+    GetDlgItemTextW(box, 0xFFFF, text, 256); // a message box's static text
     EXPECT_EQ(std::wstring(text), L"'" + argument + L"' is not a valid integer value");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(EndsWith(preview, 1));

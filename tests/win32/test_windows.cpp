@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace mv::wintest {
 namespace {
@@ -29,7 +29,7 @@ int TaskbarButtons(DWORD processId)
     struct Count {
         DWORD ProcessId;
         int Buttons;
-    } count {processId, 0};
+    } count { processId, 0 };
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* c = reinterpret_cast<Count*>(data);
@@ -75,8 +75,8 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     const ScreenImage screen = CaptureScreen();
     SaveScreenshot(screen, "saver");
     // Blobs in shades: many colours everywhere, not the black background.
-    EXPECT_GT(screen.DistinctColours({0, 0, screen.Width / 2, screen.Height / 2}), 8);
-    EXPECT_GT(screen.DistinctColours({screen.Width / 2, screen.Height / 2, screen.Width, screen.Height}), 8);
+    EXPECT_GT(screen.DistinctColours({ 0, 0, screen.Width / 2, screen.Height / 2 }), 8);
+    EXPECT_GT(screen.DistinctColours({ screen.Width / 2, screen.Height / 2, screen.Width, screen.Height }), 8);
 
     ChildProcess second("/s");
     EXPECT_TRUE(EndsWith(second, 0)) << "a second saver";
@@ -139,11 +139,11 @@ TEST_F(ScreenSaverTest, LowColourDisplayShowsTheColourMessageAndStartsNothing)
     ReleaseDC(nullptr, screen);
     if (bits > 8) GTEST_SKIP() << "needs a display of 8 bits per pixel or fewer";
 
-    for (const char* arguments : {"/s", "/c", "/p 1234"}) {
+    for (const char* arguments : { "/s", "/c", "/p 1234" }) {
         ProgramWindow message(arguments, kMessageBox, nullptr);
         ASSERT_TRUE(message.Opened());
         EXPECT_EQ(MessageBoxText(message.Handle()),
-                  "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.")
+            "Your screen is set at 256 colours (or less).\r\nThis saver only works at hi- or true-color.")
             << arguments;
         EXPECT_EQ(message.WaitForWindow("MirvaneSaverWindow", nullptr, 0), nullptr) << arguments;
         EXPECT_EQ(message.WaitForWindow(nullptr, "Mirvane v1.3", 0), nullptr) << arguments;
@@ -166,8 +166,8 @@ HWND MakePreviewHost(bool visible)
     windowClass.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
     windowClass.lpszClassName = "MirvanePreviewHost";
     RegisterClassA(&windowClass);
-    return CreateWindowExA(WS_EX_TOOLWINDOW, "MirvanePreviewHost", "preview host", WS_POPUP | (visible ? WS_VISIBLE : 0),
-                           100, 100, 152, 112, nullptr, nullptr, windowClass.hInstance, nullptr);
+    return CreateWindowExA(WS_EX_TOOLWINDOW, "MirvanePreviewHost", "preview host", WS_POPUP | (visible ? WS_VISIBLE : 0), 100,
+        100, 152, 112, nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 
 TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
@@ -184,12 +184,12 @@ TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
     PumpMessagesFor(3000);
     const ScreenImage screen = CaptureScreen();
     SaveScreenshot(screen, "preview");
-    const RECT inside {100, 100, 252, 212};
+    const RECT inside { 100, 100, 252, 212 };
     EXPECT_GT(screen.DistinctColours(inside), 8) << "nothing was drawn into the host window";
     // The tile is one pixel wider than the host: it covers all of it.
     for (int y = inside.top; y < inside.bottom; ++y)
         for (int x = inside.left; x < inside.right; ++x) ASSERT_NE(screen.At(x, y), kHostColour) << x << "," << y;
-    EXPECT_EQ(screen.DistinctColours({260, 100, 300, 212}, 2), 1) << "drawn outside the host window";
+    EXPECT_EQ(screen.DistinctColours({ 260, 100, 300, 212 }, 2), 1) << "drawn outside the host window";
 
     ShowWindow(host, SW_HIDE);
     EXPECT_TRUE(EndsWith(preview, 0)) << "the preview, once its host was hidden";
@@ -205,14 +205,20 @@ std::string StoredValue(const char* key)
     return value;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 constexpr const char* kConfigurationCaption = "Mirvane v1.3";
 
 // The configuration window: mirvane.scr /c.
 class ConfigurationWindow : public ProgramWindow {
 public:
-    ConfigurationWindow() : ProgramWindow("/c", nullptr, kConfigurationCaption) {}
+    ConfigurationWindow()
+        : ProgramWindow("/c", nullptr, kConfigurationCaption)
+    {
+    }
     HWND PresetList() const { return Control("ListBox", nullptr); }
 };
 
@@ -237,7 +243,7 @@ void CheckTestRun(ConfigurationWindow& config)
     EXPECT_EQ(TaskbarButtons(config.Id()), 1) << "the test run added a taskbar button";
     PumpMessagesFor(1000);
     const ScreenImage screen = CaptureScreen();
-    EXPECT_GT(screen.DistinctColours({0, 0, screen.Width, screen.Height}), 8);
+    EXPECT_GT(screen.DistinctColours({ 0, 0, screen.Width, screen.Height }), 8);
     PressKeyIn(saver, 'M');
     EXPECT_TRUE(WaitUntil([saver] { return !IsWindowVisible(saver); }, kEndMs)) << "a key did not end the test run";
     EXPECT_TRUE(config.Running());
@@ -300,7 +306,7 @@ TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
     ASSERT_TRUE(config.Opened());
     HWND window = config.Handle();
     ExpectDesignClientArea(window);
-    const RECT preview {201, 5, 201 + 192, 5 + 192};   // the client area's preview of the 192 tile
+    const RECT preview { 201, 5, 201 + 192, 5 + 192 }; // the client area's preview of the 192 tile
     PumpMessagesFor(1000);
     EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate";
     ShowWindow(window, SW_MINIMIZE);
@@ -315,9 +321,9 @@ TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
 // A Flat preset draws only its palette's first levels+1 colours (here tile
 // 80, four levels), so every pixel of a right preview is one of them; a
 // frame read in another layout mixes their channels into others.
-constexpr const char* kFlatProbe =
-    "Probe|04012040080010200040040220100100100100020040200040220100100100100030040040200030100100100100";
-constexpr uint32_t kFlatProbeColours[] = {0x0A141E, 0xC82828, 0x28C828, 0x2828C8, 0xDCDC1E};
+constexpr const char* kFlatProbe
+    = "Probe|04012040080010200040040220100100100100020040200040220100100100100030040040200030100100100100";
+constexpr uint32_t kFlatProbeColours[] = { 0x0A141E, 0xC82828, 0x28C828, 0x2828C8, 0xDCDC1E };
 
 // The colours of the rectangle (screen pixels) that are none of the probe's.
 int StrayColours(const ScreenImage& screen, RECT rect)
@@ -343,7 +349,7 @@ TEST_F(ScreenSaverTest, AfterATestRunThePreviewAnimatesAgainWithTheWindowsSettin
     ASSERT_TRUE(config.Opened());
     HWND window = config.Handle();
     ExpectDesignClientArea(window);
-    RECT preview {201, 5, 201 + 80, 5 + 80};   // the client area's preview of the 80 tile
+    RECT preview { 201, 5, 201 + 80, 5 + 80 }; // the client area's preview of the 80 tile
     PumpMessagesFor(1000);
     EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate before the test run";
 
@@ -357,8 +363,8 @@ TEST_F(ScreenSaverTest, AfterATestRunThePreviewAnimatesAgainWithTheWindowsSettin
     // The preview goes on once the pointer is back over the window. Until
     // the window is painted again the screen still holds the saver's last
     // frame; the form's plain background right of the preview tells.
-    PostMouse(window, WM_MOUSEMOVE, {100, 100});
-    RECT beside {201 + 80 + 10, 5, 201 + 80 + 50, 5 + 80};
+    PostMouse(window, WM_MOUSEMOVE, { 100, 100 });
+    RECT beside { 201 + 80 + 10, 5, 201 + 80 + 50, 5 + 80 };
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&beside), 2);
     EXPECT_TRUE(WaitUntil([&beside] { return CaptureScreen().DistinctColours(beside, 2) == 1; }, kEndMs, 200))
         << "the configuration window was not painted again";
@@ -382,18 +388,17 @@ std::wstring ListEntry(HWND list, int i)
 
 // What an older version left in the Windows directory, beside another
 // program's section.
-constexpr const char* kOldPreset0 =
-    "Old One|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
-constexpr const char* kLava =
-    "Lava|18016040144000192255255255255255255255000040080120160200240255255000000000000000032096160224";
-constexpr const char* kOldPreset1 =
-    "Older|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
+constexpr const char* kOldPreset0
+    = "Old One|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255";
+constexpr const char* kLava = "Lava|18016040144000192255255255255255255255000040080120160200240255255000000000000000032096160224";
+constexpr const char* kOldPreset1
+    = "Older|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
 
 TEST_F(ScreenSaverTest, AnOlderSectionInTheWindowsDirectoryIsListedAndOkMovesItToTheUsersFile)
 {
     DeleteFileA(UserSettingsFile().c_str());
-    const std::string older = std::string("[Desktop]\r\nWallpaper=none\r\n[Mirvane]\r\npreset=19\r\npreset_num=2\r\n") +
-                              "preset_0=" + kOldPreset0 + "\r\npreset_1=" + kOldPreset1 + "\r\n";
+    const std::string older = std::string("[Desktop]\r\nWallpaper=none\r\n[Mirvane]\r\npreset=19\r\npreset_num=2\r\n")
+        + "preset_0=" + kOldPreset0 + "\r\npreset_1=" + kOldPreset1 + "\r\n";
     std::ofstream(SystemSettingsFile(), std::ios::binary) << older;
 
     ConfigurationWindow config;
@@ -449,7 +454,7 @@ bool SetClipboardText(HWND owner, const std::string& text)
 TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
 {
     DeleteFileA(UserSettingsFile().c_str());
-    StoreUserSetting("preset", "7");   // "Lava"
+    StoreUserSetting("preset", "7"); // "Lava"
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
     ExpectDesignClientArea(config.Handle());
@@ -460,7 +465,7 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
     // A click on the chosen entry gives the list the keyboard.
     RECT item {};
     SendMessageA(list, LB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&item));
-    PostClick(list, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    PostClick(list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
     PumpMessagesFor(300);
 
     ASSERT_TRUE(SetClipboardText(nullptr, "left over"));
@@ -485,8 +490,7 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
 
 // "Cow", the first built-in preset: a Flat scene of one colour level, whose
 // background (palette entry 0) fills most of the preview.
-constexpr const char* kCow =
-    "Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
+constexpr const char* kCow = "Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000";
 
 // The "Save as..." dialog the Save button opens, or nullptr.
 HWND OpenSaveAs(ConfigurationWindow& config)
@@ -560,23 +564,23 @@ public:
         GetTempPathA(MAX_PATH, folder);
         m_record = std::string(folder) + "mv-link-opened.txt";
         DeleteFileA(m_record.c_str());
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, "https\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(
+                HKEY_CLASSES_ROOT, "https\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr)
+            != ERROR_SUCCESS)
             return;
         char old[1024] = {};
         DWORD size = sizeof old;
-        if (RegQueryValueExA(m_key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS)
-            m_old = old;
+        if (RegQueryValueExA(m_key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS) m_old = old;
         const std::string recorder = "C:\\windows\\system32\\cmd.exe /c echo %1>\"" + m_record + "\"";
-        RegSetValueExA(m_key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
-                       static_cast<DWORD>(recorder.size() + 1));
+        RegSetValueExA(
+            m_key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()), static_cast<DWORD>(recorder.size() + 1));
     }
     ~LinkOpenerForTest()
     {
         if (m_key) {
             if (m_old)
                 RegSetValueExA(m_key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old->c_str()),
-                               static_cast<DWORD>(m_old->size() + 1));
+                    static_cast<DWORD>(m_old->size() + 1));
             RegCloseKey(m_key);
         }
         DeleteFileA(m_record.c_str());
@@ -599,7 +603,7 @@ private:
 enum class LinkLook { Raised, Pressed, Other };
 LinkLook LookOf(HWND link)
 {
-    const uint32_t corner = PixelAt(link, {0, 0});
+    const uint32_t corner = PixelAt(link, { 0, 0 });
     const auto rgb = [](int index) {
         const COLORREF colour = GetSysColor(index);
         return static_cast<uint32_t>((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
@@ -618,20 +622,20 @@ TEST_F(ScreenSaverTest, TheLinkLooksPressedUnderAnyButtonButOnlyALeftClickOpensI
     ASSERT_TRUE(opener.Installed());
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
-    HWND link = ChildAt(config.Handle(), {263, 368});   // the link's place: 200, 360, 126 x 16
+    HWND link = ChildAt(config.Handle(), { 263, 368 }); // the link's place: 200, 360, 126 x 16
     ASSERT_NE(link, nullptr) << "no link window";
-    const POINT middle {63, 8};
+    const POINT middle { 63, 8 };
     const struct {
         const char* button;
         UINT press;
         bool opens;
-    } clicks[] = {{"right", WM_RBUTTONDOWN, false}, {"middle", WM_MBUTTONDOWN, false}, {"left", WM_LBUTTONDOWN, true}};
+    } clicks[] = { { "right", WM_RBUTTONDOWN, false }, { "middle", WM_MBUTTONDOWN, false }, { "left", WM_LBUTTONDOWN, true } };
     SetForegroundWindow(config.Handle());
     PumpMessagesFor(300);
     LONG step = 0;
     for (const auto& click : clicks) {
         // A move of its own each time: the look changes on real moves only.
-        MovePointerTo(link, {middle.x + step++ % 2, middle.y});
+        MovePointerTo(link, { middle.x + step++ % 2, middle.y });
         EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Raised; }, 5000))
             << "the pointer over the link did not raise it";
         SendMouseButton(click.press);
@@ -659,21 +663,22 @@ constexpr int kRedField = 706, kGreenField = 707, kBlueField = 708;
 TEST_F(ScreenSaverTest, AColourConfirmedInTheColourDialogShowsAndIsSavedWithAPreset)
 {
     DeleteFileA(UserSettingsFile().c_str());
-    StoreUserSetting("preset", "0");   // Cow
+    StoreUserSetting("preset", "0"); // Cow
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
-    const POINT swatchMiddle {52, 220};   // the background's swatch
+    const POINT swatchMiddle { 52, 220 }; // the background's swatch
     HWND swatch = ChildAt(config.Handle(), swatchMiddle);
     ASSERT_NE(swatch, nullptr) << "no swatch window";
     POINT inside = swatchMiddle;
     MapWindowPoints(config.Handle(), swatch, &inside, 1);
-    constexpr uint32_t kPicked = 0x12C84B;   // 18, 200, 75: in no built-in palette
+    constexpr uint32_t kPicked = 0x12C84B; // 18, 200, 75: in no built-in palette
     ASSERT_NE(PixelAt(swatch, inside), kPicked);
 
     PostClick(swatch, inside);
     HWND dialog = config.WaitForWindow(kMessageBox, nullptr);
     ASSERT_NE(dialog, nullptr) << "a left click on the swatch opened no colour dialog";
-    for (const auto& [field, value] : {std::pair {kRedField, "18"}, std::pair {kGreenField, "200"}, std::pair {kBlueField, "75"}}) {
+    for (const auto& [field, value] :
+        { std::pair { kRedField, "18" }, std::pair { kGreenField, "200" }, std::pair { kBlueField, "75" } }) {
         HWND edit = GetDlgItem(dialog, field);
         ASSERT_NE(edit, nullptr) << "no field " << field;
         SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value));
@@ -687,7 +692,7 @@ TEST_F(ScreenSaverTest, AColourConfirmedInTheColourDialogShowsAndIsSavedWithAPre
     EXPECT_TRUE(WaitUntil([&] { return PixelAt(swatch, inside) == kPicked; }, 5000))
         << "the swatch shows " << std::hex << PixelAt(swatch, inside);
     // The preview: Cow's background, now the picked colour, around its blobs.
-    RECT preview {201, 5, 201 + 200, 5 + 200};
+    RECT preview { 201, 5, 201 + 200, 5 + 200 };
     MapWindowPoints(config.Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&preview), 2);
     int picked = 0;
     WaitUntil(
@@ -742,7 +747,7 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
 {
     const std::optional<std::string> before = FileText(UserSettingsFile());
     ASSERT_TRUE(before.has_value());
-    const std::string blocker = UserSettingsFile() + ".tmp";   // the temporary file cannot be made
+    const std::string blocker = UserSettingsFile() + ".tmp"; // the temporary file cannot be made
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
 
     ConfigurationWindow config;
@@ -766,8 +771,8 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
 class WindowInFront {
 public:
     WindowInFront()
-        : m_window(CreateWindowExA(0, "STATIC", "in front", WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 900, 700, nullptr,
-                                   nullptr, GetModuleHandleA(nullptr), nullptr))
+        : m_window(CreateWindowExA(0, "STATIC", "in front", WS_POPUP | WS_VISIBLE | WS_BORDER, 0, 0, 900, 700, nullptr, nullptr,
+            GetModuleHandleA(nullptr), nullptr))
     {
     }
     ~WindowInFront() { DestroyWindow(m_window); }
@@ -807,7 +812,7 @@ TEST_F(ScreenSaverTest, ASecondConfigurationWindowBringsTheFirstForwardAndEnds)
     WindowInFront other;
     const std::string underOther = "/c:" + std::to_string(reinterpret_cast<uintptr_t>(other.Handle()));
 
-    for (const std::string& arguments : {std::string("/c"), underOther}) {
+    for (const std::string& arguments : { std::string("/c"), underOther }) {
         ASSERT_TRUE(other.TakeFront());
         ChildProcess second(arguments);
         EXPECT_TRUE(EndsWith(second, 0)) << arguments;
@@ -929,11 +934,11 @@ struct StuckWindow {
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"MirvaneConfigWindow";
         RegisterClassW(&windowClass);
-        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Stuck", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
-                                      nullptr, nullptr, windowClass.hInstance, nullptr);
+        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Stuck", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+            nullptr, windowClass.hInstance, nullptr);
         ShowWindow(window, SW_SHOWMINIMIZED);
         SetEvent(self->Shown);
-        WaitForSingleObject(self->Release, INFINITE);   // no message is handled meanwhile
+        WaitForSingleObject(self->Release, INFINITE); // no message is handled meanwhile
         DestroyWindow(window);
         UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
         return 0;
@@ -966,14 +971,14 @@ TEST_F(ScreenSaverTest, AStuckMinimisedFirstWindowDoesNotHoldUpTheSecondStart)
 // (LogPixels): the configuration window's layout doubles.
 TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
 {
-    SetProcessDPIAware();   // this program sees device pixels, as the saver does
+    SetProcessDPIAware(); // this program sees device pixels, as the saver does
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     if (dpi <= 96) GTEST_SKIP() << "needs a display scaled above 96 dpi";
     const auto px = [dpi](int design) { return MulDiv(design, dpi, 96); };
 
-    StoreUserSetting("preset", "17");   // Bubblicious: a 192 tile that changes everywhere
+    StoreUserSetting("preset", "17"); // Bubblicious: a 192 tile that changes everywhere
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
     HWND window = config.Handle();
@@ -991,7 +996,7 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     EXPECT_EQ(button.right, px(520));
     EXPECT_EQ(button.bottom, px(354));
 
-    POINT corner {0, 0};
+    POINT corner { 0, 0 };
     ClientToScreen(window, &corner);
     const LONG left = corner.x + px(201), top = corner.y + px(5);
     // The preview's square is the 192 tile's place scaled, px(192) device
@@ -1011,7 +1016,7 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     for (int attempt = 0; attempt < 40 && (colours <= 8 || beside != 0 || below != 0); ++attempt) {
         PumpMessagesFor(attempt == 0 ? 1500 : 100);
         shot = CaptureScreen();
-        colours = shot.DistinctColours({left, top, left + 192, top + 192});
+        colours = shot.DistinctColours({ left, top, left + 192, top + 192 });
         beside = copiesDiffer(shot, 192, 0);
         below = copiesDiffer(shot, 0, 192);
     }
@@ -1020,7 +1025,7 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
     EXPECT_EQ(beside, 0) << "the copy right of the tile differs from it";
     EXPECT_EQ(below, 0) << "the copy below the tile differs from it";
     // Right of the square: the window's face, not the tile.
-    EXPECT_EQ(shot.DistinctColours({left + px(192) + px(2), top, left + px(192) + px(2) + 20, top + 64}), 1);
+    EXPECT_EQ(shot.DistinctColours({ left + px(192) + px(2), top, left + px(192) + px(2) + 20, top + 64 }), 1);
 
     EXPECT_TRUE(config.PressAndEnd("Cancel"));
 }

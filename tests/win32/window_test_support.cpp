@@ -58,9 +58,15 @@ BOOL CALLBACK CheckChild(HWND window, LPARAM data)
 
 } // namespace
 
-std::string ScreenSaverPath() { return Environment("MV_SCR"); }
+std::string ScreenSaverPath()
+{
+    return Environment("MV_SCR");
+}
 
-ChildProcess::ChildProcess(const std::string& arguments) : ChildProcess(ScreenSaverPath(), arguments) {}
+ChildProcess::ChildProcess(const std::string& arguments)
+    : ChildProcess(ScreenSaverPath(), arguments)
+{
+}
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& arguments)
 {
@@ -68,8 +74,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& argume
     line.append(program).append("\" ").append(arguments);
     STARTUPINFOA startup {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info))
-        m_info = {};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_info)) m_info = {};
 }
 
 ChildProcess::ChildProcess(HANDLE process)
@@ -107,7 +112,7 @@ HWND FindWindowOf(DWORD processId, const char* className, const char* caption, D
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
-        WindowSearch search {processId, className, caption, nullptr};
+        WindowSearch search { processId, className, caption, nullptr };
         EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&search));
         if (search.Found || GetTickCount64() >= end) return search.Found;
         PumpMessagesFor(50);
@@ -116,7 +121,7 @@ HWND FindWindowOf(DWORD processId, const char* className, const char* caption, D
 
 HWND FindChild(HWND parent, const char* className, const char* text)
 {
-    WindowSearch search {0, className, text, nullptr};
+    WindowSearch search { 0, className, text, nullptr };
     EnumChildWindows(parent, CheckChild, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
@@ -197,7 +202,7 @@ void MovePointerTo(HWND window, POINT at)
     ClientToScreen(window, &at);
     INPUT move {};
     move.type = INPUT_MOUSE;
-    move.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;   // the pixel's middle, not its edge
+    move.mi.dx = MulDiv(at.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1; // the pixel's middle, not its edge
     move.mi.dy = MulDiv(at.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
     move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &move, sizeof move);
@@ -208,13 +213,26 @@ void SendMouseButton(UINT message)
     INPUT button {};
     button.type = INPUT_MOUSE;
     switch (message) {
-    case WM_LBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_LEFTDOWN; break;
-    case WM_LBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_LEFTUP; break;
-    case WM_RBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN; break;
-    case WM_RBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_RIGHTUP; break;
-    case WM_MBUTTONDOWN: button.mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN; break;
-    case WM_MBUTTONUP: button.mi.dwFlags = MOUSEEVENTF_MIDDLEUP; break;
-    default: return;
+    case WM_LBUTTONDOWN:
+        button.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        break;
+    case WM_LBUTTONUP:
+        button.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        break;
+    case WM_RBUTTONDOWN:
+        button.mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+        break;
+    case WM_RBUTTONUP:
+        button.mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+        break;
+    case WM_MBUTTONDOWN:
+        button.mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+        break;
+    case WM_MBUTTONUP:
+        button.mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+        break;
+    default:
+        return;
     }
     SendInput(1, &button, sizeof button);
 }
@@ -246,7 +264,7 @@ uint32_t PixelAt(HWND window, POINT at)
 
 void PostMouse(HWND control, UINT message, POINT at)
 {
-    WPARAM held = 0;   // a press carries its own button, a release none
+    WPARAM held = 0; // a press carries its own button, a release none
     if (message == WM_LBUTTONDOWN) held = MK_LBUTTON;
     if (message == WM_RBUTTONDOWN) held = MK_RBUTTON;
     if (message == WM_MBUTTONDOWN) held = MK_MBUTTON;
@@ -256,7 +274,7 @@ void PostMouse(HWND control, UINT message, POINT at)
 void PostClick(HWND control, POINT at, UINT pressMessage)
 {
     PostMouse(control, pressMessage, at);
-    PostMouse(control, pressMessage + 1, at);   // each button's WM_xBUTTONUP follows its WM_xBUTTONDOWN
+    PostMouse(control, pressMessage + 1, at); // each button's WM_xBUTTONUP follows its WM_xBUTTONDOWN
 }
 
 ::testing::AssertionResult EndsWith(ChildProcess& program, DWORD expectedCode, DWORD timeoutMs)
@@ -264,8 +282,7 @@ void PostClick(HWND control, POINT at, UINT pressMessage)
     DWORD code = 1234;
     if (!program.WaitForExit(timeoutMs, &code))
         return ::testing::AssertionFailure() << "still running after " << timeoutMs << " ms";
-    if (code != expectedCode)
-        return ::testing::AssertionFailure() << "ended with status " << code << ", not " << expectedCode;
+    if (code != expectedCode) return ::testing::AssertionFailure() << "ended with status " << code << ", not " << expectedCode;
     return ::testing::AssertionSuccess();
 }
 
@@ -280,12 +297,15 @@ void PostClick(HWND control, POINT at, UINT pressMessage)
 std::string MessageBoxText(HWND box)
 {
     char text[512] = {};
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);   // a message box's static text
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text); // a message box's static text
     return text;
 }
 
 ProgramWindow::ProgramWindow(const std::string& arguments, const char* className, const char* caption, DWORD timeoutMs)
-    : m_arguments(arguments), m_className(className), m_caption(caption), m_process(arguments)
+    : m_arguments(arguments)
+    , m_className(className)
+    , m_caption(caption)
+    , m_process(arguments)
 {
     if (m_process.Started()) m_window = FindWindowOf(m_process.Id(), className, caption, timeoutMs);
 }
@@ -294,9 +314,9 @@ ProgramWindow::ProgramWindow(const std::string& arguments, const char* className
 {
     if (!m_process.Started()) return ::testing::AssertionFailure() << "\"" << m_arguments << "\" did not start";
     if (!m_window)
-        return ::testing::AssertionFailure() << "\"" << m_arguments << "\" opened no window of class "
-                                             << (m_className ? m_className : "(any)") << " captioned "
-                                             << (m_caption ? m_caption : "(any)");
+        return ::testing::AssertionFailure()
+            << "\"" << m_arguments << "\" opened no window of class " << (m_className ? m_className : "(any)") << " captioned "
+            << (m_caption ? m_caption : "(any)");
     return ::testing::AssertionSuccess();
 }
 
@@ -329,7 +349,7 @@ ScreenImage CaptureScreen()
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info {};
-    info.bmiHeader = {sizeof info.bmiHeader, image.Width, -image.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = { sizeof info.bmiHeader, image.Width, -image.Height, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
@@ -350,7 +370,7 @@ void SaveScreenshot(const ScreenImage& image, const std::string& name)
     if (folder.empty()) return;
     const int rowBytes = (image.Width * 3 + 3) & ~3;
     BITMAPFILEHEADER file {};
-    BITMAPINFOHEADER header {sizeof header, image.Width, -image.Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    BITMAPINFOHEADER header { sizeof header, image.Width, -image.Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0 };
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof header;
     file.bfSize = file.bfOffBits + static_cast<DWORD>(rowBytes) * image.Height;
@@ -376,13 +396,16 @@ std::string SystemSettingsFile()
     return std::string(folder) + "\\control.ini";
 }
 
-std::string UserSettingsFile() { return Environment("APPDATA") + "\\Mirvane\\control.ini"; }
+std::string UserSettingsFile()
+{
+    return Environment("APPDATA") + "\\Mirvane\\control.ini";
+}
 
 void StoreUserSetting(const char* key, const char* value)
 {
     CreateDirectoryA((Environment("APPDATA") + "\\Mirvane").c_str(), nullptr);
     WritePrivateProfileStringA("Mirvane", key, value, UserSettingsFile().c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, UserSettingsFile().c_str());   // out of the cache
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, UserSettingsFile().c_str()); // out of the cache
 }
 
 std::optional<std::string> FileText(const std::string& path)

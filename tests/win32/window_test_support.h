@@ -14,8 +14,8 @@
 
 namespace mv::wintest {
 
-constexpr DWORD kStartMs = 30000;   // Wine's first window in a process is slow
-constexpr DWORD kEndMs = 15000;     // and so is its last: it waits for the X server
+constexpr DWORD kStartMs = 30000; // Wine's first window in a process is slow
+constexpr DWORD kEndMs = 15000; // and so is its last: it waits for the X server
 
 // The file under test (MV_SCR), empty when it is not set.
 std::string ScreenSaverPath();

@@ -26,7 +26,7 @@ protected:
         m_drawer = XOpenDisplay(nullptr);
         ASSERT_NE(m_owner, nullptr);
         ASSERT_NE(m_drawer, nullptr);
-        IgnoreXErrors();   // as the program does: the window may vanish between two calls
+        IgnoreXErrors(); // as the program does: the window may vanish between two calls
         const Window root = DefaultRootWindow(m_owner);
         m_parent = XCreateSimpleWindow(m_owner, root, 0, 0, 400, 300, 0, 0, 0);
         m_window = XCreateSimpleWindow(m_owner, m_parent, 0, 0, 200, 150, 0, 0, 0);
@@ -52,9 +52,8 @@ protected:
     void WaitForEvents()
     {
         XSync(m_owner, False);
-        pollfd connection {ConnectionNumber(m_drawer), POLLIN, 0};
-        for (int i = 0; i < 50 && XEventsQueued(m_drawer, QueuedAfterReading) == 0; ++i)
-            ::poll(&connection, 1, 100);
+        pollfd connection { ConnectionNumber(m_drawer), POLLIN, 0 };
+        for (int i = 0; i < 50 && XEventsQueued(m_drawer, QueuedAfterReading) == 0; ++i) ::poll(&connection, 1, 100);
         ASSERT_GT(XEventsQueued(m_drawer, QueuedAlready), 0) << "no event reached the drawing connection";
     }
 
@@ -119,7 +118,7 @@ TEST_F(HostWindowCanvasOnServer, SeesAHiddenAncestorWithinASecondOrSo)
     XSync(m_owner, False);
     for (int frame = 0; frame < 100 && info && info->Viewable; ++frame) {
         DrawFrame(canvas, *info);
-        ::poll(nullptr, 0, 40);   // the saver's frame interval
+        ::poll(nullptr, 0, 40); // the saver's frame interval
         info = canvas.QueryWindow();
     }
     ASSERT_TRUE(info.has_value());
@@ -145,7 +144,7 @@ TEST_F(HostWindowCanvasOnServer, AFrameIsOneTripToTheServer)
         // The saver's next frame comes 40 ms later, by when the server has
         // long said that the last put is done; here that word is awaited.
         XEvent event {};
-        pollfd connection {ConnectionNumber(m_drawer), POLLIN, 0};
+        pollfd connection { ConnectionNumber(m_drawer), POLLIN, 0 };
         bool done = false;
         for (int i = 0; i < 50 && !done; ++i) {
             done = XCheckTypedEvent(m_drawer, completion, &event);

@@ -18,8 +18,9 @@ class PasswordFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("mv-password-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path()
+            / ("mv-password-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         path = folder / "sub" / "password";
     }
@@ -39,7 +40,7 @@ protected:
     }
     mode_t Mode() const
     {
-        struct stat info {};
+        struct stat info { };
         ::stat(path.c_str(), &info);
         return info.st_mode & 07777;
     }
@@ -69,7 +70,7 @@ TEST_F(PasswordFileTest, StoresOnlyASaltedHashForTheUserAlone)
     EXPECT_NE(first.find("Hash=$y$"), std::string::npos);
     EXPECT_EQ(Mode(), 0600u);
 
-    file.Store("correct horse");   // the same password gets a new salt
+    file.Store("correct horse"); // the same password gets a new salt
     EXPECT_NE(Contents(), first);
     EXPECT_TRUE(file.Matches("correct horse"));
 }
@@ -97,8 +98,8 @@ TEST_F(PasswordFileTest, UntrustworthyContentsReadAsOff)
 {
     const char* cases[] = {
         "",
-        "[Password]\nScreenSaveUsePassword=1\n",                     // no hash
-        "[Password]\nScreenSaveUsePassword=1\nHash=plain text\n",    // not a hash
+        "[Password]\nScreenSaveUsePassword=1\n", // no hash
+        "[Password]\nScreenSaveUsePassword=1\nHash=plain text\n", // not a hash
         "[Password]\nScreenSaveUsePassword=yes\nHash=$y$j9T$abc$def\n",
         "[Password]\nScreenSaveUsePassword=0\nHash=$y$j9T$abc$def\n",
         "\x01\x02garbage",
@@ -123,13 +124,13 @@ TEST_F(PasswordFileTest, ADamagedHashReadsAsOffNotAsALockNobodyCanOpen)
     ASSERT_TRUE(PasswordFile(path).Matches("right one"));
 
     const std::string damaged[] = {
-        "$y$j9T$abc$def",                                   // the right method, a hash far too short
-        good.substr(0, good.size() - 1),                    // one character lost at the end
-        good.substr(0, good.size() - 1) + "!",              // a character outside the alphabet
-        good.substr(0, good.rfind('$')),                    // only the setting
-        "$y$",                                              // only the method
+        "$y$j9T$abc$def", // the right method, a hash far too short
+        good.substr(0, good.size() - 1), // one character lost at the end
+        good.substr(0, good.size() - 1) + "!", // a character outside the alphabet
+        good.substr(0, good.rfind('$')), // only the setting
+        "$y$", // only the method
         "$zz$abcdefgh$" + good.substr(good.rfind('$') + 1), // a method the library does not know
-        "$6$abc$def",                                       // another method, hash too short
+        "$6$abc$def", // another method, hash too short
     };
     for (const std::string& hash : damaged) {
         Write("[Password]\nScreenSaveUsePassword=1\nHash=" + hash + "\n");

@@ -61,8 +61,8 @@ protected:
     {
         XImage* image = XGetImage(m_display, m_target, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
-        const PixelFormat screen {static_cast<uint32_t>(m_visual->red_mask), static_cast<uint32_t>(m_visual->green_mask),
-                                  static_cast<uint32_t>(m_visual->blue_mask)};
+        const PixelFormat screen { static_cast<uint32_t>(m_visual->red_mask), static_cast<uint32_t>(m_visual->green_mask),
+            static_cast<uint32_t>(m_visual->blue_mask) };
         int wrong = 0;
         for (int y = 0; y < kHeight && wrong < 5; ++y)
             for (int x = 0; x < kWidth && wrong < 5; ++x) {
@@ -93,9 +93,9 @@ TEST_P(TilePainterOnServer, DrawsTheFrameTiledInEitherPixelLayout)
     ASSERT_TRUE(painter.WordFormat().has_value()) << "a 24-bit TrueColor screen takes 32-bit pixels";
     EXPECT_EQ(TilePainter::WordFormatFor(m_display, m_visual, m_depth), painter.WordFormat())
         << "known before any painter is made, whichever way it uploads";
-    const uint8_t shades[] = {ShadeFlat, ShadeSoft, ShadeGoo};
+    const uint8_t shades[] = { ShadeFlat, ShadeSoft, ShadeGoo };
     int round = 0;
-    for (const int size : {97, 320, 40}) {
+    for (const int size : { 97, 320, 40 }) {
         auto bytes = Scene(size, shades[round % 3]);
         auto words = Scene(size, shades[round++ % 3]);
         words->Frame.UseWordPixels(*painter.WordFormat());
@@ -118,7 +118,7 @@ TEST_P(TilePainterOnServer, ConvertsWordsOfAnotherLayout)
     TilePainter painter(m_display, m_target, m_visual, m_depth, GetParam());
     auto bytes = Scene(64, ShadeSoft);
     auto words = Scene(64, ShadeSoft);
-    words->Frame.UseWordPixels(PixelFormat {0x0000FF, 0x00FF00, 0xFF0000});
+    words->Frame.UseWordPixels(PixelFormat { 0x0000FF, 0x00FF00, 0xFF0000 });
     RenderFrame(*bytes);
     RenderFrame(*words);
     painter.Upload(words->Frame);
@@ -149,7 +149,7 @@ TEST_P(TilePainterOnServer, LearnsThatThePutIsDoneWithoutARoundTripOfItsOwn)
         // most): the put's completion event.
         const int completion = XShmGetEventBase(m_display) + ShmCompletion;
         XEvent event {};
-        pollfd connection {ConnectionNumber(m_display), POLLIN, 0};
+        pollfd connection { ConnectionNumber(m_display), POLLIN, 0 };
         bool done = false;
         for (int i = 0; i < 50 && !done; ++i) {
             done = XCheckTypedEvent(m_display, completion, &event);
@@ -161,10 +161,8 @@ TEST_P(TilePainterOnServer, LearnsThatThePutIsDoneWithoutARoundTripOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(UploadPaths, TilePainterOnServer,
-                         ::testing::Values(UploadPath::SharedMemoryWhereOffered, UploadPath::Plain),
-                         [](const ::testing::TestParamInfo<UploadPath>& path) {
-                             return path.param == UploadPath::Plain ? "Plain" : "SharedMemory";
-                         });
+    ::testing::Values(UploadPath::SharedMemoryWhereOffered, UploadPath::Plain),
+    [](const ::testing::TestParamInfo<UploadPath>& path) { return path.param == UploadPath::Plain ? "Plain" : "SharedMemory"; });
 
 } // namespace
 } // namespace mv::x11
