@@ -12,6 +12,9 @@ build_packages=(
   # prompt), wayland-scanner and the protocol descriptions (the wlroots ones
   # ship in the Rust bindings' source)
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libcairo2-dev librust-wayland-protocols-dev
+  # KDE's protocol descriptions (output power, idle); sd-bus for the desktop's
+  # D-Bus services (idle watches, inhibitors, the lock screen)
+  plasma-wayland-protocols libsystemd-dev
   # the default build also builds the test suite
   libgtest-dev googletest
   # the lettering the windows use; ImageMagick draws the icons the build embeds
@@ -19,12 +22,15 @@ build_packages=(
 )
 
 test_packages=(
-  clang libbenchmark-dev
+  clang clang-format libbenchmark-dev
   # display tests and screenshots
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip
   # the Wayland display tests: a headless compositor, its idle daemon, shots and
   # keys, XWayland for the X11 windows there, and jq to read sway's window tree
   sway swayidle grim wtype xwayland jq
+  # the other desktops people run: KDE's KWin, GNOME's mutter (and its session's
+  # inhibitor tool), Weston; openbox, a window manager that comes and goes
+  kwin-wayland mutter gnome-session-bin weston openbox
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build, and its installers (wixl makes them, msitools reads them)
