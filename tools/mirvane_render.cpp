@@ -281,15 +281,31 @@ private:
 
 bool InRange(const nlohmann::json& value, int low, int high)
 {
-    return value.is_number_integer() && value.get<int64_t>() >= low && value.get<int64_t>() <= high;
+    return value.get<int64_t>() >= low && value.get<int64_t>() <= high;
 }
+
+// A state file is a few kilobytes; the bound keeps a wrong name (a disk
+// image, /dev/zero) from being read whole.
+constexpr size_t kMaxStateBytes = 16 << 20;
 
 BlobArray ReadState(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in) throw UsageError { "cannot read the state file '" + path + "'" };
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    // Read without blocking, so that a FIFO or a device is refused by name
+    // instead of holding the run or failing deep inside the JSON reader.
+    const FileContents file = ReadRegularFile(path, kMaxStateBytes);
     const std::string bad = "the state file '" + path + "' ";
+    switch (file.status) {
+    case FileContents::Result::Read:
+        break;
+    case FileContents::Result::NotRegular:
+        throw UsageError { bad + "is not a regular file" };
+    case FileContents::Result::TooLarge:
+        throw UsageError { bad + "is larger than " + std::to_string(kMaxStateBytes >> 20) + " MiB" };
+    case FileContents::Result::Missing:
+    case FileContents::Result::Unreadable:
+        throw UsageError { "cannot read the state file '" + path + "'" };
+    }
+    nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false);
     if (doc.is_discarded()) throw UsageError { bad + "is not valid JSON" };
     if (!doc.is_object() || !doc.contains("blobs") || !doc["blobs"].is_array())
         throw UsageError { bad + "needs an object with a \"blobs\" array" };
@@ -300,6 +316,10 @@ BlobArray ReadState(const std::string& path)
         const auto& row = rows[i];
         const std::string where = bad + "has a bad blob " + std::to_string(i);
         if (!row.is_array() || row.size() != 5) throw UsageError { where + ": expected [X, Y, Bias, DX, DY]" };
+        static constexpr const char* kFields[] = { "X", "Y", "Bias", "DX", "DY" };
+        for (size_t field = 0; field < 5; ++field)
+            if (!row[field].is_number_integer())
+                throw UsageError { where + ": " + kFields[field] + " must be a whole number, not " + row[field].dump() };
         if (!InRange(row[0], -4, 403) || !InRange(row[1], -4, 403)) throw UsageError { where + ": X and Y lie in -4..403" };
         if (!InRange(row[2], 0, 15)) throw UsageError { where + ": Bias lies in 0..15" };
         if (!InRange(row[3], -4, 4) || !InRange(row[4], -4, 4)) throw UsageError { where + ": DX and DY lie in -4..4" };

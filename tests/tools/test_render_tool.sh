@@ -145,6 +145,25 @@ expect_error "two presets" --preset Cow --preset-text "Cow|0"
 expect_error "frames zero" --frames 0
 "$tool" --config-dir "$empty" --frames 2 --out "$work/plain.png" 2> /dev/null && fail "two frames into one name accepted"
 
+# A state file that is not a plain file is refused by name, without waiting
+# on a FIFO; a number that is not whole is said to be so, not out of range.
+mkdir "$work/state-folder"
+mkfifo "$work/state.fifo"
+printf '{"blobs":[%s,[1,2,3,0,1]]}' "$(python_free_rows 127 | sed 's/^\[1,/[1.5,/')" > "$work/x-real.json"
+printf '{"blobs":[%s,[1,2,3,0,1]]}' "$(python_free_rows 127 | sed 's/^\[1,/[500,/')" > "$work/x-far.json"
+while IFS='|' read -r file message; do
+  timeout 10 "$tool" --config-dir "$empty" --state "$work/$file" 2> "$work/stderr.txt" > /dev/null
+  rc=$?
+  [ $rc -eq 2 ] || fail "--state $file: status $rc, expected 2"
+  grep -qxF "mirvane-render: the state file '$work/$file' $message" "$work/stderr.txt" || fail "--state $file: $(cat "$work/stderr.txt")"
+done <<'STATES'
+state-folder|is not a regular file
+state.fifo|is not a regular file
+x-real.json|has a bad blob 0: X must be a whole number, not 1.5
+real.json|has a bad blob 127: DY must be a whole number, not 1.5
+x-far.json|has a bad blob 0: X and Y lie in -4..403
+STATES
+
 # The message says what is wrong with a seed: a number too large for 64 bits
 # is out of range, not "no number".
 while IFS='|' read -r seed message; do
