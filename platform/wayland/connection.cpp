@@ -1,8 +1,10 @@
 // The connection to the Wayland compositor (see connection.h).
 #include "platform/wayland/connection.h"
 
+#include "fractional-scale-client.h"
 #include "output-power-client.h"
 #include "platform/wayland/layer_shell.h"
+#include "viewporter-client.h"
 #include "xdg-output-client.h"
 
 #include <wayland-client.h>
@@ -28,13 +30,26 @@ struct OutputEvents {
         return nullptr;
     }
 
-    static void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) { }
-    static void Mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) { }
+    // The mode is given before the transform: a quarter turn swaps its edges.
+    static void Geometry(
+        void* data, wl_output* proxy, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t transform)
+    {
+        if (Output* output = Find(Owner(data), proxy)) output->Turned = (transform & 1) != 0;
+    }
+    static void Mode(void* data, wl_output* proxy, uint32_t flags, int32_t width, int32_t height, int32_t)
+    {
+        Output* output = Find(Owner(data), proxy);
+        if (!output || !(flags & WL_OUTPUT_MODE_CURRENT)) return;
+        output->RawModeWidth = std::max(width, 0);
+        output->RawModeHeight = std::max(height, 0);
+    }
     static void Done(void* data, wl_output* proxy)
     {
         Connection* connection = Owner(data);
         if (Output* output = Find(connection, proxy)) {
             output->OutputDone = true;
+            output->ModeWidth = output->Turned ? output->RawModeHeight : output->RawModeWidth;
+            output->ModeHeight = output->Turned ? output->RawModeWidth : output->RawModeHeight;
             connection->OutputMaybeComplete(*output);
             if (output->Announced) connection->NotifyChanged(*output);
         }
@@ -141,6 +156,9 @@ Connection::~Connection()
 {
     for (const auto& output : m_outputs) DestroyOutput(*output);
     if (m_powerManager) zwlr_output_power_manager_v1_destroy(m_powerManager);
+    if (m_fractionalScale) wp_fractional_scale_manager_v1_destroy(m_fractionalScale);
+    if (m_viewporter) wp_viewporter_destroy(m_viewporter);
+    if (m_subcompositor) wl_subcompositor_destroy(m_subcompositor);
     if (m_xdgOutputs) zxdg_output_manager_v1_destroy(m_xdgOutputs);
     if (m_layerShell) zwlr_layer_shell_v1_destroy(m_layerShell);
     if (m_seat) wl_seat_destroy(m_seat);
@@ -158,6 +176,13 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
         self->m_compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
     } else if (kind == wl_shm_interface.name) {
         self->m_shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (kind == wl_subcompositor_interface.name) {
+        self->m_subcompositor = Bind<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+    } else if (kind == wp_viewporter_interface.name) {
+        self->m_viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
+        self->m_fractionalScale
+            = Bind<wp_fractional_scale_manager_v1>(registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (kind == wl_seat_interface.name && !self->m_seat) {
         self->m_seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     } else if (kind == zwlr_layer_shell_v1_interface.name) {

@@ -16,6 +16,9 @@ struct wl_display;
 struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
+struct wl_subcompositor;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
 struct wl_seat;
 struct wl_output;
 struct zwlr_layer_shell_v1;
@@ -35,6 +38,11 @@ struct Output {
     int32_t LogicalX = 0; // where it lies in the desktop, logical pixels
     int32_t LogicalY = 0;
     int32_t Scale = 1;
+    int32_t ModeWidth = 0; // the current mode in device pixels, as the output shows it (transform applied)
+    int32_t ModeHeight = 0;
+    int32_t RawModeWidth = 0; // as the mode event gives it
+    int32_t RawModeHeight = 0;
+    bool Turned = false; // rotated a quarter turn (transform 90 or 270, flipped or not)
     bool PowerOn = true;
     bool Announced = false; // the listener heard of it
     bool OutputDone = false; // wl_output's first description is complete
@@ -68,6 +76,10 @@ public:
     wl_shm* Shm() const { return m_shm; }
     wl_seat* Seat() const { return m_seat; }
     zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
+    // Optional: null where the compositor does not offer them.
+    wl_subcompositor* Subcompositor() const { return m_subcompositor; }
+    wp_viewporter* Viewporter() const { return m_viewporter; }
+    wp_fractional_scale_manager_v1* FractionalScale() const { return m_fractionalScale; }
 
     // The listener hears of the outputs known so far at once, and of later
     // ones as they come and go.
@@ -100,6 +112,9 @@ private:
     wl_shm* m_shm = nullptr;
     wl_seat* m_seat = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
+    wl_subcompositor* m_subcompositor = nullptr;
+    wp_viewporter* m_viewporter = nullptr;
+    wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;
     zxdg_output_manager_v1* m_xdgOutputs = nullptr;
     zwlr_output_power_manager_v1* m_powerManager = nullptr;
     std::vector<std::unique_ptr<Output>> m_outputs;
