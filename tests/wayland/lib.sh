@@ -3,8 +3,8 @@
 # helper as its first three arguments.
 #
 # Each script runs its own headless sway. Sway refuses to run as root, so a
-# script started as root (as CI runs) makes a user of its own, runs itself
-# again as that user, and removes the user afterwards.
+# script started as root (as CI runs) runs itself again as a user made for it,
+# from copies that user can read (tests/test_user.sh).
 set -euo pipefail
 
 MIRVANE=$1
@@ -12,25 +12,8 @@ POINTER=$2
 HANDOVER=$3
 
 if [ "$(id -u)" = 0 ]; then
-  test_user=mvwl$$
-  useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$test_user"
-  shots=$(mktemp -d)
-  chown "$test_user" "$shots"
-  remove_test_user() {
-    local pid
-    for pid in $(pgrep -u "$test_user" || true); do kill "$pid" 2>/dev/null || true; done
-    sleep 0.3
-    for pid in $(pgrep -u "$test_user" || true); do kill -KILL "$pid" 2>/dev/null || true; done
-    userdel "$test_user" 2>/dev/null || true
-    if [ -n "${MV_SHOTS:-}" ]; then mkdir -p "$MV_SHOTS"; cp "$shots"/*.png "$MV_SHOTS"/ 2>/dev/null || true; fi
-    rm -rf "$shots"
-  }
-  trap remove_test_user EXIT
-  status=0
-  runuser -u "$test_user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MV_TIME_SCALE="${MV_TIME_SCALE:-1}" \
-    MV_SHOTS="$shots" ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-    LSAN_OPTIONS="${LSAN_OPTIONS:-}" bash "$0" "$@" || status=$?
-  exit $status
+  source "$(dirname "${BASH_SOURCE[0]}")/../test_user.sh"
+  rerun_as_test_user mvwl "$0" "$@"
 fi
 
 scratch=$(mktemp -d)
