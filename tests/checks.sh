@@ -14,6 +14,14 @@ check() { # check DESCRIPTION COMMAND...
   local what=$1; shift
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
+# measured WHAT VALUE: true when VALUE is a whole number; a measurement that
+# came back empty (a window gone or not yet there) fails with its own message
+# instead of as a broken comparison. Use as `measured ... && check ...`.
+measured() {
+  [[ ${2:-} =~ ^-?[0-9]+$ ]] && return 0
+  fail "$1 could not be measured${2:+ (got '$2')}"
+  return 1
+}
 finish() {
   if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
   echo "all checks passed"

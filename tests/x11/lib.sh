@@ -74,6 +74,21 @@ has_full_screen_window() { full_screen_window > /dev/null; }
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1; }
 has_visible() { [ -n "$(visible_window "$1")" ]; }
 no_visible() { [ -z "$(visible_window "$1")" ]; }
+# The id of the shown (mapped) window of that title, of client size WxH when
+# given: what a test waits for before it clicks, types or measures, since a
+# window is found by its title before it is mapped and laid out.
+shown_window() { # shown_window TITLE [WxH]
+  local id
+  id=$(visible_window "$1")
+  [ -n "$id" ] || return 1
+  if [ -n "${2:-}" ] && [ "$(client_size "$id")" != "$2" ]; then return 1; fi
+  echo "$id"
+}
+# wait_shown SECONDS TITLE [WxH]: waits for shown_window and prints its id.
+wait_shown() { wait_until "$1" shown_window "${@:2}" && shown_window "${@:2}"; }
+# A window's client size as WxH; empty when the window is gone.
+client_size() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {if (w != "") print w "x" h}'; }
+size_is() { [ "$(client_size "$1")" = "$2" ]; }
 # Without a window manager the keyboard follows the pointer: point at a
 # window before typing into it.
 point_at() { xdotool mousemove --window "$(visible_window "$1")" 30 30; }
