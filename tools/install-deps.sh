@@ -15,6 +15,8 @@ build_packages=(
   # KDE's protocol descriptions (output power, idle); sd-bus for the desktop's
   # D-Bus services (idle watches, inhibitors, the lock screen)
   plasma-wayland-protocols libsystemd-dev
+  # the X server's idle time for the idle watcher (MIT-SCREEN-SAVER)
+  libxss-dev
   # the default build also builds the test suite
   libgtest-dev googletest
   # the lettering the windows use; ImageMagick draws the icons the build embeds

@@ -1,5 +1,6 @@
 // The mirvane program on Linux/X11: the start-up host that maps the portable
 // start-up sequence onto the X server, FLTK and the file system.
+#include "platform/linux/idle_watcher.h"
 #include "platform/wayland/startup.h"
 #include "platform/x11/config_window.h"
 #include "platform/x11/desktop_services.h"
@@ -135,6 +136,8 @@ int X11StartupHost::RunInHostWindow(const HostWindowRequest& request)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The idle watcher opens no window: it starts "mirvane /s" when idle.
+    if (const auto idleExit = mv::idle::RunIfIdleWatcher(args)) return *idleExit;
     // The full-screen saver and the daemon's run go to the Wayland host in a
     // Wayland session whose compositor can show them; everything else, and
     // those where it cannot, to X11.

@@ -108,10 +108,11 @@ TEST(CommandLine, OnlyTheExactInformationWordsAskForText)
 TEST(CommandLine, UsageNamesEveryModeOptionFileAndVariable)
 {
     const std::string usage = InformationText(InformationRequest::Usage);
-    for (const char* word : { "/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root", "--window-id",
-             "--preset", "-h, --help", "--version", "control.ini", "password", "SimpleSaverSemaphore",
-             "mirvane-configuration.lock", "DISPLAY", "XSCREENSAVER_WINDOW", "MIRVANE_SCALE", "XDG_CONFIG_HOME",
-             "XDG_RUNTIME_DIR", "-output NAME", "--output", "WAYLAND_DISPLAY", "MIRVANE_HOST", "SWAYLOCK_PLUGIN_OUTPUT_NAME" })
+    for (const char* word :
+        { "/c", "/s", "/p ID", "/a ID", "-root", "-window-id ID", "-preset N|NAME", "--root", "--window-id", "--preset",
+            "-h, --help", "--version", "control.ini", "password", "SimpleSaverSemaphore", "mirvane-configuration.lock",
+            "--idle SECONDS", "mirvane-idle.lock", "DISPLAY", "XSCREENSAVER_WINDOW", "MIRVANE_SCALE", "XDG_CONFIG_HOME",
+            "XDG_RUNTIME_DIR", "-output NAME", "--output", "WAYLAND_DISPLAY", "MIRVANE_HOST", "SWAYLOCK_PLUGIN_OUTPUT_NAME" })
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     const std::string version = InformationText(InformationRequest::Version);
