@@ -37,7 +37,13 @@ wait_until() {
   return 1
 }
 
+# pause SECONDS: the time a check gives something that must NOT happen (a
+# saver that must not end, a picture that must not change), stretched as the
+# waits are. What must happen is waited for with wait_until instead.
+pause() { sleep "$(awk -v s="$1" -v k="${MV_TIME_SCALE:-1}" 'BEGIN { print s * k }')"; }
+
 alive() { kill -0 "$1" 2>/dev/null; }
+stays_alive() { pause "$2"; alive "$1"; }   # stays_alive PID SECONDS
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # ends_with PID SECONDS STATUS: true when the process ended within SECONDS

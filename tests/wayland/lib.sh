@@ -37,8 +37,6 @@ unset DISPLAY
 
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
-stays_alive() { sleep "$2"; alive "$1"; }
-
 # Starts headless sway with one output, HEADLESS-1, of WxH (640x480 unless
 # told: small outputs keep the shots quick) and uses it; SWAY_OUTPUTS=0
 # starts it without any. XWayland stays off unless SWAY_XWAYLAND=enable.

@@ -106,6 +106,13 @@ crop_difference() { # FILE W H X1 Y1 X2 Y2
   compare -metric AE "$scratch/a.png" "$scratch/b.png" null: 2>&1 || true
 }
 
+# shot_until SECONDS NAME TEST...: shots of the whole screen into
+# $scratch/NAME.png until one passes `TEST... FILE`: the first frames drawn,
+# or a frame finished (a tick draws its areas one after the other, so a shot
+# may fall between two of them).
+shot_until() { wait_until "$1" shot_passes "${@:2}"; }
+shot_passes() { import -window root "$scratch/$1.png" && "${@:2}" "$scratch/$1.png"; }
+
 # Starts the test host window of WxH; sets host_pid, host_in, host_out, host_id.
 start_host_window() {
   coproc HOST { "$HOST_WINDOW" "$1" "$2"; }

@@ -13,14 +13,21 @@ start_saver() { # start_saver X Y: the pointer's place at show time
   saver=$!
   cleanup_pids+=("$saver")
   wait_until 5 has_window_at 1000x700+0+0 || { fail "the saver window did not appear"; return 1; }
-  sleep 0.4   # the first ticks
+  wait_until 5 shot_passes saver drawn || fail "the saver drew nothing"
 }
+drawn() { [ "$(colours "$1")" -gt 20 ]; }
 ends_within() { ends_with "$saver" "$1" 0; }
-still_runs() { sleep 0.4; alive "$saver"; }
+still_runs() { pause 0.4; alive "$saver"; }
 
-# The screen is covered by copies of one tile, cut off at the right and bottom.
+# The screen is covered by copies of one tile, cut off at the right and bottom
+# (looked at in a shot of one finished frame: a tick copies the tile across
+# the screen one copy after the other).
 start_saver 500 350
-import -window root "$scratch/saver.png"
+whole_frame() {
+  drawn "$1" && [ "$(crop_difference "$1" 144 144 0 0 144 0)" = 0 ] &&
+    [ "$(crop_difference "$1" 144 124 288 0 288 576)" = 0 ] && [ "$(crop_difference "$1" 136 124 0 0 864 576)" = 0 ]
+}
+shot_until 5 saver whole_frame || true
 keep_shot "$scratch/saver.png" full_screen.png
 check "the tile is drawn, not black" [ "$(colours "$scratch/saver.png")" -gt 20 ]
 check "copies side by side are the same" [ "$(crop_difference "$scratch/saver.png" 144 144 0 0 144 0)" = 0 ]
@@ -42,8 +49,9 @@ start_host_window 100 80
 "$MIRVANE" /p "$host_id" &
 preview=$!
 cleanup_pids+=("$preview")
-sleep 0.5
-check "a preview runs beside the saver" alive "$preview"
+host_shows_preview() { import -window "$host_id" "$scratch/preview.png" && drawn "$scratch/preview.png"; }
+check "a preview runs beside the saver" wait_until 5 host_shows_preview
+check "and goes on" stays_alive "$preview" 0.5
 host_command unmap
 check "the preview ends when its window is hidden" ends_with "$preview" 2 0
 

@@ -56,7 +56,8 @@ test_window=$(full_screen_window)
 check_identity "$test_window" "the Test window"
 check "the Test window is titled Mirvane" [ "$(xprop -id "$test_window" WM_NAME)" = 'WM_NAME(STRING) = "Mirvane"' ]
 xdotool key x
-wait_until 5 bash -c '! has_full_screen_window' 2> /dev/null || sleep 1
+no_full_screen_window() { ! has_full_screen_window; }
+wait_until 5 no_full_screen_window || fail "a key did not end the Test window"
 
 # A message box: OK where the settings file cannot be written (its folder is
 # a file).
@@ -83,9 +84,10 @@ saver_window=$(full_screen_window)
 check_identity "$saver_window" "the saver"
 check "the saver is titled Mirvane" [ "$(xprop -id "$saver_window" WM_NAME)" = 'WM_NAME(STRING) = "Mirvane"' ]
 check "also as _NET_WM_NAME" [ "$(xprop -id "$saver_window" _NET_WM_NAME)" = '_NET_WM_NAME(UTF8_STRING) = "Mirvane"' ]
-sleep 0.3
-xdotool key x
-wait_until 5 has_visible 'Mirvane password prompt' || fail "no password prompt"
+# A key opens the prompt once the saver listens (pressed again until it does:
+# the prompt takes the further presses as typed text).
+key_opens_prompt() { xdotool key x; has_visible 'Mirvane password prompt'; }
+wait_until 5 key_opens_prompt || fail "no password prompt"
 check_identity "$(visible_named 'Mirvane password prompt')" "the password prompt"
 kill "$saver"
 

@@ -4,6 +4,7 @@
 # status 1, whatever mode it is in: nothing is left spinning or hanging.
 source "$(dirname "$0")/lib.sh"
 choose_preset 7
+drawn() { [ "$(colours "$1")" -gt 20 ]; }
 
 for mode in "-root" "/s" "/c"; do
   start_xvfb "lost-$mode" 640x480x24
@@ -11,7 +12,12 @@ for mode in "-root" "/s" "/c"; do
   "$MIRVANE" $mode 2> "$scratch/stderr" &
   program=$!
   cleanup_pids+=("$program")
-  sleep 1
+  # Up and drawing (or showing its window) before the server goes.
+  case $mode in
+    -root) wait_until 5 shot_passes root drawn ;;
+    /s) wait_until 5 has_full_screen_window ;;
+    /c) wait_until 5 shown_window "Mirvane v1.3" ;;
+  esac || fail "$mode did not show itself"
   check "$mode runs" alive "$program"
   kill -KILL "$server"
   check "$mode ends with status 1 when the X server is killed" ends_with "$program" 2 1

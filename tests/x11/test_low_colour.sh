@@ -17,10 +17,12 @@ for args in "/s" "/c" "/p 1234"; do
   if wait_until 5 has_message; then
     pass "$args shows the colour message"
     if [ "$args" = "/s" ]; then
+      # Letters, not the solid bars that anti-aliased text turns into here
+      # (looked at once the box is drawn: more than its background colour).
+      box_drawn() { import -window "$(message_box)" "$scratch/box.png" && [ "$(colours "$scratch/box.png")" -gt 1 ]; }
+      wait_until 5 box_drawn || fail "the colour message was not drawn"
       import -window root "$scratch/message.png"
       keep_shot "$scratch/message.png" low_colour.png
-      # Letters, not the solid bars that anti-aliased text turns into here.
-      import -window "$(message_box)" "$scratch/box.png"
       black=$(convert "$scratch/box.png" -fill white +opaque black -fill black -opaque black -negate -format '%[fx:int(1000*mean)]' info:)
       check "the message is drawn as readable text (${black} per mille black)" [ "$black" -lt 100 ]
     fi

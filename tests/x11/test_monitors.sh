@@ -11,24 +11,17 @@ start_saver() {
   saver=$!
   cleanup_pids+=("$saver")
   wait_until 5 has_full_screen_window || { fail "the saver window did not appear"; return 1; }
-  sleep 0.4   # the first ticks
+  wait_until 5 shot_passes first drawn || fail "the saver drew nothing"
 }
+drawn() { [ "$(colours "$1")" -gt 20 ]; }
 stop_saver() {
   xdotool key x
   ends_with "$saver" 2 0 || fail "the saver did not end on a key"
 }
 
 # A tick draws the areas one after the other, so a shot may fall between two
-# of them; a few shots give one of a finished frame.
-shot_where() { # shot_where NAME CHECK...: true once a shot passes the check
-  local i
-  for i in 1 2 3 4 5; do
-    import -window root "$scratch/$1.png"
-    "${@:2}" "$scratch/$1.png" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# of them: shots until one of a finished frame passes the check.
+shot_where() { shot_until 5 "$@"; }   # shot_where NAME CHECK...
 same() { # same W H X1 Y1 X2 Y2 FILE: the two crops are equal
   [ "$(crop_difference "$7" "$1" "$2" "$3" "$4" "$5" "$6")" = 0 ]
 }
@@ -58,8 +51,9 @@ printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CO
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 start_saver
 xdotool key x
-check "a key opens the password prompt" wait_until 3 has_window "Mirvane password prompt"
-check "in the middle of the primary monitor" bash -c "xwininfo -name 'Mirvane password prompt' | grep -q 'geometry 370x120+615+390'"
+check "a key opens the password prompt" wait_until 3 has_visible "Mirvane password prompt"
+check "in the middle of the primary monitor" \
+  wait_until 3 bash -c "xwininfo -name 'Mirvane password prompt' | grep -q 'geometry 370x120+615+390'"
 kill "$saver"; wait "$saver" 2>/dev/null || true
 rm "$XDG_CONFIG_HOME/mirvane/password"
 
