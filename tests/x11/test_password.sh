@@ -20,10 +20,17 @@ change_password() {
   if [ -n "$1" ]; then xdotool type "$1"; xdotool key Tab; fi
   xdotool type "$2"; xdotool key Tab; xdotool type "$3"
 }
-# Answers the message box after OK (Return presses its only button).
+# Answers the message box after OK (Return presses its only button). The box
+# bears the dialog's title: it is the shown window of that title that is not
+# the dialog.
+message_box_shown() {
+  xdotool search --onlyvisible --name '^Mirvane password$' 2>/dev/null | grep -qvx "$1"
+}
 press_ok_and_dismiss() {
+  local dialog
+  dialog=$(visible_window "Mirvane password")
   xdotool key Return
-  sleep 0.5
+  wait_until 5 message_box_shown "$dialog" || fail "no message box after OK"
   import -window root "$scratch/answer.png"
   xdotool key Return
 }
@@ -49,9 +56,8 @@ xdotool mousemove 500 400
 saver=$!
 cleanup_pids+=("$saver")
 wait_until 5 has_full_screen_window
-sleep 0.3
 check "with the password on, no other program gets the pointer or the keyboard" \
-  others_can_grab "pointer=no keyboard=no"
+  wait_until 5 others_can_grab "pointer=no keyboard=no"
 xdotool key x
 check "a key press opens the password prompt" wait_until 3 has_visible "Mirvane password prompt"
 point_at "Mirvane password prompt"
@@ -61,16 +67,14 @@ import -window root "$scratch/prompt.png"
 keep_shot "$scratch/prompt.png" password_prompt.png
 xdotool key Return
 check "after a wrong password the prompt closes" wait_until 3 no_visible "Mirvane password prompt"
-sleep 0.3
-check "and the saver goes on" alive "$saver"
+check "and the saver goes on" stays_alive "$saver" 0.3
 
 xdotool key y
 wait_until 3 has_visible "Mirvane password prompt"
 point_at "Mirvane password prompt"
 xdotool key Escape
 check "Escape cancels the prompt" wait_until 3 no_visible "Mirvane password prompt"
-sleep 0.3
-check "and the saver goes on" alive "$saver"
+check "and the saver goes on" stays_alive "$saver" 0.3
 
 xdotool key z
 wait_until 3 has_visible "Mirvane password prompt"
@@ -85,8 +89,7 @@ before=$(cat "$password_file")
 change_password "not it" "other" "other"
 press_ok_and_dismiss
 keep_shot "$scratch/answer.png" password_wrong_old.png
-sleep 0.3
-check "a wrong old password keeps the dialog open" alive "$change"
+check "a wrong old password keeps the dialog open" stays_alive "$change" 0.3
 point_at "Mirvane password"
 xdotool key Escape
 check "Escape closes the change dialog" ends_with "$change" 5 0
@@ -102,8 +105,8 @@ check "the password is switched off" grep -q 'ScreenSaveUsePassword=0' "$passwor
 saver=$!
 cleanup_pids+=("$saver")
 wait_until 5 has_full_screen_window
-sleep 0.3
-check "without a password the saver leaves the pointer to others" others_can_grab "pointer=yes keyboard=no"
+# Waited for until the saver holds the keyboard; the pointer must be free then.
+check "without a password the saver leaves the pointer to others" wait_until 5 others_can_grab "pointer=yes keyboard=no"
 xdotool key x
 check "without a password the first key ends the saver" ends_with "$saver" 3 0
 
