@@ -13,6 +13,11 @@ black="0,0,0"
 painted() { [ "$(pixel "$1" "$2" "$3")" != "$magenta" ]; }
 is_black() { [ "$(pixel "$1" "$2" "$3")" = "$black" ]; }
 shot() { import -window "$host_id" "$scratch/$1"; }
+# host_shot_until NAME TEST...: shots of the test window until one passes
+# `TEST... FILE` (the preview has drawn; a frame is finished).
+host_shot_until() { wait_until 5 host_shot_passes "$@"; }
+host_shot_passes() { shot "$1" && "${@:2}" "$scratch/$1"; }
+drawn() { [ "$(colours "$1")" -gt 20 ]; }
 
 start_preview() {
   "$MIRVANE" /p "$host_id" 2> "$scratch/preview.err" &
@@ -23,8 +28,7 @@ start_preview() {
 # 152 x 112: a 153-pixel tile covers the window from its origin.
 start_host_window 152 112
 start_preview
-sleep 0.6
-shot small.png
+host_shot_until small.png drawn || fail "the preview drew nothing"
 keep_shot "$scratch/small.png" preview_152x112.png
 check "the preview paints the window's top left corner" painted "$scratch/small.png" 0 0
 check "and its bottom right corner" painted "$scratch/small.png" 151 111
@@ -39,8 +43,7 @@ stop_host_window
 # 100 x 150: the tile is 101 pixels square; the rows below it stay black.
 start_host_window 100 150
 start_preview
-sleep 0.6
-shot tall.png
+host_shot_until tall.png drawn || fail "the tall preview drew nothing"
 check "a tall window gets a square tile" painted "$scratch/tall.png" 50 95
 check "and black below it" is_black "$scratch/tall.png" 50 140
 host_command destroy
@@ -50,8 +53,8 @@ stop_host_window
 # 400 x 100: wider than the largest tile, which is drawn side by side.
 start_host_window 400 100
 start_preview
-sleep 0.6
-shot wide.png
+whole_frame() { painted "$1" 399 50 && [ "$(crop_difference "$1" 80 100 0 0 320 0)" = 0 ]; }
+host_shot_until wide.png whole_frame || true
 check "a wide window is covered to its right edge" painted "$scratch/wide.png" 399 50
 check "by copies of a 320-pixel tile" [ "$(crop_difference "$scratch/wide.png" 80 100 0 0 320 0)" = 0 ]
 host_command unmap
@@ -63,14 +66,12 @@ stop_host_window
 start_host_window 120 90
 host_command unmap
 start_preview
-sleep 1
-check "the preview waits for a hidden window" alive "$preview"
+check "the preview waits for a hidden window" stays_alive "$preview" 1
 ticks=$(awk '{print $14 + $15}' "/proc/$preview/stat")
 check "without spinning ($ticks ticks of CPU)" [ "$ticks" -lt 50 ]
 host_command map
-sleep 0.6
-shot shown.png
-check "and draws once it is shown" painted "$scratch/shown.png" 60 45
+shows_tile() { painted "$1" 60 45; }
+check "and draws once it is shown" host_shot_until shown.png shows_tile
 host_command unmap
 check "then ends when hidden again" ends_with "$preview" 2 0
 stop_host_window

@@ -80,7 +80,9 @@ check "in the preset's colours" only_palette_colours before_1.png
 
 press_test
 check "Test shows the saver" wait_until 3 saver_shown
-sleep 0.5
+# A key once the test saver draws (its frames in the preset's colours).
+saver_draws() { [ "$(colours "$1")" -gt 1 ]; }
+shot_until 5 test_run saver_draws || fail "the test saver drew nothing"
 xdotool key x
 check "a key ends the test run" wait_until 3 saver_hidden
 
