@@ -24,10 +24,9 @@ wait_until 5 has_config || { fail "the configuration window did not appear"; fin
 press_test
 check "Test shows the saver" wait_until 3 saver_shown
 check "over the whole screen" has_window_at 1024x768+0+0
-sleep 0.3
-import -window root "$scratch/test_run.png"
+drawn() { [ "$(colours "$1")" -gt 20 ]; }
+check "drawing the tile" shot_until 5 test_run drawn
 keep_shot "$scratch/test_run.png" test_run.png
-check "drawing the tile" [ "$(colours "$scratch/test_run.png")" -gt 20 ]
 xdotool mousemove_relative 10 0
 check "a move hides it" wait_until 3 saver_hidden
 check "without a password prompt" [ -z "$(window_named 'Mirvane password prompt')" ]
@@ -36,12 +35,11 @@ check "and the configuration window goes on" alive "$config"
 for input in "key x" "click 1" "key Return"; do
   press_test
   wait_until 3 saver_shown
-  sleep 0.2
+  shot_until 5 test_run drawn || fail "the test run drew nothing"   # up and listening
   # shellcheck disable=SC2086
   xdotool $input
   check "a test run ends on $input" wait_until 3 saver_hidden
 done
-sleep 0.3
-check "the configuration window survives every test run" alive "$config"
+check "the configuration window survives every test run" stays_alive "$config" 0.3
 
 finish

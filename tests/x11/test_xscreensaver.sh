@@ -13,20 +13,23 @@ start_host_window 300 200
 "$MIRVANE" -window-id "$host_id" -preset Lava &
 hack=$!
 cleanup_pids+=("$hack")
-sleep 0.6
-import -window "$host_id" "$scratch/hack.png"
+# Shots until one shows a finished frame (a tick copies the tile one copy
+# after the other).
+whole_frame() {
+  import -window "$host_id" "$scratch/hack.png" && painted "$scratch/hack.png" 299 199 &&
+    [ "$(crop_difference "$scratch/hack.png" 144 144 0 0 144 0)" = 0 ]
+}
+wait_until 5 whole_frame || true
 keep_shot "$scratch/hack.png" xscreensaver_300x200.png
 check "the window is covered to its corner" painted "$scratch/hack.png" 299 199
 check "by copies of Lava's 144-pixel tile" [ "$(crop_difference "$scratch/hack.png" 144 144 0 0 144 0)" = 0 ]
 
 host_command resize 500 400
-sleep 0.6
-import -window "$host_id" "$scratch/resized.png"
-check "the drawing follows a bigger window" painted "$scratch/resized.png" 495 395
+resized_painted() { import -window "$host_id" "$scratch/resized.png" && painted "$scratch/resized.png" 495 395; }
+check "the drawing follows a bigger window" wait_until 5 resized_painted
 
 host_command unmap
-sleep 0.3
-check "an unmapped window does not end the run" alive "$hack"
+check "an unmapped window does not end the run" stays_alive "$hack" 0.3
 host_command map
 kill -TERM "$hack"
 check "SIGTERM ends it with status 0" ends_with "$hack" 2 0
@@ -64,17 +67,20 @@ if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2
   # things once.
   drawing() { read -r uploads _ <<< "$(counts)"; [ "$uploads" -ge 2 ]; }
   check "the counted run draws" wait_until 10 drawing
+  # Counted over 20 frames, however long a busy machine takes to draw them.
   read -r uploads_before trips_before _ <<< "$(counts)"
   sleeps_before=$(server_sleeps)
-  sleep 2
+  started=$(date +%s%N)
+  twenty_more() { read -r uploads _ <<< "$(counts)"; [ "$uploads" -ge $((uploads_before + 20)) ]; }
+  check "frames are drawn while counting" wait_until 10 twenty_more
   read -r uploads_after trips_after _ <<< "$(counts)"
   sleeps=$(($(server_sleeps) - sleeps_before))
+  seconds=$(( ($(date +%s%N) - started + 999999999) / 1000000000 ))
   frames=$((uploads_after - uploads_before)) trips=$((trips_after - trips_before))
-  echo "   $frames frames: the server slept $sleeps times, Xlib waited for $trips round trips"
-  check "frames were drawn while counting" [ "$frames" -ge 5 ]
+  echo "   $frames frames in $seconds s: the server slept $sleeps times, Xlib waited for $trips round trips"
   check "the server wakes about once a frame ($sleeps sleeps)" [ "$sleeps" -le $((frames * 3 / 2)) ]
   # The window's state is read once a second besides its events.
-  check "no frame waits for a round trip ($trips in 2 s)" [ "$trips" -le 4 ]
+  check "no frame waits for a round trip ($trips in $seconds s)" [ "$trips" -le $((seconds + 2)) ]
   kill -TERM "$hack"
   check "the counted run ends on SIGTERM" ends_with "$hack" 2 0
   stop_host_window
