@@ -27,31 +27,35 @@ export XDG_RUNTIME_DIR=$scratch/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/mirvane/control.ini
 
+# wait_until and pause (stretched for the sanitizer run); this script's own
+# fail ends it at the first failure.
+source "$(dirname "$0")/../checks.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The window once shown and drawn: a shot of it in many colours (the
+# controls' text and the preview), where a window not yet drawn is plain.
+window_shown() {
+  window=$(xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && import -window "$window" "$scratch/shown.png" 2>/dev/null &&
+    [ "$(convert "$scratch/shown.png" -format '%k' info:)" -gt 8 ]
+}
+shown_or_ended() { window_shown || gone "$pid"; }
 start_window() {
   "$mirvane" /c > "$scratch/out.log" 2>&1 &
   pid=$!
   window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "mirvane ended before its window showed: $(cat "$scratch/out.log")"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled 'Mirvane v1.3'"
-  sleep 0.5   # let the first frames arrive
+  wait_until 10 shown_or_ended || true
+  alive "$pid" || fail "mirvane ended before its window showed: $(cat "$scratch/out.log")"
+  window_shown || fail "no window titled 'Mirvane v1.3' was shown and drawn"
 }
 
 # Clicks the middle of a button given by its client rectangle.
 click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
 
 wait_for_exit() {
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" || fail "mirvane exited with status $?: $(tail -40 "$scratch/out.log")"; pid=; return; }
-    sleep 0.1
-  done
-  fail "the window did not close"
+  wait_until 5 gone "$pid" || fail "the window did not close"
+  wait "$pid" || fail "mirvane exited with status $?: $(tail -40 "$scratch/out.log")"
+  pid=
 }
 
 # --- size, preview, Cancel ---------------------------------------------------
@@ -69,15 +73,15 @@ height=$(awk '/Height:/ {print $2}' <<< "$geometry")
 echo "ok: the window opens at 526x376"
 
 # The preview at (201, 5) shows the 192 x 192 tile.
-# A busy machine may be slow to deliver the first frames: a few tries.
-for _ in 1 2 3 4 5; do
-  import -window "$window" "$scratch/first.png"
-  sleep 0.3
+# Shots until one differs from the first: a busy machine may be slow to
+# deliver the next frame.
+import -window "$window" "$scratch/first.png"
+preview_changed() {
   import -window "$window" "$scratch/second.png"
   changed=$(compare -metric AE -extract 192x192+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
-  [ "${changed%% *}" -gt 0 ] 2>/dev/null && break
-done
-[ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the preview did not change between two screenshots ($changed)"
+  [ "${changed%% *}" -gt 0 ] 2>/dev/null
+}
+wait_until 5 preview_changed || fail "the preview did not change between two screenshots ($changed)"
 outside=$(compare -metric AE -extract 180x100+8+30 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
 [ "${outside%% *}" = 0 ] || fail "the settings column changed between two screenshots ($outside)"
 echo "ok: the preview animates ($changed of 36864 pixels changed), the controls stay still"
@@ -101,17 +105,18 @@ if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2
   unset LD_PRELOAD MV_UPLOAD_COUNTER
   export ASAN_OPTIONS=$saved_asan_options
   uploads() { od -An -t u8 "$scratch/uploads" | tr -d ' '; }
-  shown=$(uploads)
-  sleep 0.5
-  [ "$(uploads)" -gt "$shown" ] || fail "the counter saw no frames of the preview"
+  more_uploads_than() { [ "$(uploads)" -gt "$1" ]; }
+  wait_until 5 more_uploads_than "$(uploads)" || fail "the counter saw no frames of the preview"
   xdotool windowunmap "$window"
-  sleep 0.3
+  # A frame on its way when the window went may still arrive: counted from
+  # when the count stands still.
+  uploads_settled() { local before; before=$(uploads); pause 0.3; [ "$(uploads)" = "$before" ]; }
+  wait_until 5 uploads_settled || fail "the iconified window went on sending frames"
   hidden=$(uploads)
-  sleep 1
+  pause 1
   [ "$(uploads)" = "$hidden" ] || fail "the iconified window sent $(($(uploads) - hidden)) frames in 1 s"
   xdotool windowmap "$window"
-  sleep 0.5
-  [ "$(uploads)" -gt "$hidden" ] || fail "the preview did not come back with the window"
+  wait_until 5 more_uploads_than "$hidden" || fail "the preview did not come back with the window"
   click 308 332 106 22   # Cancel
   wait_for_exit
   echo "ok: an iconified window sends no frames, and the preview comes back with it"
@@ -125,7 +130,9 @@ mkdir -p "$scratch/bin"
 printf '#!/bin/sh\necho "$@" >> %s/opened\n' "$scratch" > "$scratch/bin/xdg-open"
 chmod +x "$scratch/bin/xdg-open"
 export PATH=$scratch/bin:$PATH
-click_with() { xdotool mousemove --window "$window" "$2" "$3" click "$1"; sleep 0.5; }
+# A click, then the time the window gets to show what it did; what must
+# appear is waited for after it, what must not has this long.
+click_with() { xdotool mousemove --window "$window" "$2" "$3" click "$1"; pause 0.5; }
 # The round part of the "Flat", "Soft" and "Goo" buttons, dot or no dot.
 style_circle() { convert "$scratch/styles.png" -crop 14x14+$((33 + 48 * $1))+233 +repage "$scratch/circle$1.png"; }
 same_circles() { [ "$(compare -metric AE "$scratch/circle$1.png" "$scratch/circle$2.png" null: 2>&1 || true)" = 0 ]; }
@@ -162,13 +169,13 @@ same_look() { [ "$(compare -metric AE "$scratch/link$1.png" "$scratch/link$2.png
 x=262
 for button in 3 2; do
   x=$((x + 1))   # a move of its own: only a real move changes the look
-  xdotool mousemove --window "$window" $x 368; sleep 0.3
+  xdotool mousemove --window "$window" $x 368; pause 0.3
   link_look hover$button
-  xdotool mousedown $button; sleep 0.3
-  link_look pressed$button
-  xdotool mouseup $button; sleep 0.3
+  xdotool mousedown $button
+  looks_pressed() { link_look pressed$button; ! same_look hover$button pressed$button; }
+  wait_until 3 looks_pressed || fail "a press of button $button left the link's look as it was"
+  xdotool mouseup $button; pause 0.3
   link_look released$button
-  ! same_look hover$button pressed$button || fail "a press of button $button left the link's look as it was"
   same_look pressed$button released$button || fail "the link's pressed look did not stay until the mouse moved"
   [ ! -e "$scratch/opened" ] || fail "a press of button $button on the link opened $(cat "$scratch/opened")"
 done
@@ -180,14 +187,14 @@ echo "ok: right and middle clicks open no colour dialog, no web page and press n
 
 # The same left clicks do (so the checks above could see them).
 click_with 1 260 368
-for _ in $(seq 30); do [ -s "$scratch/opened" ] && break; sleep 0.1; done
+wait_until 3 test -s "$scratch/opened" || true
 grep -q '^http' "$scratch/opened" || fail "a left click on the link opened nothing"
 click_with 1 52 220
-for _ in $(seq 30); do colour_dialog_shown && break; sleep 0.1; done
-colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+wait_until 3 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
 dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
 xdotool mousemove --window "$dialog" 20 20 key Escape
-for _ in $(seq 30); do colour_dialog_shown || break; sleep 0.1; done
+colour_dialog_gone() { ! colour_dialog_shown; }
+wait_until 3 colour_dialog_gone || fail "Escape did not close the colour dialog"
 click 308 332 106 22   # Cancel
 wait_for_exit
 echo "ok: left clicks open the link and the colour dialog"
@@ -195,22 +202,14 @@ echo "ok: left clicks open the link and the colour dialog"
 # --- Save as... --------------------------------------------------------------
 # Save opens the dialog; Enter and its OK button store the typed name, Esc
 # and its Cancel button store nothing.
+save_dialog_shown() { xdotool search --onlyvisible --name '^Save as\.\.\.$' > /dev/null 2>&1; }
+save_dialog_gone() { ! save_dialog_shown; }
 save_dialog() {
   click 18 274 64 22   # Save
-  for _ in $(seq 50); do
-    dialog=$(xdotool search --onlyvisible --name '^Save as\.\.\.$' 2>/dev/null | head -1 || true)
-    [ -n "$dialog" ] && return
-    sleep 0.1
-  done
-  fail "Save opened no dialog titled 'Save as...'"
+  wait_until 5 save_dialog_shown || fail "Save opened no dialog titled 'Save as...'"
+  dialog=$(xdotool search --onlyvisible --name '^Save as\.\.\.$' 2>/dev/null | head -1)
 }
-dialog_gone() {
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Save as\.\.\.$' > /dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the 'Save as...' dialog stayed open"
-}
+dialog_gone() { wait_until 5 save_dialog_gone || fail "the 'Save as...' dialog stayed open"; }
 # The name field, "new" at first; keys go where the pointer is.
 type_name() {
   xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
@@ -230,19 +229,21 @@ xdotool key Escape
 dialog_gone
 # The list shows what the buttons did: the new entry selected after OK,
 # the same picture after Cancel.
-list_look() { sleep 0.3; import -window "$window" -crop 96x84+88+260 +repage "$scratch/list$1.png"; }
+list_look() { import -window "$window" -crop 96x84+88+260 +repage "$scratch/list$1.png"; }
 same_list() { [ "$(compare -metric AE "$scratch/list$1.png" "$scratch/list$2.png" null: 2>&1 || true)" = 0 ]; }
+list_changed() { list_look "$2"; ! same_list "$1" "$2"; }   # list_changed FROM NAME
+pause 0.3
 list_look before_ok
 save_dialog
 type_name Ours
 dialog_button 91   # OK
 dialog_gone
-list_look after_ok
-! same_list before_ok after_ok || fail "OK in 'Save as...' left the list as it was"
+wait_until 3 list_changed before_ok after_ok || fail "OK in 'Save as...' left the list as it was"
 save_dialog
 type_name Theirs
 dialog_button 8    # Cancel
 dialog_gone
+pause 0.3
 list_look after_cancel
 same_list after_ok after_cancel || fail "Cancel in 'Save as...' changed the list"
 click 414 332 106 22   # OK
@@ -265,8 +266,7 @@ printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
 start_window
 [ "$(pixel 52 220)" != '#12C84B' ] || fail "the swatch shows the colour to pick already"
 click_with 1 52 220
-for _ in $(seq 30); do colour_dialog_shown && break; sleep 0.1; done
-colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+wait_until 3 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
 dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
 # The chooser's red, green and blue fields lie at (150, 40), (150, 70) and
 # (150, 100), 55 x 25.
@@ -278,17 +278,15 @@ set_field 40 18
 set_field 70 200
 set_field 100 75
 xdotool mousemove --window "$dialog" 57 185 click 1   # OK
-for _ in $(seq 30); do colour_dialog_shown || break; sleep 0.1; done
-! colour_dialog_shown || fail "OK did not close the colour dialog"
-for _ in $(seq 30); do [ "$(pixel 52 220)" = '#12C84B' ] && break; sleep 0.1; done
-[ "$(pixel 52 220)" = '#12C84B' ] || fail "the swatch shows $(pixel 52 220), not the picked #12C84B"
+wait_until 3 colour_dialog_gone || fail "OK did not close the colour dialog"
+swatch_is() { [ "$(pixel 52 220)" = "$1" ]; }
+wait_until 3 swatch_is '#12C84B' || fail "the swatch shows $(pixel 52 220), not the picked #12C84B"
 picked=0
-for _ in $(seq 20); do
+preview_picked() {
   picked=$(import -window "$window" -crop 200x200+201+5 +repage -depth 8 txt:- | grep -c '#12C84B' || true)
-  [ "$picked" -gt 10000 ] && break
-  sleep 0.2
-done
-[ "$picked" -gt 10000 ] || fail "only $picked pixels of the preview show the picked colour"
+  [ "$picked" -gt 10000 ]
+}
+wait_until 4 preview_picked || fail "only $picked pixels of the preview show the picked colour"
 save_dialog
 type_name Picked
 xdotool key Return
@@ -317,18 +315,21 @@ if command -v xclip > /dev/null; then
   start_window
   click 88 260 96 14   # the first entry, "Cow", which gives the list the keyboard
   xdotool key ctrl+c
-  copied=$(timeout 5 xclip -o -selection clipboard 2>&1 || true)
   cow='Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000'
-  [ "$copied" = "$cow" ] || fail "Ctrl+C put '$copied' on the clipboard, not Cow's text"
+  clipboard_holds() { copied=$(timeout 5 xclip -o -selection clipboard 2>&1 || true); [ "$copied" = "$1" ]; }
+  wait_until 3 clipboard_holds "$cow" || fail "Ctrl+C put '$copied' on the clipboard, not Cow's text"
   echo "ok: Ctrl+C in the list copies the chosen preset's text"
 
   pasted='From elsewhere|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255'
   printf '%s\n' "$pasted" > "$scratch/clip.txt"
   xclip -quiet -selection clipboard "$scratch/clip.txt" > /dev/null 2>&1 &
   clip_owner=$!
-  sleep 0.3
+  wait_until 3 clipboard_holds "$pasted" || fail "xclip did not take the clipboard"
+  list_look before_paste
   xdotool key ctrl+v
-  sleep 0.5
+  # The window asks the clipboard's owner for the text: the owner stays until
+  # the list shows the new entry.
+  wait_until 3 list_changed before_paste after_paste || fail "Ctrl+V added nothing to the list"
   kill "$clip_owner" 2>/dev/null || true
   click 414 332 106 22   # OK
   wait_for_exit
