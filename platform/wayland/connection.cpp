@@ -108,8 +108,24 @@ struct OutputEvents {
     }
 };
 
+// --- events of one seat --------------------------------------------------------------
+
+struct SeatEvents {
+    static void Capabilities(void* data, wl_seat* proxy, uint32_t capabilities)
+    {
+        auto* connection = static_cast<Connection*>(data);
+        for (const auto& seat : connection->m_seats)
+            if (seat->Proxy == proxy) {
+                seat->Capabilities = capabilities;
+                if (connection->m_seatListener) connection->m_seatListener->SeatChanged(*seat);
+            }
+    }
+    static void Name(void*, wl_seat*, const char*) { }
+};
+
 namespace {
 
+const wl_seat_listener kSeatListener = { SeatEvents::Capabilities, SeatEvents::Name };
 const wl_output_listener kOutputListener = {
     OutputEvents::Geometry,
     OutputEvents::Mode,
@@ -161,7 +177,7 @@ Connection::~Connection()
     if (m_subcompositor) wl_subcompositor_destroy(m_subcompositor);
     if (m_xdgOutputs) zxdg_output_manager_v1_destroy(m_xdgOutputs);
     if (m_layerShell) zwlr_layer_shell_v1_destroy(m_layerShell);
-    if (m_seat) wl_seat_destroy(m_seat);
+    for (const auto& seat : m_seats) wl_seat_destroy(seat->Proxy);
     if (m_shm) wl_shm_destroy(m_shm);
     if (m_compositor) wl_compositor_destroy(m_compositor);
     if (m_registry) wl_registry_destroy(m_registry);
@@ -183,8 +199,8 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
     } else if (kind == wp_fractional_scale_manager_v1_interface.name) {
         self->m_fractionalScale
             = Bind<wp_fractional_scale_manager_v1>(registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
-    } else if (kind == wl_seat_interface.name && !self->m_seat) {
-        self->m_seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    } else if (kind == wl_seat_interface.name) {
+        self->AddSeat(name, version);
     } else if (kind == zwlr_layer_shell_v1_interface.name) {
         self->m_layerShell = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
     } else if (kind == zxdg_output_manager_v1_interface.name) {
@@ -202,6 +218,19 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
 void Connection::GlobalRemove(void* data, wl_registry*, uint32_t name)
 {
     auto* self = static_cast<Connection*>(data);
+    auto seat = std::find_if(
+        self->m_seats.begin(), self->m_seats.end(), [name](const auto& known) { return known->GlobalName == name; });
+    if (seat != self->m_seats.end()) {
+        std::unique_ptr<Seat> gone = std::move(*seat);
+        self->m_seats.erase(seat);
+        gone->Capabilities = 0;
+        if (self->m_seatListener) self->m_seatListener->SeatChanged(*gone);
+        if (wl_seat_get_version(gone->Proxy) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(gone->Proxy);
+        else
+            wl_seat_destroy(gone->Proxy);
+        return;
+    }
     auto found = std::find_if(
         self->m_outputs.begin(), self->m_outputs.end(), [name](const auto& output) { return output->GlobalName == name; });
     if (found == self->m_outputs.end()) return;
@@ -209,6 +238,18 @@ void Connection::GlobalRemove(void* data, wl_registry*, uint32_t name)
     self->m_outputs.erase(found);
     if (output->Announced && self->m_listener) self->m_listener->OutputRemoved(*output);
     self->DestroyOutput(*output);
+}
+
+// The listener is added with the bind, before any event can come: the
+// capabilities that the compositor sends in answer are the only word of the
+// keyboard and pointer the seat already has.
+void Connection::AddSeat(uint32_t name, uint32_t version)
+{
+    auto seat = std::make_unique<Seat>();
+    seat->GlobalName = name;
+    seat->Proxy = Bind<wl_seat>(m_registry, name, &wl_seat_interface, version, 5);
+    wl_seat_add_listener(seat->Proxy, &kSeatListener, this);
+    m_seats.push_back(std::move(seat));
 }
 
 void Connection::AddOutput(uint32_t name, uint32_t version)
@@ -265,6 +306,13 @@ void Connection::SetOutputListener(OutputListener* listener)
     if (!listener) return;
     for (const auto& output : m_outputs)
         if (output->Announced) listener->OutputAdded(*output);
+}
+
+void Connection::SetSeatListener(SeatListener* listener)
+{
+    m_seatListener = listener;
+    if (!listener) return;
+    for (const auto& seat : m_seats) listener->SeatChanged(*seat);
 }
 
 Output* Connection::OutputOf(wl_output* proxy) const

@@ -29,6 +29,24 @@ struct zwlr_output_power_v1;
 
 namespace mv::wayland {
 
+// A seat as the compositor describes it. Its capabilities are heard from the
+// moment it is bound: the compositor tells them once, at once, and a
+// keyboard that already exists is never announced again.
+struct Seat {
+    uint32_t GlobalName = 0;
+    wl_seat* Proxy = nullptr;
+    uint32_t Capabilities = 0; // wl_seat_capability bits
+};
+
+// What the host hears of seats: each one known, with its capabilities, and
+// each change of them; a seat that goes is told with no capabilities left
+// before it is destroyed.
+class SeatListener {
+public:
+    virtual ~SeatListener() = default;
+    virtual void SeatChanged(Seat& seat) = 0;
+};
+
 struct Output {
     uint32_t GlobalName = 0;
     wl_output* Proxy = nullptr;
@@ -74,7 +92,6 @@ public:
     wl_display* Display() const { return m_display; }
     wl_compositor* Compositor() const { return m_compositor; }
     wl_shm* Shm() const { return m_shm; }
-    wl_seat* Seat() const { return m_seat; }
     zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
     // Optional: null where the compositor does not offer them.
     wl_subcompositor* Subcompositor() const { return m_subcompositor; }
@@ -86,6 +103,10 @@ public:
     void SetOutputListener(OutputListener* listener);
     const std::vector<std::unique_ptr<Output>>& Outputs() const { return m_outputs; }
     Output* OutputOf(wl_output* proxy) const;
+
+    // The listener hears of the seats known so far at once, and of later
+    // changes as they come.
+    void SetSeatListener(SeatListener* listener);
 
     // Sends what is queued, waits at most timeoutMs (-1: no limit) for
     // events and handles them. A signal ends the wait early.
@@ -99,6 +120,7 @@ public:
 
 private:
     Connection() = default;
+    void AddSeat(uint32_t name, uint32_t version);
     void AddOutput(uint32_t name, uint32_t version);
     void DescribeOutput(Output& output);
     void OutputMaybeComplete(Output& output);
@@ -110,7 +132,8 @@ private:
     wl_registry* m_registry = nullptr;
     wl_compositor* m_compositor = nullptr;
     wl_shm* m_shm = nullptr;
-    wl_seat* m_seat = nullptr;
+    std::vector<std::unique_ptr<Seat>> m_seats;
+    SeatListener* m_seatListener = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
     wl_subcompositor* m_subcompositor = nullptr;
     wp_viewporter* m_viewporter = nullptr;
@@ -121,6 +144,7 @@ private:
     OutputListener* m_listener = nullptr;
 
     friend struct OutputEvents;
+    friend struct SeatEvents;
 };
 
 } // namespace mv::wayland

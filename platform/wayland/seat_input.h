@@ -1,8 +1,10 @@
-// The seat's keyboard and pointer, turned into the saver's input events:
+// The seats' keyboards and pointers, turned into the saver's input events:
 // keys through xkbcommon (so that Alt and F10 are known by their symbols in
 // any layout), pointer positions in desktop coordinates (the output's
 // logical place plus the position on its surface), the left button as a
-// click. The pointer is hidden over the saver's surfaces.
+// click. The pointer is hidden over the saver's surfaces. Every seat counts,
+// and its devices follow its capabilities: made when a keyboard or pointer
+// comes (or was there before the saver started), released when it goes.
 #pragma once
 
 #include "platform/wayland/connection.h"
@@ -11,8 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <wayland-util.h>
 
 struct wl_keyboard;
@@ -31,21 +35,23 @@ struct KeyPress {
     KeyModifiers Held;
 };
 
-class SeatInput {
+class SeatInput : public SeatListener {
 public:
     using Origin = std::function<std::optional<CursorPoint>(const wl_surface*)>;
 
     SeatInput(Connection& connection, Origin originOf, std::function<void(const InputEvent&)> onInput);
-    ~SeatInput();
+    ~SeatInput() override;
     SeatInput(const SeatInput&) = delete;
     SeatInput& operator=(const SeatInput&) = delete;
 
     // Every key press as well, before onInput hears of it.
     std::function<void(const KeyPress&)> OnKey;
 
-    // The protocol's events, called by libwayland.
-    static void Capabilities(void* data, wl_seat* seat, uint32_t capabilities);
-    static void SeatName(void* data, wl_seat* seat, const char* name);
+    // SeatListener
+    void SeatChanged(Seat& seat) override;
+
+    // The protocol's events, called by libwayland (data is the seat's
+    // Devices).
     static void Keymap(void* data, wl_keyboard* keyboard, uint32_t format, int32_t fd, uint32_t size);
     static void KeyboardEnter(void* data, wl_keyboard* keyboard, uint32_t serial, wl_surface* surface, wl_array* keys);
     static void KeyboardLeave(void* data, wl_keyboard* keyboard, uint32_t serial, wl_surface* surface);
@@ -60,19 +66,26 @@ public:
     static void Axis(void* data, wl_pointer* pointer, uint32_t time, uint32_t axis, wl_fixed_t value);
 
 private:
-    void PointerAt(wl_fixed_t x, wl_fixed_t y);
-    void ReleaseKeyboard();
-    void ReleasePointer();
+    // One seat's keyboard and pointer, each with its own keymap and place.
+    struct Devices {
+        SeatInput* Owner = nullptr;
+        const Seat* Of = nullptr;
+        wl_keyboard* Keyboard = nullptr;
+        wl_pointer* Pointer = nullptr;
+        xkb_keymap* Keymap = nullptr;
+        xkb_state* State = nullptr;
+        std::optional<CursorPoint> SurfaceOrigin; // of the surface the pointer is over
+    };
+
+    void PointerAt(Devices& devices, wl_fixed_t x, wl_fixed_t y);
+    static void ReleaseKeyboard(Devices& devices);
+    static void ReleasePointer(Devices& devices);
 
     Connection& m_connection;
     Origin m_originOf;
     std::function<void(const InputEvent&)> m_onInput;
-    wl_keyboard* m_keyboard = nullptr;
-    wl_pointer* m_pointer = nullptr;
     xkb_context* m_xkb = nullptr;
-    xkb_keymap* m_keymap = nullptr;
-    xkb_state* m_state = nullptr;
-    std::optional<CursorPoint> m_surfaceOrigin; // of the surface the pointer is over
+    std::vector<std::unique_ptr<Devices>> m_devices;
 };
 
 } // namespace mv::wayland

@@ -1,10 +1,12 @@
 // A virtual pointer for the Wayland display tests: sway's headless outputs
 // have no input devices, so the tests bring their own.
 //
-//   mv-test-wayland-pointer [move DX DY | click | wait MS]...
+//   mv-test-wayland-pointer [move DX DY | click | wait MS | -]...
 //
 // Each step is sent and followed by a short pause; the pointer device goes
-// when the program ends.
+// when the program ends. "-" reads further steps from standard input as they
+// come, until it ends: the pointer then exists long before a test uses it,
+// as a desktop's pointer does.
 #include "virtual-pointer-client.h"
 
 #include <wayland-client.h>
@@ -15,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -65,12 +69,27 @@ int main(int argc, char** argv)
     zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g_manager, nullptr);
     int status = 0;
     Pause(display, 300); // clients bind the seat's new pointer
-    for (int i = 1; i < argc; ++i) {
-        const std::string step = argv[i];
-        if (step == "move" && i + 2 < argc) {
-            const double dx = std::atof(argv[i + 1]);
-            const double dy = std::atof(argv[i + 2]);
-            i += 2;
+    int next = 1;
+    bool fromInput = false;
+    auto word = [&]() -> std::optional<std::string> {
+        while (true) {
+            if (fromInput) {
+                std::string read;
+                if (std::cin >> read) return read;
+                fromInput = false;
+            }
+            if (next >= argc) return std::nullopt;
+            const std::string given = argv[next++];
+            if (given != "-") return given;
+            fromInput = true;
+        }
+    };
+    auto number = [&word]() { return std::atof(word().value_or("0").c_str()); };
+    while (const auto read = word()) {
+        const std::string& step = *read;
+        if (step == "move") {
+            const double dx = number();
+            const double dy = number();
             zwlr_virtual_pointer_v1_motion(pointer, Millis(), wl_fixed_from_double(dx), wl_fixed_from_double(dy));
             zwlr_virtual_pointer_v1_frame(pointer);
         } else if (step == "click") {
@@ -78,11 +97,11 @@ int main(int argc, char** argv)
             zwlr_virtual_pointer_v1_frame(pointer);
             zwlr_virtual_pointer_v1_button(pointer, Millis(), BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
             zwlr_virtual_pointer_v1_frame(pointer);
-        } else if (step == "wait" && i + 1 < argc) {
-            Pause(display, std::atoi(argv[++i]));
+        } else if (step == "wait") {
+            Pause(display, static_cast<int>(number()));
             continue;
         } else {
-            std::fprintf(stderr, "mv-test-wayland-pointer: unknown step %s\n", argv[i]);
+            std::fprintf(stderr, "mv-test-wayland-pointer: unknown step %s\n", step.c_str());
             status = 2;
             break;
         }
