@@ -99,29 +99,23 @@ tiled_now() { # tiled_now OUTPUT T: one shot
     [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 "$2" 0)" = 0 ] &&
     [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 0 "$2")" = 0 ]
 }
-tiled_from_corner() { # tiled_from_corner OUTPUT T: a few shots
-  local i
-  for i in 1 2 3; do tiled_now "$1" "$2" && return 0; sleep 0.1; done
-  return 1
-}
-# The output's picture changes: the scene moves.
+tiled_from_corner() { wait_until 1 tiled_now "$1" "$2"; }   # tiled_from_corner OUTPUT T: shots for a second
+# The output's picture changes: the scene moves (shots until one differs from
+# the first, for a busy machine may be slow to draw the next frame).
 moving() { # moving OUTPUT
-  shot "$1" before; sleep 0.3; shot "$1" after
-  [ "$(image_difference "$scratch/before.ppm" "$scratch/after.ppm")" != 0 ]
+  shot "$1" before
+  wait_until 3 moved_since_before "$1"
 }
+moved_since_before() { shot "$1" after && [ "$(image_difference "$scratch/before.ppm" "$scratch/after.ppm")" != 0 ]; }
 # The output shows nothing of Mirvane: one colour only (sway's background).
 plain() { shot "$1" plain; [ "$(colours "$scratch/plain.ppm")" = 1 ]; }
 
 # CPU time (user + system) of a process in clock ticks, from /proc.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # The output at desktop X shows the same tile in its top-left corner as the
-# output at 0: one shot of the whole desktop, a few tries to find one taken
-# while both outputs showed the same frame.
-same_corner() { # same_corner X T
-  local i
-  for i in 1 2 3 4 5 6 7 8; do
-    grim -t ppm "$scratch/desktop.ppm"
-    [ "$(crop_difference "$scratch/desktop.ppm" "$2" "$2" 0 0 "$1" 0)" = 0 ] && return 0
-  done
-  return 1
+# output at 0: shots of the whole desktop until one is taken while both
+# outputs showed the same frame.
+same_corner() { wait_until 3 same_corner_now "$@"; }   # same_corner X T
+same_corner_now() {
+  grim -t ppm "$scratch/desktop.ppm" && [ "$(crop_difference "$scratch/desktop.ppm" "$2" "$2" 0 0 "$1" 0)" = 0 ]
 }

@@ -11,7 +11,7 @@ add_output HEADLESS-2 800 600 1 640
 "$MIRVANE" -root 2> "$scratch/root.err" &
 root=$!
 cleanup_pids+=("$root")
-check "both outputs are tiled from their own corners" wait_until 5 tiled_from_corner HEADLESS-1 144
+check "both outputs are tiled from their own corners" wait_until 5 tiled_now HEADLESS-1 144
 check "the second output too" tiled_from_corner HEADLESS-2 144
 check "the second output starts with the first one's corner tile" same_corner 640 144
 keep_shot desktop background-desktop.png
@@ -21,14 +21,13 @@ check "the second output's picture moves" moving HEADLESS-2
 # An output at scale 2 gets a buffer of its device size: the tile keeps its
 # 144 device pixels instead of being stretched to 288.
 swaymsg output HEADLESS-2 scale 2 > /dev/null
-check "at scale 2 the output is tiled in device pixels" wait_until 3 tiled_from_corner HEADLESS-2 144
+check "at scale 2 the output is tiled in device pixels" wait_until 3 tiled_now HEADLESS-2 144
 check "the shot of the scaled output has its device size" [ "$(image_size "$scratch/tiled.ppm")" = 800x600 ]
 keep_shot tiled background-scale-2.png
 
-# An output added while it runs gets its surface within a second.
+# An output added while it runs gets its surface.
 add_output HEADLESS-3 480 320 1 1040
-sleep "${MV_TIME_SCALE:-1}"   # a second, stretched for slow builds
-check "an output added while it runs is drawn on within a second" tiled_now HEADLESS-3 144
+check "an output added while it runs is drawn on" wait_until 3 tiled_now HEADLESS-3 144
 
 kill -TERM "$root"
 check "SIGTERM ends it within a second, with status 0" ends_with "$root" 1 0
@@ -37,7 +36,7 @@ check "and without a word" [ ! -s "$scratch/root.err" ]
 "$MIRVANE" -root &
 root=$!
 cleanup_pids+=("$root")
-wait_until 5 tiled_from_corner HEADLESS-1 144 || true
+wait_until 5 tiled_now HEADLESS-1 144 || true
 kill -INT "$root"
 check "SIGINT ends it within a second, with status 0" ends_with "$root" 1 0
 
@@ -47,7 +46,7 @@ check "sway's background alone is plain" plain HEADLESS-2
 SWAYLOCK_PLUGIN_OUTPUT_NAME=HEADLESS-2 "$HANDOVER" "$MIRVANE" -root &
 child=$!
 cleanup_pids+=("$child")
-check "the handed-over connection draws on the named output" wait_until 5 tiled_from_corner HEADLESS-2 144
+check "the handed-over connection draws on the named output" wait_until 5 tiled_now HEADLESS-2 144
 check "and on no other" plain HEADLESS-1
 check "nor on the third" plain HEADLESS-3
 kill -TERM "$child"
@@ -58,7 +57,7 @@ check "the locker's child ends on SIGTERM" ends_with "$child" 1 0
 "$MIRVANE" -root -output HEADLESS-3 &
 root=$!
 cleanup_pids+=("$root")
-check "-output draws on that output" wait_until 5 tiled_from_corner HEADLESS-3 144
+check "-output draws on that output" wait_until 5 tiled_now HEADLESS-3 144
 check "and on no other" plain HEADLESS-1
 kill -TERM "$root"; wait "$root" 2>/dev/null || true
 status=0
@@ -72,15 +71,15 @@ idle=$!
 cleanup_pids+=("$idle")
 started() { [ -s "$scratch/idle.pid" ] && alive "$(cat "$scratch/idle.pid")"; }
 check "swayidle starts it after a second of idleness" wait_until 4 started
-check "and it draws" wait_until 3 tiled_from_corner HEADLESS-1 144
-wtype -s 300 x
+check "and it draws" wait_until 3 tiled_now HEADLESS-1 144
+wtype -s "$(within_ms 300)" x
 check "a key makes swayidle stop it" wait_until 3 gone "$(cat "$scratch/idle.pid")"
 kill "$idle"; wait "$idle" 2>/dev/null || true
 
 # The compositor goes away: a message and status 1, at once.
 "$MIRVANE" -root 2> "$scratch/lost.err" &
 root=$!
-wait_until 5 tiled_from_corner HEADLESS-1 144 || true
+wait_until 5 tiled_now HEADLESS-1 144 || true
 kill -KILL "$sway_pid"
 check "a killed compositor ends it with status 1" ends_with "$root" 2 1
 check "and a message" grep -q "lost the connection to the Wayland compositor" "$scratch/lost.err"

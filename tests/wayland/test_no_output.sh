@@ -12,7 +12,11 @@ cleanup_pids+=("$root")
 "$MIRVANE" /s &
 saver=$!
 cleanup_pids+=("$saver")
-sleep 1   # started and waiting
+# Counted from when both are started and waiting: neither's CPU time moves
+# for half a second.
+settled() { local root_at saver_at; root_at=$(cpu_ticks "$root") saver_at=$(cpu_ticks "$saver"); pause 0.5
+  [ "$(cpu_ticks "$root")" = "$root_at" ] && [ "$(cpu_ticks "$saver")" = "$saver_at" ]; }
+wait_until 10 settled || fail "they did not settle into waiting"
 root_before=$(cpu_ticks "$root"); saver_before=$(cpu_ticks "$saver")
 sleep 3
 root_used=$(( $(cpu_ticks "$root") - root_before )); saver_used=$(( $(cpu_ticks "$saver") - saver_before ))
@@ -24,7 +28,7 @@ check "the saver uses under 1 % of a core" [ "$saver_used" -lt 3 ]
 swaymsg create_output > /dev/null
 swaymsg output HEADLESS-1 mode 640x480 > /dev/null
 check "the first output that comes is covered by the saver" wait_until 3 tiled_now HEADLESS-1 144
-wtype -s 400 x
+wtype -s "$(within_ms 400)" x
 check "which a key ends" ends_with "$saver" 2 0
 check "the background run then shows on it" wait_until 3 tiled_now HEADLESS-1 144
 kill -TERM "$root"

@@ -15,8 +15,9 @@ start_saver() {
   wait_until 5 tiled_now HEADLESS-1 144
 }
 # Keys come from a virtual keyboard that wtype makes for each call; the pause
-# lets the saver bind the seat's new keyboard before the keys arrive.
-keys() { wtype -s 400 "$@"; }
+# (stretched for the sanitizer run) lets the saver bind the seat's new
+# keyboard before the keys arrive.
+keys() { wtype -s "$(within_ms 400)" "$@"; }
 
 check "the saver covers the first output, tiled from its corner" start_saver
 check "and the second" tiled_from_corner HEADLESS-2 144
@@ -30,8 +31,7 @@ check "a second saver ends at once without a word" [ "$status" = 0 ]
 check "and the first goes on" alive "$saver"
 
 add_output HEADLESS-3 480 320 1 1440
-sleep "${MV_TIME_SCALE:-1}"   # a second, stretched for slow builds
-check "an output added while it runs is covered within a second" tiled_now HEADLESS-3 144
+check "an output added while it runs is covered" wait_until 3 tiled_now HEADLESS-3 144
 
 keys -M alt -m alt
 keys -k F10
@@ -67,7 +67,7 @@ check "with the password on, a key opens the prompt" wait_until 3 prompt_shown
 keep_shot prompt saver-prompt.png
 keys nope -k Return
 check "a wrong password closes the prompt" wait_until 3 prompt_gone
-check "and the saver goes on" alive "$saver"
+check "and the saver goes on" stays_alive "$saver" 0.3
 keys x
 wait_until 3 prompt_shown || true
 keys "let me in" -k Return

@@ -51,11 +51,13 @@ check "and has the focus" focused
 # The window's rectangle on the output shows the window: many colours
 # (the picture, the palette), while the rest of the output is sway's
 # plain background.
-sleep 0.5   # a frame or two of the preview drawn
-shot HEADLESS-1 window
-keep_shot window xwayland-configuration.png
 read -r x y w h < <(window_field rect | jq -r '"\(.x) \(.y) \(.width) \(.height)"')
-convert "$scratch/window.ppm" -crop "${w}x${h}+${x}+${y}" +repage "$scratch/inside.ppm"
+window_drawn() {
+  shot HEADLESS-1 window && convert "$scratch/window.ppm" -crop "${w}x${h}+${x}+${y}" +repage "$scratch/inside.ppm" &&
+    [ "$(colours "$scratch/inside.ppm")" -gt 50 ]
+}
+wait_until 5 window_drawn || true   # a frame or two of the preview drawn
+keep_shot window xwayland-configuration.png
 check "the shot shows the window (${w}x$h at $x,$y) in many colours" test "$(colours "$scratch/inside.ppm")" -gt 50
 convert "$scratch/window.ppm" -crop "${x}x${h}+0+${y}" +repage "$scratch/left.ppm"
 check "left of it, sway's background only" test "$(colours "$scratch/left.ppm")" = 1
@@ -131,7 +133,7 @@ if wait_until 5 dialog_focused; then
   check "one configuration window and one dialog stay" test "$(titled_count "$title") $(titled_count 'Save as...')" = "1 1"
   # wtype makes a keyboard with a keymap of its own for each call: the pause
   # lets XWayland take that keymap before the key arrives.
-  wtype -s 300 -k Escape
+  wtype -s "$(within_ms 300)" -k Escape
   check "the dialog has the keyboard: Escape closes it" wait_until 3 dialog_gone
   check "and only it" test "$(titled_count "$title")" = 1
 else
@@ -143,7 +145,7 @@ fi
 # key ends, back to the configuration window.
 test_run_shown() { xwininfo -root -children | grep -q '"Mirvane": ("mirvane" "Mirvane")  640x480+0+0'; }
 test_run_gone() { ! test_run_shown; }
-test_run_shown_after() { sleep "$1"; test_run_shown; }
+test_run_shown_after() { pause "$1"; test_run_shown; }
 swaymsg "[title=\"$title\"] focus" > /dev/null
 read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 254) \(.rect.y + .window_rect.y + 342)"')
 "$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
@@ -151,7 +153,7 @@ if wait_until 5 test_run_shown; then
   check "Test covers the output with the tile from its corner" wait_until 3 tiled_now HEADLESS-1 144
   check "and shows it moving" moving HEADLESS-1
   check "and runs on without input" test_run_shown_after 1
-  wtype -s 300 x
+  wtype -s "$(within_ms 300)" x
   check "a key ends Test" wait_until 3 test_run_gone
   check "back to the configuration window, with the focus" wait_until 2 focused
 else
@@ -168,13 +170,15 @@ change=$!
 cleanup_pids+=("$change")
 password_focused() { [ "$(titled 'Mirvane password' | jq -r .focused)" = true ]; }
 if wait_until 5 password_focused; then
-  wtype -s 300 'Mv pw 7' -k Tab 'Mv pw 7'
+  wtype -s "$(within_ms 300)" 'Mv pw 7' -k Tab 'Mv pw 7'
   sleep 0.3
   shot HEADLESS-1 password
   keep_shot password xwayland-password.png
-  wtype -s 300 -k Return
-  sleep 0.5
-  wtype -s 300 -k Return
+  dialog_id=$(titled 'Mirvane password' | jq -r .id)
+  message_focused() { titled 'Mirvane password' | jq -e "select(.focused and .id != $dialog_id)" > /dev/null; }
+  wtype -s "$(within_ms 300)" -k Return
+  wait_until 5 message_focused || fail "OK showed no message"
+  wtype -s "$(within_ms 300)" -k Return
   check "the password dialog ends with status 0" ends_with "$change" 3 0
   check "having stored a yescrypt hash of the password" grep -q 'Hash=\$y\$' "$password_file"
   check "readable by the user alone" test "$(stat -c %a "$password_file")" = 600
@@ -183,9 +187,9 @@ if wait_until 5 password_focused; then
   saver=$!
   cleanup_pids+=("$saver")
   wait_until 5 tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
-  wtype -s 400 x
+  wtype -s "$(within_ms 400)" x
   check "the saver then asks for it: a key leaves it running" stays_alive "$saver" 1
-  wtype -s 400 'Mv pw 7' -k Return
+  wtype -s "$(within_ms 400)" 'Mv pw 7' -k Return
   check "and the password set through XWayland ends it" ends_with "$saver" 3 0
 else
   fail "'mirvane /a 0' showed no focused password dialog"
