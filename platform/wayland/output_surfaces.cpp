@@ -1,11 +1,14 @@
 // One layer-shell surface per output (see output_surfaces.h).
 #include "platform/wayland/output_surfaces.h"
 
+#include "fractional-scale-client.h"
 #include "platform/wayland/layer_shell.h"
+#include "viewporter-client.h"
 
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <climits>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,8 +19,18 @@ namespace {
 const zwlr_layer_surface_v1_listener kLayerListener = { OutputSurfaces::Configure, OutputSurfaces::Closed };
 const wl_callback_listener kFrameListener = { OutputSurfaces::FrameDone };
 const wl_buffer_listener kBufferListener = { OutputSurfaces::BufferReleased };
+const wp_fractional_scale_v1_listener kFractionListener = { OutputSurfaces::PreferredScale };
 
 constexpr const char* kNamespace = "mirvane";
+
+// Blocks of at least this many device pixels a side: larger ones cost the
+// program more pixels a frame, smaller ones cost the compositor more
+// surfaces (a 3840 x 2160 output in blocks of 576 is 7 x 4 surfaces).
+constexpr int32_t kLeastBlockEdge = 512;
+
+// Buffers a surface may have at once: one shown, one being replaced, and
+// one to fill while the compositor is slow to release.
+constexpr size_t kMostSlots = 3;
 
 } // namespace
 
@@ -103,13 +116,30 @@ void OutputSurfaces::CreateSurface(Output& output)
         wl_surface_set_input_region(surface->Proxy, none);
         wl_region_destroy(none);
     }
+    if (m_connection.FractionalScale() && m_connection.Viewporter()) {
+        surface->Fraction = wp_fractional_scale_manager_v1_get_fractional_scale(m_connection.FractionalScale(), surface->Proxy);
+        wp_fractional_scale_v1_add_listener(surface->Fraction, &kFractionListener, surface.get());
+    }
+    Block first;
+    first.Proxy = surface->Proxy;
+    if (m_connection.Viewporter()) first.Viewport = wp_viewporter_get_viewport(m_connection.Viewporter(), surface->Proxy);
+    surface->Blocks.push_back(first);
     wl_surface_commit(surface->Proxy);
     m_surfaces.push_back(std::move(surface));
 }
 
 void OutputSurfaces::DestroySurface(Surface& surface)
 {
-    for (Buffer& buffer : surface.Buffers) DropBuffer(buffer);
+    for (const auto& slot : surface.Slots) DropSlot(*slot);
+    surface.Slots.clear();
+    while (surface.Blocks.size() > 1) {
+        DropBlock(surface.Blocks.back());
+        surface.Blocks.pop_back();
+    }
+    if (!surface.Blocks.empty() && surface.Blocks.front().Viewport) wp_viewport_destroy(surface.Blocks.front().Viewport);
+    surface.Blocks.clear();
+    if (surface.Fraction) wp_fractional_scale_v1_destroy(surface.Fraction);
+    surface.Fraction = nullptr;
     if (surface.Frame) wl_callback_destroy(surface.Frame);
     if (surface.Layer) zwlr_layer_surface_v1_destroy(surface.Layer);
     if (surface.Proxy) wl_surface_destroy(surface.Proxy);
@@ -153,7 +183,16 @@ void OutputSurfaces::FrameDone(void* data, wl_callback* callback, uint32_t)
 
 void OutputSurfaces::BufferReleased(void* data, wl_buffer*)
 {
-    static_cast<Buffer*>(data)->Busy = false;
+    Slot* slot = static_cast<Slot*>(data);
+    if (slot->Held > 0) --slot->Held;
+}
+
+void OutputSurfaces::PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+    auto* surface = static_cast<Surface*>(data);
+    if (surface->Scale120 == scale) return;
+    surface->Scale120 = scale;
+    surface->Owner->NotifyChanged();
 }
 
 // --- frames -----------------------------------------------------------------------
@@ -170,82 +209,160 @@ std::vector<OutputFrameState> OutputSurfaces::States() const
     return states;
 }
 
+// Each block's buffer is attached anew each frame; the subsurfaces' state
+// waits for the layer surface's commit, so a frame reaches the screen whole.
 void OutputSurfaces::Draw(const FrameImage& frame)
 {
     for (const auto& owned : m_surfaces) {
         Surface& surface = *owned;
         if (!TakesFrame(StateOf(surface))) continue;
-        Buffer* buffer = FreeBuffer(surface);
-        if (!buffer) continue;
-        TileIntoPixels(frame, buffer->Pixels, buffer->Width, buffer->Height, buffer->Width * 4);
-        if (Decorate && owned == m_surfaces.front())
-            Decorate(buffer->Pixels, buffer->Width, buffer->Height, buffer->Width * 4, surface.Shows->Scale);
-        wl_surface_set_buffer_scale(surface.Proxy, surface.Shows->Scale);
-        wl_surface_attach(surface.Proxy, buffer->Proxy, 0, 0);
-        wl_surface_damage_buffer(surface.Proxy, 0, 0, buffer->Width, buffer->Height);
-        surface.Frame = wl_surface_frame(surface.Proxy);
-        wl_callback_add_listener(surface.Frame, &kFrameListener, &surface);
-        wl_surface_commit(surface.Proxy);
-        buffer->Busy = true;
+        // The password prompt is painted over one buffer of the whole output.
+        const bool decorated = Decorate && owned == m_surfaces.front();
+        if (!Arrange(surface, frame.Width(), frame.Height(), decorated)) continue;
+        Slot* slot = FreeSlot(surface);
+        if (!slot) continue;
+        TileIntoPixels(frame, slot->Pixels, slot->Width, slot->Height, slot->Width * 4);
+        if (decorated) Decorate(slot->Pixels, slot->Width, slot->Height, slot->Width * 4, surface.Shows->Scale);
+        for (size_t i = surface.Blocks.size(); i-- > 0;) {
+            const Block& block = surface.Blocks[i];
+            wl_surface_attach(block.Proxy, slot->Buffers[i], 0, 0);
+            wl_surface_damage_buffer(block.Proxy, 0, 0, block.Place.DeviceWidth, block.Place.DeviceHeight);
+            if (i == 0) {
+                surface.Frame = wl_surface_frame(block.Proxy);
+                wl_callback_add_listener(surface.Frame, &kFrameListener, &surface);
+            }
+            wl_surface_commit(block.Proxy);
+        }
+        slot->Held = slot->Buffers.size();
     }
 }
 
-// A buffer the compositor is done with, of the surface's size in device
-// pixels now; made anew when the size or the scale changed.
-OutputSurfaces::Buffer* OutputSurfaces::FreeBuffer(Surface& surface)
+// Lays the output out anew when its size, scale or tile changed: the
+// blocks placed and sized, the buffers of the old layout dropped. False
+// while the surface has no size yet.
+bool OutputSurfaces::Arrange(Surface& surface, int32_t tileWidth, int32_t tileHeight, bool whole)
 {
-    const int32_t width = BufferEdge(surface.Width, surface.Shows->Scale);
-    const int32_t height = BufferEdge(surface.Height, surface.Shows->Scale);
-    for (Buffer& buffer : surface.Buffers) {
-        if (buffer.Proxy && (buffer.Width != width || buffer.Height != height)) DropBuffer(buffer);
-        if (buffer.Busy) continue;
-        if (!buffer.Proxy && !MakeBuffer(buffer, width, height)) return nullptr;
-        return &buffer;
+    const OutputScaleFacts facts { surface.Width, surface.Height, surface.Shows->Scale, surface.Shows->ModeWidth,
+        surface.Shows->ModeHeight, surface.Scale120, m_connection.Viewporter() != nullptr };
+    const DevicePlan plan = PlanDevicePixels(facts);
+    if (plan.Empty()) return false;
+    const bool blocks = !whole && m_connection.Subcompositor();
+    const BlockGrid grid = PlanBlocks(plan, tileWidth, tileHeight, blocks ? kLeastBlockEdge : INT32_MAX);
+    if (plan == surface.Plan && grid == surface.Grid) return true;
+    for (const auto& slot : surface.Slots) DropSlot(*slot);
+    surface.Slots.clear();
+    const size_t count = static_cast<size_t>(grid.Count());
+    while (surface.Blocks.size() > count) {
+        DropBlock(surface.Blocks.back());
+        surface.Blocks.pop_back();
     }
-    return nullptr;
+    while (surface.Blocks.size() < count) AddBlock(surface);
+    for (size_t i = 0; i < count; ++i) {
+        Block& block = surface.Blocks[i];
+        block.Place = PlaceOfBlock(plan, grid, static_cast<int32_t>(i) % grid.Columns, static_cast<int32_t>(i) / grid.Columns);
+        if (block.Sub) wl_subsurface_set_position(block.Sub, block.Place.LogicalX, block.Place.LogicalY);
+        if (plan.Viewport)
+            wp_viewport_set_destination(block.Viewport, block.Place.LogicalWidth, block.Place.LogicalHeight);
+        else if (block.Viewport)
+            wp_viewport_set_destination(block.Viewport, -1, -1);
+        wl_surface_set_buffer_scale(block.Proxy, plan.BufferScale);
+    }
+    surface.Plan = plan;
+    surface.Grid = grid;
+    return true;
 }
 
-bool OutputSurfaces::MakeBuffer(Buffer& buffer, int32_t width, int32_t height)
+// A subsurface above the layer surface; input passes through it to the
+// layer surface's output as the layer surface's own would (none for the
+// background).
+void OutputSurfaces::AddBlock(Surface& surface)
 {
+    Block block;
+    block.Proxy = wl_compositor_create_surface(m_connection.Compositor());
+    block.Sub = wl_subcompositor_get_subsurface(m_connection.Subcompositor(), block.Proxy, surface.Proxy);
+    if (m_connection.Viewporter()) block.Viewport = wp_viewporter_get_viewport(m_connection.Viewporter(), block.Proxy);
+    if (m_layer == SurfaceLayer::Background) {
+        wl_region* none = wl_compositor_create_region(m_connection.Compositor());
+        wl_surface_set_input_region(block.Proxy, none);
+        wl_region_destroy(none);
+    }
+    surface.Blocks.push_back(block);
+}
+
+void OutputSurfaces::DropBlock(Block& block)
+{
+    if (block.Viewport) wp_viewport_destroy(block.Viewport);
+    if (block.Sub) wl_subsurface_destroy(block.Sub);
+    if (block.Proxy) wl_surface_destroy(block.Proxy);
+    block = Block {};
+}
+
+// A slot that no block shows any more, made when none is free and the
+// surface has fewer than it may.
+OutputSurfaces::Slot* OutputSurfaces::FreeSlot(Surface& surface)
+{
+    for (const auto& slot : surface.Slots)
+        if (slot->Held == 0) return slot.get();
+    if (surface.Slots.size() >= kMostSlots) return nullptr;
+    std::unique_ptr<Slot> slot = MakeSlot(surface);
+    if (!slot) return nullptr;
+    surface.Slots.push_back(std::move(slot));
+    return surface.Slots.back().get();
+}
+
+std::unique_ptr<OutputSurfaces::Slot> OutputSurfaces::MakeSlot(const Surface& surface)
+{
+    const int32_t width = surface.Grid.BlockWidth;
+    const int32_t height = surface.Grid.BlockHeight;
     const size_t size = size_t(width) * size_t(height) * 4;
-    if (size == 0) return false;
+    if (size == 0) return nullptr;
     const int fd = ::memfd_create("mirvane-frame", MFD_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         ::close(fd);
-        return false;
+        return nullptr;
     }
     void* pixels = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (pixels == MAP_FAILED) {
         ::close(fd);
-        return false;
+        return nullptr;
     }
+    auto slot = std::make_unique<Slot>();
+    slot->Pixels = static_cast<uint8_t*>(pixels);
+    slot->Size = size;
+    slot->Width = width;
+    slot->Height = height;
     wl_shm_pool* pool = wl_shm_create_pool(m_connection.Shm(), fd, static_cast<int32_t>(size));
-    buffer.Proxy = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    for (const Block& block : surface.Blocks) {
+        wl_buffer* buffer = wl_shm_pool_create_buffer(
+            pool, 0, block.Place.DeviceWidth, block.Place.DeviceHeight, width * 4, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer_add_listener(buffer, &kBufferListener, slot.get());
+        slot->Buffers.push_back(buffer);
+    }
     wl_shm_pool_destroy(pool);
     ::close(fd);
-    wl_buffer_add_listener(buffer.Proxy, &kBufferListener, &buffer);
-    buffer.Pixels = static_cast<uint8_t*>(pixels);
-    buffer.Size = size;
-    buffer.Width = width;
-    buffer.Height = height;
-    buffer.Busy = false;
-    return true;
+    return slot;
 }
 
-void OutputSurfaces::DropBuffer(Buffer& buffer)
+void OutputSurfaces::DropSlot(Slot& slot)
 {
-    if (buffer.Proxy) wl_buffer_destroy(buffer.Proxy);
-    if (buffer.Pixels) ::munmap(buffer.Pixels, buffer.Size);
-    buffer = Buffer {};
+    for (wl_buffer* buffer : slot.Buffers) wl_buffer_destroy(buffer);
+    if (slot.Pixels) ::munmap(slot.Pixels, slot.Size);
+    slot = Slot {};
 }
 
 // --- where the outputs lie ------------------------------------------------------------
 
+// A block's subsurface takes the pointer over its part of the output: its
+// origin is the output's plus the block's place.
 std::optional<CursorPoint> OutputSurfaces::OriginOf(const wl_surface* proxy) const
 {
-    for (const auto& surface : m_surfaces)
-        if (surface->Proxy == proxy) return CursorPoint { surface->Shows->LogicalX, surface->Shows->LogicalY };
+    for (const auto& surface : m_surfaces) {
+        const CursorPoint output { surface->Shows->LogicalX, surface->Shows->LogicalY };
+        if (surface->Proxy == proxy) return output;
+        for (const Block& block : surface->Blocks)
+            if (block.Proxy == proxy) return CursorPoint { output.X + block.Place.LogicalX, output.Y + block.Place.LogicalY };
+    }
     return std::nullopt;
 }
 

@@ -1,12 +1,18 @@
-// One layer-shell surface per output, each filled with the tile from its own
-// top-left corner in device pixels, through double-buffered wl_shm buffers.
-// Surfaces come and go with their outputs; an output switched off, or one
-// whose last frame the compositor has not shown yet, gets no new frame.
+// One layer-shell surface per output, each showing the tile from its own
+// top-left corner in device pixels, at any output scale. The output is cut
+// into blocks of whole tiles (output_blocks.h): the layer surface shows the
+// first and a subsurface each of the others, and all show one small buffer,
+// filled once a frame, so that a frame costs the program a block's pixels
+// rather than the output's. Buffers are written only once the compositor
+// released every block that showed them. Surfaces come and go with their
+// outputs; an output switched off, or one whose last frame the compositor
+// has not shown yet, gets no new frame.
 #pragma once
 
 #include "engine/engine.h"
 #include "platform/wayland/connection.h"
 #include "saver/mv_main.h"
+#include "saver/output_blocks.h"
 #include "saver/surface_rules.h"
 
 #include <functional>
@@ -18,6 +24,9 @@
 struct wl_surface;
 struct wl_callback;
 struct wl_buffer;
+struct wl_subsurface;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 struct zwlr_layer_surface_v1;
 
 namespace mv::wayland {
@@ -63,34 +72,53 @@ public:
     static void Closed(void* data, zwlr_layer_surface_v1* layer);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void BufferReleased(void* data, wl_buffer* buffer);
+    static void PreferredScale(void* data, wp_fractional_scale_v1* fraction, uint32_t scale);
 
 private:
-    struct Buffer {
-        wl_buffer* Proxy = nullptr;
+    // One block's worth of pixels in shared memory, with a wl_buffer for
+    // each block that shows it, cut to that block's size (the blocks at the
+    // right and bottom edges show the pixels' top-left part).
+    struct Slot {
         uint8_t* Pixels = nullptr;
         size_t Size = 0;
-        int32_t Width = 0;
+        int32_t Width = 0; // device pixels
         int32_t Height = 0;
-        bool Busy = false;
+        std::vector<wl_buffer*> Buffers;
+        size_t Held = 0; // of the buffers, those the compositor has not released
+    };
+    // The layer surface (block 0) or a subsurface of it.
+    struct Block {
+        wl_surface* Proxy = nullptr;
+        wl_subsurface* Sub = nullptr; // none for block 0
+        wp_viewport* Viewport = nullptr; // where the compositor offers viewports
+        BlockPlace Place;
     };
     struct Surface {
         OutputSurfaces* Owner = nullptr;
         Output* Shows = nullptr;
         wl_surface* Proxy = nullptr;
         zwlr_layer_surface_v1* Layer = nullptr;
+        wp_fractional_scale_v1* Fraction = nullptr;
         wl_callback* Frame = nullptr;
         int32_t Width = 0; // logical pixels, from the compositor
         int32_t Height = 0;
+        uint32_t Scale120 = 0; // the fractional scale asked for, if any
         bool Configured = false;
-        Buffer Buffers[2];
+        DevicePlan Plan;
+        BlockGrid Grid;
+        std::vector<Block> Blocks;
+        std::vector<std::unique_ptr<Slot>> Slots;
     };
 
     void CreateSurface(Output& output);
     void DestroySurface(Surface& surface);
     void Forget(Surface& surface);
-    Buffer* FreeBuffer(Surface& surface);
-    bool MakeBuffer(Buffer& buffer, int32_t width, int32_t height);
-    static void DropBuffer(Buffer& buffer);
+    bool Arrange(Surface& surface, int32_t tileWidth, int32_t tileHeight, bool whole);
+    void AddBlock(Surface& surface);
+    static void DropBlock(Block& block);
+    Slot* FreeSlot(Surface& surface);
+    std::unique_ptr<Slot> MakeSlot(const Surface& surface);
+    static void DropSlot(Slot& slot);
     static OutputFrameState StateOf(const Surface& surface);
     void NotifyChanged();
 
