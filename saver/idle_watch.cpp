@@ -25,8 +25,9 @@ IdleAction IdleWatch::Handle(IdleEvent event, const std::function<bool()>& inhib
         m_idle = true;
         // One saver at a time, never over the lock screen, and not while
         // something asks the session to stay awake.
-        if (m_saverRunning || m_locked) return IdleAction::Nothing;
-        if (inhibited && inhibited()) return IdleAction::Nothing;
+        if (m_saverRunning) return IdleAction::Nothing;
+        if (m_locked) return IdleAction::NotOverLock;
+        if (inhibited && inhibited()) return IdleAction::NotWhileInhibited;
         m_saverRunning = true;
         m_stopAsked = false;
         return IdleAction::StartSaver;
@@ -48,6 +49,23 @@ IdleAction IdleWatch::Handle(IdleEvent event, const std::function<bool()>& inhib
         return IdleAction::Nothing;
     }
     return IdleAction::Nothing;
+}
+
+std::string IdleActionText(IdleAction action)
+{
+    switch (action) {
+    case IdleAction::StartSaver:
+        return "idle: starting the saver";
+    case IdleAction::StopSaver:
+        return "the lock screen came up: ending the saver";
+    case IdleAction::NotWhileInhibited:
+        return "idle, but an inhibitor holds the session awake: no saver";
+    case IdleAction::NotOverLock:
+        return "idle, but the lock screen is up: no saver";
+    case IdleAction::Nothing:
+        break;
+    }
+    return {};
 }
 
 std::string IdleWatcherStartedText(const std::string& source, int seconds)

@@ -41,7 +41,13 @@ enum class IdleAction : uint8_t {
     Nothing,
     StartSaver, // start the full-screen saver
     StopSaver, // end the running saver: the lock screen takes over
+    // Nothing, for a reason worth a line in the session's log:
+    NotWhileInhibited, // idle, but something holds the session awake
+    NotOverLock, // idle, but the lock screen is up
 };
+
+// The line the watcher writes for an action (empty for Nothing).
+std::string IdleActionText(IdleAction action);
 
 // What the watcher does about each event. The saver ends itself on input by
 // its own rules, so the watcher never stops it for activity; it only gives

@@ -151,7 +151,9 @@ int WatchIdleTime(int seconds)
 
     for (;;) {
         for (const IdleEvent event : events) {
-            switch (watch.Handle(event, inhibited)) {
+            const IdleAction action = watch.Handle(event, inhibited);
+            if (const std::string text = IdleActionText(action); !text.empty()) Say(text);
+            switch (action) {
             case IdleAction::StartSaver:
                 if (!saver.Start(program)) watch.Handle(IdleEvent::SaverEnded);
                 break;
@@ -159,6 +161,8 @@ int WatchIdleTime(int seconds)
                 saver.Stop();
                 break;
             case IdleAction::Nothing:
+            case IdleAction::NotWhileInhibited:
+            case IdleAction::NotOverLock:
                 break;
             }
         }

@@ -68,6 +68,8 @@ constexpr IdleEvent Ended = IdleEvent::SaverEnded;
 constexpr IdleAction None = IdleAction::Nothing;
 constexpr IdleAction Start = IdleAction::StartSaver;
 constexpr IdleAction Stop = IdleAction::StopSaver;
+constexpr IdleAction Held = IdleAction::NotWhileInhibited;
+constexpr IdleAction Lock = IdleAction::NotOverLock;
 
 TEST(IdleWatch, SequencesOfEvents)
 {
@@ -84,12 +86,12 @@ TEST(IdleWatch, SequencesOfEvents)
             { { Idle, false, Start }, { Active, false, None }, { Idle, false, None }, { Ended, false, None },
                 { Idle, false, Start } } },
         { "an inhibitor held at the idle time keeps the saver off; released, the next idle starts it",
-            { { Idle, true, None }, { Active, false, None }, { Idle, false, Start } } },
+            { { Idle, true, Held }, { Active, false, None }, { Idle, false, Start } } },
         { "the lock ends the running saver once, and no saver starts over the lock",
             { { Idle, false, Start }, { Locked, false, Stop }, { Locked, false, None }, { Ended, false, None },
-                { Idle, false, None }, { Active, false, None }, { Idle, false, None } } },
+                { Idle, false, Lock }, { Active, false, None }, { Idle, true, Lock } } },
         { "after the unlock the next idle period starts the saver",
-            { { Locked, false, None }, { Idle, false, None }, { Unlocked, false, None }, { Active, false, None },
+            { { Locked, false, None }, { Idle, false, Lock }, { Unlocked, false, None }, { Active, false, None },
                 { Idle, false, Start } } },
         { "a lock while no saver runs stops nothing",
             { { Locked, false, None }, { Unlocked, false, None }, { Idle, false, Start } } },
@@ -125,7 +127,7 @@ TEST(IdleWatch, AsksForInhibitorsOnlyWhenTheSaverWouldStart)
     EXPECT_EQ(watch.Handle(IdleEvent::Idle, inhibited), IdleAction::Nothing); // still running
     watch.Handle(IdleEvent::SaverEnded);
     watch.Handle(IdleEvent::Locked);
-    EXPECT_EQ(watch.Handle(IdleEvent::Idle, inhibited), IdleAction::Nothing); // locked
+    EXPECT_EQ(watch.Handle(IdleEvent::Idle, inhibited), IdleAction::NotOverLock);
     EXPECT_EQ(asked, 1);
     // Without a way to ask (no session manager), nothing inhibits.
     watch.Handle(IdleEvent::Unlocked);

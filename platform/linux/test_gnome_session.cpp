@@ -1,0 +1,220 @@
+// A helper of the idle watcher's display tests, on the test's session bus.
+//
+//   mv-test-gnome-session services
+//     Stands in for GNOME's session manager and lock screen, which cannot
+//     run in a headless test: org.gnome.SessionManager with Inhibit,
+//     Uninhibit and IsInhibited (an inhibitor goes when its caller leaves
+//     the bus, as gnome-session drops it), and org.gnome.ScreenSaver with
+//     GetActive and SetActive, which announces ActiveChanged.
+//   mv-test-gnome-session keys
+//     Types keys into headless mutter through org.gnome.Mutter.RemoteDesktop:
+//     one session on one connection that lasts while the helper runs (mutter
+//     ends a session whose caller leaves). Each line on stdin is an evdev
+//     key code, pressed and released, "move DX DY", a pointer motion, or
+//     "click", the left button pressed and released;
+//     "ready" is printed once the session has started, and a line for each
+//     input once mutter took it.
+#include <systemd/sd-bus.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Inhibitor {
+    uint32_t Cookie;
+    uint32_t Flags;
+    std::string Owner;
+};
+
+std::vector<Inhibitor> g_inhibitors;
+uint32_t g_nextCookie = 1;
+int g_lockActive = 0;
+
+int Inhibit(sd_bus_message* message, void*, sd_bus_error*)
+{
+    const char* app = nullptr;
+    uint32_t window = 0;
+    const char* reason = nullptr;
+    uint32_t flags = 0;
+    int result = sd_bus_message_read(message, "susu", &app, &window, &reason, &flags);
+    if (result < 0) return result;
+    g_inhibitors.push_back({ g_nextCookie, flags, sd_bus_message_get_sender(message) });
+    std::fprintf(stderr, "session stand-in: inhibitor %u (flags %u) from %s: %s\n", g_nextCookie, flags, app, reason);
+    return sd_bus_reply_method_return(message, "u", g_nextCookie++);
+}
+
+int Uninhibit(sd_bus_message* message, void*, sd_bus_error*)
+{
+    uint32_t cookie = 0;
+    int result = sd_bus_message_read(message, "u", &cookie);
+    if (result < 0) return result;
+    std::erase_if(g_inhibitors, [cookie](const Inhibitor& inhibitor) { return inhibitor.Cookie == cookie; });
+    return sd_bus_reply_method_return(message, "");
+}
+
+int IsInhibited(sd_bus_message* message, void*, sd_bus_error*)
+{
+    uint32_t flags = 0;
+    int result = sd_bus_message_read(message, "u", &flags);
+    if (result < 0) return result;
+    int inhibited = 0;
+    for (const Inhibitor& inhibitor : g_inhibitors)
+        if (inhibitor.Flags & flags) inhibited = 1;
+    return sd_bus_reply_method_return(message, "b", inhibited);
+}
+
+int OwnerChanged(sd_bus_message* message, void*, sd_bus_error*)
+{
+    const char* name = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0 || !after || *after) return 0;
+    std::erase_if(g_inhibitors, [name](const Inhibitor& inhibitor) { return inhibitor.Owner == name; });
+    return 0;
+}
+
+int GetActive(sd_bus_message* message, void*, sd_bus_error*)
+{
+    return sd_bus_reply_method_return(message, "b", g_lockActive);
+}
+
+int SetActive(sd_bus_message* message, void*, sd_bus_error*)
+{
+    int active = 0;
+    int result = sd_bus_message_read(message, "b", &active);
+    if (result < 0) return result;
+    if ((active != 0) != (g_lockActive != 0)) {
+        g_lockActive = active;
+        sd_bus_emit_signal(sd_bus_message_get_bus(message), "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
+            "b", g_lockActive);
+    }
+    return sd_bus_reply_method_return(message, "");
+}
+
+const sd_bus_vtable kSessionManager[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("Inhibit", "susu", "u", Inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Uninhibit", "u", "", Uninhibit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("IsInhibited", "u", "b", IsInhibited, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+const sd_bus_vtable kScreenSaver[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetActive", "", "b", GetActive, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("SetActive", "b", "", SetActive, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_SIGNAL("ActiveChanged", "b", 0),
+    SD_BUS_VTABLE_END,
+};
+
+int Fail(const char* what, int error)
+{
+    std::fprintf(stderr, "mv-test-gnome-session: %s: %s\n", what, std::strerror(-error));
+    return 1;
+}
+
+int RunServices(sd_bus* bus)
+{
+    int result = sd_bus_add_object_vtable(
+        bus, nullptr, "/org/gnome/SessionManager", "org.gnome.SessionManager", kSessionManager, nullptr);
+    if (result >= 0)
+        result = sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", kScreenSaver, nullptr);
+    if (result >= 0)
+        result = sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameOwnerChanged", OwnerChanged, nullptr);
+    if (result >= 0) result = sd_bus_request_name(bus, "org.gnome.SessionManager", 0);
+    if (result >= 0) result = sd_bus_request_name(bus, "org.gnome.ScreenSaver", 0);
+    if (result < 0) return Fail("cannot offer the services", result);
+    for (;;) {
+        result = sd_bus_process(bus, nullptr);
+        if (result < 0) return Fail("lost the bus", result);
+        if (result == 0 && (result = sd_bus_wait(bus, UINT64_MAX)) < 0) return Fail("lost the bus", result);
+    }
+}
+
+int Call(sd_bus* bus, const char* path, const char* interface, const char* method, sd_bus_message** reply, const char* types, ...)
+{
+    sd_bus_message* call = nullptr;
+    int result = sd_bus_message_new_method_call(bus, &call, "org.gnome.Mutter.RemoteDesktop", path, interface, method);
+    if (result >= 0 && types) {
+        va_list values;
+        va_start(values, types);
+        result = sd_bus_message_appendv(call, types, values);
+        va_end(values);
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    if (result >= 0) result = sd_bus_call(bus, call, 0, &error, reply);
+    if (result < 0)
+        std::fprintf(stderr, "mv-test-gnome-session: %s: %s\n", method, error.message ? error.message : std::strerror(-result));
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(call);
+    return result;
+}
+
+int RunKeys(sd_bus* bus)
+{
+    sd_bus_message* reply = nullptr;
+    if (Call(bus, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", &reply, nullptr) < 0)
+        return 1;
+    const char* path = nullptr;
+    sd_bus_message_read(reply, "o", &path);
+    const std::string session = path ? path : "";
+    sd_bus_message_unref(reply);
+    const char* kSession = "org.gnome.Mutter.RemoteDesktop.Session";
+    if (Call(bus, session.c_str(), kSession, "Start", nullptr, nullptr) < 0) return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        double dx = 0;
+        double dy = 0;
+        if (std::sscanf(line, "move %lf %lf", &dx, &dy) == 2) {
+            if (Call(bus, session.c_str(), kSession, "NotifyPointerMotionRelative", nullptr, "dd", dx, dy) < 0) return 1;
+            std::printf("moved %g %g\n", dx, dy);
+            std::fflush(stdout);
+            continue;
+        }
+        if (std::strncmp(line, "click", 5) == 0) {
+            constexpr uint32_t kLeftButton = 0x110; // BTN_LEFT
+            if (Call(bus, session.c_str(), kSession, "NotifyPointerButton", nullptr, "ib", kLeftButton, 1) < 0
+                || Call(bus, session.c_str(), kSession, "NotifyPointerButton", nullptr, "ib", kLeftButton, 0) < 0)
+                return 1;
+            std::printf("clicked\n");
+            std::fflush(stdout);
+            continue;
+        }
+        const int code = std::atoi(line);
+        if (code <= 0) continue;
+        if (Call(bus, session.c_str(), kSession, "NotifyKeyboardKeycode", nullptr, "ub", static_cast<uint32_t>(code), 1) < 0
+            || Call(bus, session.c_str(), kSession, "NotifyKeyboardKeycode", nullptr, "ub", static_cast<uint32_t>(code), 0) < 0)
+            return 1;
+        std::printf("typed %d\n", code);
+        std::fflush(stdout);
+    }
+    Call(bus, session.c_str(), kSession, "Stop", nullptr, nullptr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode != "services" && mode != "keys") {
+        std::fprintf(stderr, "usage: mv-test-gnome-session services|keys\n");
+        return 2;
+    }
+    sd_bus* bus = nullptr;
+    if (const int result = sd_bus_open_user(&bus); result < 0) return Fail("no session bus", result);
+    const int status = mode == "services" ? RunServices(bus) : RunKeys(bus);
+    sd_bus_flush_close_unref(bus);
+    return status;
+}
