@@ -28,11 +28,21 @@ std::string CompositorName(const DisplayEnvironment& environment)
     return environment.WaylandName.empty() ? "the Wayland compositor" : "the Wayland compositor " + environment.WaylandName;
 }
 
-std::string MissingWaylandHost(const DisplayEnvironment& environment, WaylandProbe probe)
+constexpr const char* kLayerShellDesktops = "sway, KDE Plasma or another compositor with wlr-layer-shell";
+constexpr const char* kCheckConnection = "; check that WAYLAND_DISPLAY names the session's running compositor";
+
+// What is missing, and what the user can do about it.
+std::string MissingWaylandHost(WaylandMode mode, const DisplayEnvironment& environment, WaylandProbe probe)
 {
-    if (probe == WaylandProbe::NoLayerShell)
-        return CompositorName(environment) + " offers no wlr-layer-shell, which the saver needs to cover the outputs";
-    return "cannot connect to " + CompositorName(environment);
+    const std::string compositor = CompositorName(environment);
+    if (probe == WaylandProbe::NoConnection) return "cannot connect to " + compositor;
+    if (mode == WaylandMode::Background && probe == WaylandProbe::FullScreenOnly)
+        return "-root draws under the windows, which needs wlr-layer-shell, and " + compositor
+            + " does not offer it; use the full-screen saver, mirvane /s, on this desktop, or -root under " + kLayerShellDesktops;
+    return compositor
+        + " offers neither wlr-layer-shell nor full-screen windows (xdg-shell), so Mirvane cannot cover "
+          "its outputs; run it under "
+        + kLayerShellDesktops + ", or a desktop with xdg-shell such as GNOME or Weston";
 }
 
 } // namespace
@@ -48,36 +58,54 @@ DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const 
     return environment;
 }
 
-bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable)
+WaylandMode WaylandModeOf(const std::vector<std::string>& args, const char* windowVariable)
 {
-    if (InformationRequestOf(args) != InformationRequest::Nothing) return false; // --help needs no display
+    if (InformationRequestOf(args) != InformationRequest::Nothing) return WaylandMode::Elsewhere; // --help needs no display
     try {
-        if (const auto request = ReadHostWindowRequest(args, windowVariable)) return request->UseRoot;
+        if (const auto request = ReadHostWindowRequest(args, windowVariable))
+            return request->UseRoot ? WaylandMode::Background : WaylandMode::Elsewhere;
     } catch (const std::exception&) {
-        return false;
+        return WaylandMode::Elsewhere;
     }
-    return RunModeOf(ReadCommandLine(args).First) == ModeSaver;
+    return RunModeOf(ReadCommandLine(args).First) == ModeSaver ? WaylandMode::Saver : WaylandMode::Elsewhere;
 }
 
-bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment)
+bool ShouldProbeWayland(WaylandMode mode, const DisplayEnvironment& environment)
 {
     const Forcing forcing = ForcingOf(environment.Forced);
-    if (!modeFits || forcing == Forcing::X11) return false;
+    if (mode == WaylandMode::Elsewhere || forcing == Forcing::X11) return false;
     return forcing == Forcing::Wayland || environment.WaylandSession;
 }
 
-HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, WaylandProbe probe)
+HostDecision DecideHost(WaylandMode mode, const DisplayEnvironment& environment, WaylandProbe probe)
 {
     const Forcing forcing = ForcingOf(environment.Forced);
-    if (!modeFits || forcing == Forcing::X11) return { DisplayHost::X11, {} };
-    if (probe == WaylandProbe::Ready) return { DisplayHost::Wayland, {} };
-    if (forcing == Forcing::Wayland) return { std::nullopt, MissingWaylandHost(environment, probe) + " (MIRVANE_HOST=wayland)" };
-    // Outside a Wayland session, or where the compositor cannot host the
-    // saver (GNOME, for one), the X11 host runs through XWayland.
-    if (probe == WaylandProbe::NotTried || environment.X11Display) return { DisplayHost::X11, {} };
-    return { std::nullopt, MissingWaylandHost(environment, probe) + ", and DISPLAY is not set for the X11 host" };
+    if (mode == WaylandMode::Elsewhere) return { DisplayHost::X11, {} };
+    if (forcing == Forcing::X11) {
+        // The X11 saver's grabs hold nothing against a Wayland compositor.
+        if (mode == WaylandMode::Saver && environment.WaylandSession)
+            return { std::nullopt,
+                "MIRVANE_HOST=x11 cannot run the full-screen saver in a Wayland session: its X11 window gets no hold on "
+                "the keyboard, and keys would reach the window behind it; unset MIRVANE_HOST to run it on "
+                    + CompositorName(environment) };
+        return { DisplayHost::X11, {} };
+    }
+    const bool hosted = probe == WaylandProbe::Ready || (probe == WaylandProbe::FullScreenOnly && mode == WaylandMode::Saver);
+    if (hosted) return { DisplayHost::Wayland, {} };
+    if (forcing == Forcing::Wayland)
+        return { std::nullopt,
+            MissingWaylandHost(mode, environment, probe) + " (MIRVANE_HOST=wayland)"
+                + (probe == WaylandProbe::NoConnection ? kCheckConnection : "") };
+    // Outside a Wayland session the X11 host runs; so it does where no
+    // compositor answers, for a WAYLAND_DISPLAY left over in an X11 session.
+    if (probe == WaylandProbe::NotTried) return { DisplayHost::X11, {} };
+    if (probe == WaylandProbe::NoConnection) {
+        if (environment.X11Display) return { DisplayHost::X11, {} };
+        return { std::nullopt,
+            MissingWaylandHost(mode, environment, probe) + ", and DISPLAY is not set for the X11 host" + kCheckConnection };
+    }
+    return { std::nullopt, MissingWaylandHost(mode, environment, probe) };
 }
-
 std::string NoX11DisplayMessage(const DisplayEnvironment& environment, const char* displayName)
 {
     std::string message = std::string("cannot open display ") + (IsSet(displayName) ? displayName : "(DISPLAY is not set)");

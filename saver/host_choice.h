@@ -1,11 +1,18 @@
 // Which display host runs the process: X11 (also through XWayland) or the
-// Wayland host with its layer-shell surfaces.
+// Wayland host with its layer-shell surfaces or full-screen windows.
 //
 // Only the full-screen saver (/s) and the daemon's background run (-root
 // without a window to draw in) have a Wayland host; the preview, the
 // configuration window and the password dialog are X11 windows, which a
 // Wayland session shows through XWayland. The environment variable
 // MIRVANE_HOST=x11 or MIRVANE_HOST=wayland forces a host for /s and -root.
+//
+// In a Wayland session the full-screen saver never runs as an X11 window:
+// the compositor gives an XWayland window no hold on the keyboard, so keys
+// typed "into" the saver would reach the Wayland window behind it. Without
+// layer-shell the saver covers the outputs with full-screen windows of the
+// desktop's shell; -root, which draws under the windows, needs layer-shell
+// and says so instead of drawing unseen into XWayland's root window.
 //
 // The decision is made in two steps, so that it can be tested without a
 // compositor: whether to connect to Wayland at all, then, from what the
@@ -32,18 +39,24 @@ struct DisplayEnvironment {
 // Reads the variables through lookup (getenv, or a table in tests).
 DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const char*)>& lookup);
 
-// Whether the command line asks for a mode that the Wayland host runs: the
-// full-screen saver, or -root without XSCREENSAVER_WINDOW (a daemon's window
-// is an X11 window). A malformed command line counts as no: the X11 host
-// reports it as before.
-bool WaylandRunsMode(const std::vector<std::string>& args, const char* windowVariable);
+// The modes that the Wayland host runs.
+enum class WaylandMode {
+    Elsewhere, // every other mode: an X11 window or no display at all
+    Saver, // the full-screen saver
+    Background, // -root without XSCREENSAVER_WINDOW (a daemon's window is an X11 window)
+};
+
+// Which of them the command line asks for. A malformed command line counts
+// as none: the X11 host reports it as before.
+WaylandMode WaylandModeOf(const std::vector<std::string>& args, const char* windowVariable);
 
 // What connecting to the compositor found.
 enum class WaylandProbe {
     NotTried,
     NoConnection, // no compositor answered
-    NoLayerShell, // connected, but the compositor offers no wlr-layer-shell
-    Ready,
+    NoSurfaces, // connected, but it offers neither wlr-layer-shell nor xdg-shell
+    FullScreenOnly, // no wlr-layer-shell, but full-screen windows (xdg-shell): GNOME, Weston, cage
+    Ready, // wlr-layer-shell
 };
 
 struct HostDecision {
@@ -53,10 +66,11 @@ struct HostDecision {
 
 // Whether to connect to the compositor before deciding. Raises MvError for
 // a MIRVANE_HOST that names no host.
-bool ShouldProbeWayland(bool modeFits, const DisplayEnvironment& environment);
+bool ShouldProbeWayland(WaylandMode mode, const DisplayEnvironment& environment);
 
-// The host that runs, or the message that says what is missing.
-HostDecision DecideHost(bool modeFits, const DisplayEnvironment& environment, WaylandProbe probe);
+// The host that runs, or the message that says what is missing and what the
+// user can do instead.
+HostDecision DecideHost(WaylandMode mode, const DisplayEnvironment& environment, WaylandProbe probe);
 
 // Why the X11 host cannot start when no X display opens: in a Wayland
 // session without XWayland the windows that only X11 hosts need saying so.

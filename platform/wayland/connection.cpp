@@ -6,6 +6,7 @@
 #include "platform/wayland/layer_shell.h"
 #include "viewporter-client.h"
 #include "xdg-output-client.h"
+#include "xdg-shell-client.h"
 
 #include <wayland-client.h>
 
@@ -68,7 +69,13 @@ struct OutputEvents {
             output->LogicalY = y;
         }
     }
-    static void XdgSize(void*, zxdg_output_v1*, int32_t, int32_t) { }
+    static void XdgSize(void* data, zxdg_output_v1* proxy, int32_t width, int32_t height)
+    {
+        if (Output* output = Find(Owner(data), proxy)) {
+            output->LogicalWidth = width;
+            output->LogicalHeight = height;
+        }
+    }
     static void XdgDone(void* data, zxdg_output_v1* proxy)
     {
         Connection* connection = Owner(data);
@@ -142,6 +149,13 @@ const zxdg_output_v1_listener kXdgOutputListener = {
     OutputEvents::XdgDescription,
 };
 const zwlr_output_power_v1_listener kPowerListener = { OutputEvents::PowerMode, OutputEvents::PowerFailed };
+// A client that does not answer the shell's pings is taken for hung (mutter
+// offers to kill it).
+void Pong(void*, xdg_wm_base* shell, uint32_t serial)
+{
+    xdg_wm_base_pong(shell, serial);
+}
+const xdg_wm_base_listener kXdgShellListener = { Pong };
 const wl_registry_listener kRegistryListener = { Connection::Global, Connection::GlobalRemove };
 
 template <typename T>
@@ -177,6 +191,7 @@ Connection::~Connection()
     if (m_subcompositor) wl_subcompositor_destroy(m_subcompositor);
     if (m_xdgOutputs) zxdg_output_manager_v1_destroy(m_xdgOutputs);
     if (m_layerShell) zwlr_layer_shell_v1_destroy(m_layerShell);
+    if (m_xdgShell) xdg_wm_base_destroy(m_xdgShell);
     for (const auto& seat : m_seats) wl_seat_destroy(seat->Proxy);
     if (m_shm) wl_shm_destroy(m_shm);
     if (m_compositor) wl_compositor_destroy(m_compositor);
@@ -203,6 +218,9 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
         self->AddSeat(name, version);
     } else if (kind == zwlr_layer_shell_v1_interface.name) {
         self->m_layerShell = Bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (kind == xdg_wm_base_interface.name) {
+        self->m_xdgShell = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 2);
+        xdg_wm_base_add_listener(self->m_xdgShell, &kXdgShellListener, nullptr);
     } else if (kind == zxdg_output_manager_v1_interface.name) {
         self->m_xdgOutputs = Bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version, 3);
         for (const auto& output : self->m_outputs) self->DescribeOutput(*output);

@@ -22,6 +22,7 @@ struct wp_fractional_scale_manager_v1;
 struct wl_seat;
 struct wl_output;
 struct zwlr_layer_shell_v1;
+struct xdg_wm_base;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zwlr_output_power_manager_v1;
@@ -55,6 +56,8 @@ struct Output {
     std::string Name; // "HEADLESS-1", "DP-2": from xdg-output
     int32_t LogicalX = 0; // where it lies in the desktop, logical pixels
     int32_t LogicalY = 0;
+    int32_t LogicalWidth = 0; // its size in logical pixels, from xdg-output (0: not told)
+    int32_t LogicalHeight = 0;
     int32_t Scale = 1;
     int32_t ModeWidth = 0; // the current mode in device pixels, as the output shows it (transform applied)
     int32_t ModeHeight = 0;
@@ -88,11 +91,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool OffersLayerShell() const { return m_layerShell != nullptr; }
+    // Full-screen windows of the desktop's own shell, where layer-shell is
+    // missing (GNOME's mutter, Weston, cage).
+    bool OffersFullScreen() const { return m_xdgShell != nullptr; }
 
     wl_display* Display() const { return m_display; }
     wl_compositor* Compositor() const { return m_compositor; }
     wl_shm* Shm() const { return m_shm; }
     zwlr_layer_shell_v1* LayerShell() const { return m_layerShell; }
+    xdg_wm_base* XdgShell() const { return m_xdgShell; }
     // Optional: null where the compositor does not offer them.
     wl_subcompositor* Subcompositor() const { return m_subcompositor; }
     wp_viewporter* Viewporter() const { return m_viewporter; }
@@ -135,6 +142,7 @@ private:
     std::vector<std::unique_ptr<Seat>> m_seats;
     SeatListener* m_seatListener = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
+    xdg_wm_base* m_xdgShell = nullptr;
     wl_subcompositor* m_subcompositor = nullptr;
     wp_viewporter* m_viewporter = nullptr;
     wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;

@@ -1,9 +1,10 @@
-// One layer-shell surface per output (see output_surfaces.h).
+// One surface per output (see output_surfaces.h).
 #include "platform/wayland/output_surfaces.h"
 
 #include "fractional-scale-client.h"
 #include "platform/wayland/layer_shell.h"
 #include "viewporter-client.h"
+#include "xdg-shell-client.h"
 
 #include <wayland-client.h>
 
@@ -17,6 +18,12 @@ namespace mv::wayland {
 namespace {
 
 const zwlr_layer_surface_v1_listener kLayerListener = { OutputSurfaces::Configure, OutputSurfaces::Closed };
+const xdg_surface_listener kWindowListener = { OutputSurfaces::WindowConfigure };
+const xdg_toplevel_listener kToplevelListener = {
+    OutputSurfaces::ToplevelConfigure, OutputSurfaces::ToplevelClose,
+    [](void*, xdg_toplevel*, int32_t, int32_t) {}, // configure bounds
+    [](void*, xdg_toplevel*, wl_array*) {}, // window manager capabilities
+};
 const wl_callback_listener kFrameListener = { OutputSurfaces::FrameDone };
 const wl_buffer_listener kBufferListener = { OutputSurfaces::BufferReleased };
 const wp_fractional_scale_v1_listener kFractionListener = { OutputSurfaces::PreferredScale };
@@ -39,6 +46,9 @@ OutputSurfaces::OutputSurfaces(Connection& connection, SurfaceLayer layer, std::
     , m_layer(layer)
     , m_wanted(std::move(wantedOutput))
 {
+    // The saver covers the outputs with windows of the desktop's shell only
+    // where there is no layer-shell; the background run needs layer-shell.
+    m_windows = layer == SurfaceLayer::Overlay && !connection.OffersLayerShell() && connection.OffersFullScreen();
 }
 
 OutputSurfaces::~OutputSurfaces()
@@ -88,34 +98,16 @@ void OutputSurfaces::NotifyChanged()
     if (Changed) Changed();
 }
 
-// Anchored to all four edges with no size of its own: the compositor gives
-// the surface the whole output, and the exclusive zone of -1 lets it cover
-// panels too.
 void OutputSurfaces::CreateSurface(Output& output)
 {
     auto surface = std::make_unique<Surface>();
     surface->Owner = this;
     surface->Shows = &output;
     surface->Proxy = wl_compositor_create_surface(m_connection.Compositor());
-    const uint32_t layer
-        = m_layer == SurfaceLayer::Overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
-    surface->Layer
-        = zwlr_layer_shell_v1_get_layer_surface(m_connection.LayerShell(), surface->Proxy, output.Proxy, layer, kNamespace);
-    zwlr_layer_surface_v1_add_listener(surface->Layer, &kLayerListener, surface.get());
-    zwlr_layer_surface_v1_set_anchor(surface->Layer,
-        ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
-            | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-    zwlr_layer_surface_v1_set_size(surface->Layer, 0, 0);
-    zwlr_layer_surface_v1_set_exclusive_zone(surface->Layer, -1);
-    // 1 is "exclusive" from version 4 on and "true" before it: the saver
-    // gets every key while its surface is shown.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(surface->Layer, m_layer == SurfaceLayer::Overlay ? 1 : 0);
-    if (m_layer == SurfaceLayer::Background) {
-        // No input at all: an empty input region lets clicks through.
-        wl_region* none = wl_compositor_create_region(m_connection.Compositor());
-        wl_surface_set_input_region(surface->Proxy, none);
-        wl_region_destroy(none);
-    }
+    if (m_windows)
+        MakeWindow(*surface, output);
+    else
+        MakeLayerSurface(*surface, output);
     if (m_connection.FractionalScale() && m_connection.Viewporter()) {
         surface->Fraction = wp_fractional_scale_manager_v1_get_fractional_scale(m_connection.FractionalScale(), surface->Proxy);
         wp_fractional_scale_v1_add_listener(surface->Fraction, &kFractionListener, surface.get());
@@ -126,6 +118,45 @@ void OutputSurfaces::CreateSurface(Output& output)
     surface->Blocks.push_back(first);
     wl_surface_commit(surface->Proxy);
     m_surfaces.push_back(std::move(surface));
+}
+
+// Anchored to all four edges with no size of its own: the compositor gives
+// the surface the whole output, and the exclusive zone of -1 lets it cover
+// panels too.
+void OutputSurfaces::MakeLayerSurface(Surface& surface, Output& output)
+{
+    const uint32_t layer
+        = m_layer == SurfaceLayer::Overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND;
+    surface.Layer
+        = zwlr_layer_shell_v1_get_layer_surface(m_connection.LayerShell(), surface.Proxy, output.Proxy, layer, kNamespace);
+    zwlr_layer_surface_v1_add_listener(surface.Layer, &kLayerListener, &surface);
+    zwlr_layer_surface_v1_set_anchor(surface.Layer,
+        ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT
+            | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(surface.Layer, 0, 0);
+    zwlr_layer_surface_v1_set_exclusive_zone(surface.Layer, -1);
+    // 1 is "exclusive" from version 4 on and "true" before it: the saver
+    // gets every key while its surface is shown.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(surface.Layer, m_layer == SurfaceLayer::Overlay ? 1 : 0);
+    if (m_layer == SurfaceLayer::Background) {
+        // No input at all: an empty input region lets clicks through.
+        wl_region* none = wl_compositor_create_region(m_connection.Compositor());
+        wl_surface_set_input_region(surface.Proxy, none);
+        wl_region_destroy(none);
+    }
+}
+
+// A window of the desktop's shell, full-screen on the output: the
+// compositor shows it above the other windows and gives it the keyboard.
+void OutputSurfaces::MakeWindow(Surface& surface, Output& output)
+{
+    surface.Window = xdg_wm_base_get_xdg_surface(m_connection.XdgShell(), surface.Proxy);
+    xdg_surface_add_listener(surface.Window, &kWindowListener, &surface);
+    surface.Toplevel = xdg_surface_get_toplevel(surface.Window);
+    xdg_toplevel_add_listener(surface.Toplevel, &kToplevelListener, &surface);
+    xdg_toplevel_set_title(surface.Toplevel, "Mirvane");
+    xdg_toplevel_set_app_id(surface.Toplevel, kNamespace);
+    xdg_toplevel_set_fullscreen(surface.Toplevel, output.Proxy);
 }
 
 void OutputSurfaces::DestroySurface(Surface& surface)
@@ -142,9 +173,13 @@ void OutputSurfaces::DestroySurface(Surface& surface)
     surface.Fraction = nullptr;
     if (surface.Frame) wl_callback_destroy(surface.Frame);
     if (surface.Layer) zwlr_layer_surface_v1_destroy(surface.Layer);
+    if (surface.Toplevel) xdg_toplevel_destroy(surface.Toplevel);
+    if (surface.Window) xdg_surface_destroy(surface.Window);
     if (surface.Proxy) wl_surface_destroy(surface.Proxy);
     surface.Frame = nullptr;
     surface.Layer = nullptr;
+    surface.Toplevel = nullptr;
+    surface.Window = nullptr;
     surface.Proxy = nullptr;
 }
 
@@ -158,10 +193,46 @@ void OutputSurfaces::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_
 {
     auto* surface = static_cast<Surface*>(data);
     zwlr_layer_surface_v1_ack_configure(layer, serial);
-    surface->Width = static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX));
-    surface->Height = static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX));
-    surface->Configured = surface->Width > 0 && surface->Height > 0;
-    surface->Owner->NotifyChanged();
+    surface->Owner->Configured(*surface, static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX)),
+        static_cast<int32_t>(std::min<uint32_t>(height, INT32_MAX)));
+}
+
+void OutputSurfaces::Configured(Surface& surface, int32_t width, int32_t height)
+{
+    surface.Width = width;
+    surface.Height = height;
+    surface.Configured = width > 0 && height > 0;
+    NotifyChanged();
+}
+
+// The toplevel's size comes first, the window's configuration closes it.
+// A size of 0 leaves it to the client: the output's own size then.
+void OutputSurfaces::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*)
+{
+    auto* surface = static_cast<Surface*>(data);
+    surface->ProposedWidth = width;
+    surface->ProposedHeight = height;
+}
+
+void OutputSurfaces::WindowConfigure(void* data, xdg_surface* window, uint32_t serial)
+{
+    auto* surface = static_cast<Surface*>(data);
+    xdg_surface_ack_configure(window, serial);
+    const Output& output = *surface->Shows;
+    const int32_t scale = std::max(output.Scale, 1);
+    int32_t width = surface->ProposedWidth;
+    int32_t height = surface->ProposedHeight;
+    if (width <= 0 || height <= 0) {
+        width = output.LogicalWidth > 0 ? output.LogicalWidth : output.ModeWidth / scale;
+        height = output.LogicalHeight > 0 ? output.LogicalHeight : output.ModeHeight / scale;
+    }
+    surface->Owner->Configured(*surface, width, height);
+}
+
+void OutputSurfaces::ToplevelClose(void* data, xdg_toplevel*)
+{
+    OutputSurfaces* owner = static_cast<Surface*>(data)->Owner;
+    if (owner->CloseRequested) owner->CloseRequested();
 }
 
 // The compositor took the surface away (its output is going): it is

@@ -1,5 +1,8 @@
-// One layer-shell surface per output, each showing the tile from its own
-// top-left corner in device pixels, at any output scale. The output is cut
+// One surface per output, each showing the tile from its own top-left corner
+// in device pixels, at any output scale. The surface is a layer-shell surface
+// where the compositor offers layer-shell; where it does not (GNOME's mutter,
+// Weston, cage) the saver's surface is a full-screen window of the desktop's
+// shell on that output instead. The output is cut
 // into blocks of whole tiles (output_blocks.h): the layer surface shows the
 // first and a subsurface each of the others, and all show one small buffer,
 // filled once a frame, so that a frame costs the program a block's pixels
@@ -28,6 +31,9 @@ struct wl_subsurface;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
 struct zwlr_layer_surface_v1;
+struct xdg_surface;
+struct xdg_toplevel;
+struct wl_array;
 
 namespace mv::wayland {
 
@@ -47,6 +53,10 @@ public:
     void Start();
 
     size_t Count() const { return m_surfaces.size(); }
+    // Whether the surfaces are full-screen windows, which hold the keyboard
+    // only while the compositor gives them the focus (a layer-shell overlay
+    // holds it for as long as it is shown).
+    bool AreWindows() const { return m_windows; }
     std::vector<OutputFrameState> States() const;
     // Draws the frame on every output that takes one now.
     void Draw(const FrameImage& frame);
@@ -58,6 +68,9 @@ public:
 
     // Called after an output came, went, or changed its power or scale.
     std::function<void()> Changed;
+    // Called when the compositor asks a full-screen window to close (the
+    // user pressed its close keys).
+    std::function<void()> CloseRequested;
     // Paints over the first output's frame before it is shown (the password
     // prompt): its buffer's pixels, size in device pixels, stride and scale.
     std::function<void(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale)> Decorate;
@@ -70,6 +83,9 @@ public:
     // The protocol's events, called by libwayland.
     static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height);
     static void Closed(void* data, zwlr_layer_surface_v1* layer);
+    static void WindowConfigure(void* data, xdg_surface* window, uint32_t serial);
+    static void ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32_t width, int32_t height, wl_array* states);
+    static void ToplevelClose(void* data, xdg_toplevel* toplevel);
     static void FrameDone(void* data, wl_callback* callback, uint32_t time);
     static void BufferReleased(void* data, wl_buffer* buffer);
     static void PreferredScale(void* data, wp_fractional_scale_v1* fraction, uint32_t scale);
@@ -98,6 +114,10 @@ private:
         Output* Shows = nullptr;
         wl_surface* Proxy = nullptr;
         zwlr_layer_surface_v1* Layer = nullptr;
+        xdg_surface* Window = nullptr; // a full-screen window instead of Layer
+        xdg_toplevel* Toplevel = nullptr;
+        int32_t ProposedWidth = 0; // the window's size in its configuration underway
+        int32_t ProposedHeight = 0;
         wp_fractional_scale_v1* Fraction = nullptr;
         wl_callback* Frame = nullptr;
         int32_t Width = 0; // logical pixels, from the compositor
@@ -111,6 +131,9 @@ private:
     };
 
     void CreateSurface(Output& output);
+    void MakeLayerSurface(Surface& surface, Output& output);
+    void MakeWindow(Surface& surface, Output& output);
+    void Configured(Surface& surface, int32_t width, int32_t height);
     void DestroySurface(Surface& surface);
     void Forget(Surface& surface);
     bool Arrange(Surface& surface, int32_t tileWidth, int32_t tileHeight, bool whole);
@@ -124,6 +147,7 @@ private:
 
     Connection& m_connection;
     SurfaceLayer m_layer;
+    bool m_windows = false;
     std::optional<std::string> m_wanted;
     std::vector<std::unique_ptr<Surface>> m_surfaces;
 };

@@ -133,8 +133,17 @@ void SeatInput::Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, ui
 
 // The keys held when the keyboard comes to the saver (the one that started
 // it, say) are no new presses.
-void SeatInput::KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { }
-void SeatInput::KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { }
+void SeatInput::KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
+{
+    SeatInput* self = static_cast<Devices*>(data)->Owner;
+    if (self->OnFocus && self->m_originOf(surface)) self->OnFocus(true);
+}
+
+void SeatInput::KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface)
+{
+    SeatInput* self = static_cast<Devices*>(data)->Owner;
+    if (self->OnFocus && (!surface || self->m_originOf(surface))) self->OnFocus(false);
+}
 void SeatInput::RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) { }
 
 void SeatInput::Modifiers(

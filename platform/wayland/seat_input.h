@@ -46,6 +46,9 @@ public:
 
     // Every key press as well, before onInput hears of it.
     std::function<void(const KeyPress&)> OnKey;
+    // A keyboard's focus came to one of the saver's surfaces (true) or left
+    // one (false).
+    std::function<void(bool)> OnFocus;
 
     // SeatListener
     void SeatChanged(Seat& seat) override;

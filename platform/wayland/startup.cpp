@@ -50,6 +50,9 @@ public:
         , m_screen(*this, *this, services, Engine(), Presets(), kBufferPixels)
     {
         m_input.OnKey = [this](const KeyPress& press) { PromptKey(press); };
+        m_input.OnFocus = [this](bool entered) { KeyboardFocus(entered); };
+        // The compositor's close keys on a full-screen window count as input.
+        m_surfaces.CloseRequested = [this] { Input({ InputKind::Activation }); };
     }
 
     int Run()
@@ -71,8 +74,9 @@ public:
     // reports becomes the start (PointerAnchor).
     CursorPoint CursorPosition() override { return {}; }
     void SetInputWatch(bool installed) override { m_watching = installed; }
-    // The overlay surfaces take the keyboard for as long as they are shown;
-    // Wayland lets no client take the pointer.
+    // The overlay surfaces take the keyboard for as long as they are shown,
+    // full-screen windows while the compositor focuses them; Wayland lets no
+    // client take the pointer.
     void SetInputLock(bool) override { }
     // The cursor is hidden over the surfaces whenever the pointer enters.
     void SetCursorVisible(bool) override { }
@@ -109,6 +113,20 @@ private:
             m_screen.MessageFilter(input);
     }
     void PromptKey(const KeyPress& press);
+    // Full-screen windows lose the keyboard when the compositor gives it to
+    // another window: the saver then ends (or asks for the password) as the
+    // X11 saver does when its window loses the focus. The focus moving from
+    // one of the saver's windows to another is no loss: the check waits
+    // until the events at hand are handled.
+    void KeyboardFocus(bool entered)
+    {
+        if (!m_surfaces.AreWindows()) return;
+        m_focused = entered ? m_focused + 1 : std::max(m_focused - 1, 0);
+        if (!entered)
+            m_services.Post([this] {
+                if (m_focused == 0) Input({ InputKind::Activation });
+            });
+    }
     void PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale);
 
     // Outputs switched off draw nothing; with every one off (or none there),
@@ -128,6 +146,7 @@ private:
     PointerAnchor m_anchor;
     SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
     bool m_watching = false;
+    int m_focused = 0; // keyboards whose focus is on one of the saver's windows
 };
 
 // The prompt is painted over the first output's frames, in its middle, at
@@ -281,8 +300,9 @@ private:
 WaylandProbe Probe(const Connection* connection)
 {
     if (!connection) return WaylandProbe::NoConnection;
-    if (!connection->OffersLayerShell() || !connection->Compositor() || !connection->Shm()) return WaylandProbe::NoLayerShell;
-    return WaylandProbe::Ready;
+    if (!connection->Compositor() || !connection->Shm()) return WaylandProbe::NoSurfaces;
+    if (connection->OffersLayerShell()) return WaylandProbe::Ready;
+    return connection->OffersFullScreen() ? WaylandProbe::FullScreenOnly : WaylandProbe::NoSurfaces;
 }
 
 } // namespace
@@ -290,13 +310,14 @@ WaylandProbe Probe(const Connection* connection)
 std::optional<int> RunIfWaylandHost(const std::vector<std::string>& args, const char* windowVariable)
 {
     const DisplayEnvironment environment = ReadDisplayEnvironment([](const char* name) { return std::getenv(name); });
-    const bool modeFits = WaylandRunsMode(args, windowVariable);
+    const WaylandMode mode = WaylandModeOf(args, windowVariable);
     std::unique_ptr<Connection> connection;
     HostDecision decision;
     try {
-        if (ShouldProbeWayland(modeFits, environment)) connection = Connection::Open();
-        const WaylandProbe probe = ShouldProbeWayland(modeFits, environment) ? Probe(connection.get()) : WaylandProbe::NotTried;
-        decision = DecideHost(modeFits, environment, probe);
+        const bool probing = ShouldProbeWayland(mode, environment);
+        if (probing) connection = Connection::Open();
+        const WaylandProbe probe = probing ? Probe(connection.get()) : WaylandProbe::NotTried;
+        decision = DecideHost(mode, environment, probe);
     } catch (const MvError& error) {
         decision = { std::nullopt, error.what() };
     }

@@ -1,6 +1,7 @@
 // Which display host runs a process: the Wayland host for /s and -root in a
-// Wayland session whose compositor offers layer-shell, X11 otherwise, and a
-// message where neither can run it.
+// Wayland session whose compositor offers layer-shell, and for /s where it
+// offers full-screen windows only; X11 outside a Wayland session; and a
+// message, saying what the user can do, where neither may run it.
 #include "common/mv_error.h"
 #include "saver/host_choice.h"
 
@@ -40,38 +41,40 @@ TEST(HostChoice, EnvironmentIsReadFromTheVariables)
 struct ModeCase {
     std::vector<std::string> args;
     const char* windowVariable;
-    bool wayland;
+    WaylandMode mode;
 };
 
 TEST(HostChoice, OnlyTheSaverAndTheRootRunFitTheWaylandHost)
 {
+    constexpr WaylandMode saver = WaylandMode::Saver, root = WaylandMode::Background, none = WaylandMode::Elsewhere;
     const ModeCase cases[] = {
-        { { "/s" }, nullptr, true }, { { "-S" }, nullptr, true },
-        { { "x" }, nullptr, true }, // any other first argument is the saver
-        { { "-root" }, nullptr, true }, { { "--root", "-preset", "Lava" }, nullptr, true },
-        { { "-root", "-output", "DP-1" }, nullptr, true }, { { "-root" }, "0x400001", false }, // the daemon names an X11 window
-        { {}, "1234", false }, { { "-window-id", "12" }, nullptr, false },
-        { { "-root", "-bogus" }, nullptr, false }, // malformed: X11 reports it
-        { { "/p", "12" }, nullptr, false }, { { "/c" }, nullptr, false }, { {}, nullptr, false },
-        { { "/a", "0" }, nullptr, false }, { { "--help" }, nullptr, false }, // answered without any display
-        { { "--version" }, nullptr, false }, { { "-H" }, nullptr, true }, // not the help switch: the saver
+        { { "/s" }, nullptr, saver }, { { "-S" }, nullptr, saver },
+        { { "x" }, nullptr, saver }, // any other first argument is the saver
+        { { "-root" }, nullptr, root }, { { "--root", "-preset", "Lava" }, nullptr, root },
+        { { "-root", "-output", "DP-1" }, nullptr, root }, { { "-root" }, "0x400001", none }, // the daemon names an X11 window
+        { {}, "1234", none }, { { "-window-id", "12" }, nullptr, none },
+        { { "-root", "-bogus" }, nullptr, none }, // malformed: X11 reports it
+        { { "/p", "12" }, nullptr, none }, { { "/c" }, nullptr, none }, { {}, nullptr, none }, { { "/a", "0" }, nullptr, none },
+        { { "--help" }, nullptr, none }, // answered without any display
+        { { "--version" }, nullptr, none }, { { "-H" }, nullptr, saver }, // not the help switch: the saver
     };
     for (const ModeCase& c : cases)
-        EXPECT_EQ(WaylandRunsMode(c.args, c.windowVariable), c.wayland) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(WaylandModeOf(c.args, c.windowVariable), c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
 }
 
 struct DecisionCase {
     const char* what;
-    bool modeFits;
+    WaylandMode mode;
     std::map<std::string, std::string> variables;
     bool probes;
     WaylandProbe probe;
     std::optional<DisplayHost> host;
-    const char* errorPart; // a part of the message when no host runs
+    std::string error; // the whole message when no host runs
 };
 
 TEST(HostChoice, DecisionFollowsTheSessionTheCompositorAndTheForcing)
 {
+    constexpr WaylandMode saver = WaylandMode::Saver, root = WaylandMode::Background, other = WaylandMode::Elsewhere;
     const std::map<std::string, std::string> wayland = { { "WAYLAND_DISPLAY", "wayland-1" } };
     const std::map<std::string, std::string> both = { { "WAYLAND_DISPLAY", "wayland-1" }, { "DISPLAY", ":0" } };
     const std::map<std::string, std::string> x11 = { { "DISPLAY", ":0" } };
@@ -79,30 +82,56 @@ TEST(HostChoice, DecisionFollowsTheSessionTheCompositorAndTheForcing)
         variables["MIRVANE_HOST"] = host;
         return variables;
     };
+    const std::string useSaver = "-root draws under the windows, which needs wlr-layer-shell, and the Wayland compositor "
+                                 "wayland-1 does not offer it; use the full-screen saver, mirvane /s, on this desktop, "
+                                 "or -root under sway, KDE Plasma or another compositor with wlr-layer-shell";
+    const std::string noSurfaces = "the Wayland compositor wayland-1 offers neither wlr-layer-shell nor full-screen windows "
+                                   "(xdg-shell), so Mirvane cannot cover its outputs; run it under sway, KDE Plasma or "
+                                   "another compositor with wlr-layer-shell, or a desktop with xdg-shell such as GNOME or "
+                                   "Weston";
+    const std::string noConnection = "cannot connect to the Wayland compositor wayland-1";
+    const std::string checkConnection = "; check that WAYLAND_DISPLAY names the session's running compositor";
+    const std::string x11InWayland = "MIRVANE_HOST=x11 cannot run the full-screen saver in a Wayland session: its X11 "
+                                     "window gets no hold on the keyboard, and keys would reach the window behind it; "
+                                     "unset MIRVANE_HOST to run it on the Wayland compositor wayland-1";
     const DecisionCase cases[] = {
-        { "layer shell offered", true, both, true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
-        { "X11 session", true, x11, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
-        { "no session at all: X11 says what is missing", true, {}, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
-        { "GNOME: no layer shell, XWayland", true, both, true, WaylandProbe::NoLayerShell, DisplayHost::X11, "" },
-        { "no layer shell, no XWayland", true, wayland, true, WaylandProbe::NoLayerShell, std::nullopt,
-            "offers no wlr-layer-shell" },
-        { "no compositor, no XWayland", true, wayland, true, WaylandProbe::NoConnection, std::nullopt,
-            "cannot connect to the Wayland compositor wayland-1" },
-        { "no compositor, XWayland", true, both, true, WaylandProbe::NoConnection, DisplayHost::X11, "" },
-        { "the preview stays on X11", false, both, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
-        { "forced X11", true, forced(both, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
-        { "forced Wayland outside a session", true, forced({}, "wayland"), true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
-        { "forced Wayland without layer shell", true, forced(both, "wayland"), true, WaylandProbe::NoLayerShell, std::nullopt,
-            "MIRVANE_HOST=wayland" },
-        { "forced Wayland, the preview", false, forced(both, "wayland"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "layer shell: the saver", saver, both, true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
+        { "layer shell: the background", root, both, true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
+        { "X11 session", saver, x11, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "no session at all: X11 says what is missing", saver, {}, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        // GNOME, Weston, cage: never the X11 host, whose window the keys pass by
+        { "full-screen windows only: the saver", saver, both, true, WaylandProbe::FullScreenOnly, DisplayHost::Wayland, "" },
+        { "full-screen windows only, no XWayland", saver, wayland, true, WaylandProbe::FullScreenOnly, DisplayHost::Wayland, "" },
+        { "full-screen windows only: the background", root, both, true, WaylandProbe::FullScreenOnly, std::nullopt, useSaver },
+        { "no surfaces at all", saver, both, true, WaylandProbe::NoSurfaces, std::nullopt, noSurfaces },
+        { "no surfaces at all: the background", root, wayland, true, WaylandProbe::NoSurfaces, std::nullopt, noSurfaces },
+        { "no compositor, no XWayland", saver, wayland, true, WaylandProbe::NoConnection, std::nullopt,
+            noConnection + ", and DISPLAY is not set for the X11 host" + checkConnection },
+        { "no compositor, a display: a variable left over in an X11 session", saver, both, true, WaylandProbe::NoConnection,
+            DisplayHost::X11, "" },
+        { "the preview stays on X11", other, both, false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "forced X11: the saver in a Wayland session", saver, forced(both, "x11"), false, WaylandProbe::NotTried, std::nullopt,
+            x11InWayland },
+        { "forced X11: the saver in an X11 session", saver, forced(x11, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11,
+            "" },
+        { "forced X11: the background", root, forced(both, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
+        { "forced X11: the configuration window", other, forced(both, "x11"), false, WaylandProbe::NotTried, DisplayHost::X11,
+            "" },
+        { "forced Wayland outside a session", saver, forced({}, "wayland"), true, WaylandProbe::Ready, DisplayHost::Wayland, "" },
+        { "forced Wayland, full-screen windows only", saver, forced(both, "wayland"), true, WaylandProbe::FullScreenOnly,
+            DisplayHost::Wayland, "" },
+        { "forced Wayland, the background without layer shell", root, forced(both, "wayland"), true, WaylandProbe::FullScreenOnly,
+            std::nullopt, useSaver + " (MIRVANE_HOST=wayland)" },
+        { "forced Wayland, no compositor", saver, forced(x11, "wayland"), true, WaylandProbe::NoConnection, std::nullopt,
+            "cannot connect to the Wayland compositor (MIRVANE_HOST=wayland)" + checkConnection },
+        { "forced Wayland, the preview", other, forced(both, "wayland"), false, WaylandProbe::NotTried, DisplayHost::X11, "" },
     };
     for (const DecisionCase& c : cases) {
         const DisplayEnvironment environment = EnvironmentOf(c.variables);
-        EXPECT_EQ(ShouldProbeWayland(c.modeFits, environment), c.probes) << c.what;
-        const HostDecision decision = DecideHost(c.modeFits, environment, c.probe);
+        EXPECT_EQ(ShouldProbeWayland(c.mode, environment), c.probes) << c.what;
+        const HostDecision decision = DecideHost(c.mode, environment, c.probe);
         EXPECT_EQ(decision.Host, c.host) << c.what;
-        EXPECT_NE(decision.Error.find(c.errorPart), std::string::npos) << c.what << ": " << decision.Error;
-        EXPECT_EQ(decision.Error.empty(), decision.Host.has_value()) << c.what;
+        EXPECT_EQ(decision.Error, c.error) << c.what;
     }
 }
 
@@ -130,9 +159,9 @@ TEST(HostChoice, AMissingXDisplaySaysWhatAWaylandSessionLacks)
 TEST(HostChoice, UnknownForcedHostIsAnError)
 {
     const DisplayEnvironment environment = EnvironmentOf({ { "WAYLAND_DISPLAY", "wayland-1" }, { "MIRVANE_HOST", "mir" } });
-    EXPECT_THROW(ShouldProbeWayland(true, environment), MvError);
+    EXPECT_THROW(ShouldProbeWayland(WaylandMode::Saver, environment), MvError);
     try {
-        DecideHost(true, environment, WaylandProbe::Ready);
+        DecideHost(WaylandMode::Saver, environment, WaylandProbe::Ready);
         ADD_FAILURE() << "an unknown host was accepted";
     } catch (const MvError& error) {
         EXPECT_EQ(std::string(error.what()), "MIRVANE_HOST must be x11 or wayland, not 'mir'");
