@@ -23,26 +23,18 @@ if [ -z "${MV_IDLE_TEST_BUS:-}" ]; then
   MV_IDLE_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
-
-scratch=$(mktemp -d)
-cleanup_pids=()
-cleanup() {
-  local i
+# The Wayland tests' helpers: a private scratch, settings and runtime
+# folder, sway's start, shots, the checks.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$MIRVANE" "$POINTER" none
+unset WAYLAND_DISPLAY
+choose_preset 7   # Lava, a 144-pixel tile
+# The watcher's and the input helper's words, shown at the end of every run.
+show_logs_and_clean_up() {
   if [ -f "$scratch/watcher.err" ]; then sed 's/^/  watcher: /' "$scratch/watcher.err"; fi
   if [ -f "$scratch/keys.log" ]; then sed 's/^/  keys: /' "$scratch/keys.log"; fi
-  for ((i = ${#cleanup_pids[@]} - 1; i >= 0; i--)); do kill "${cleanup_pids[i]}" 2>/dev/null || true; sleep 0.05; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
+  cleanup
 }
-trap cleanup EXIT
-export HOME=$scratch
-export XDG_CONFIG_HOME=$scratch/config
-export XDG_RUNTIME_DIR=$scratch/run
-mkdir -p "$XDG_CONFIG_HOME/mirvane" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY
-printf '[Mirvane]\npreset=7\n' > "$XDG_CONFIG_HOME/mirvane/control.ini"
+trap show_logs_and_clean_up EXIT
 
 IDLE=2   # seconds: short, so the run stays short
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -111,6 +103,28 @@ x11_covered() {
 }
 
 case $DESKTOP in
+  sway)
+    start_sway
+    add_output HEADLESS-2 800 600 1 640
+    desktop_pid=$sway_pid
+    covered() { tiled_now HEADLESS-1 144 && tiled_now HEADLESS-2 144; }
+    # A virtual keyboard of wtype's, which sway counts as the seat's input.
+    user_input() { wtype -s 100 x; }
+    input_name="a key"
+    expected_source="org_kde_kwin_idle"
+    ;;
+  x11)
+    Xvfb :$((90 + $$ % 9)) -noreset -screen 0 1280x1024x24 > "$scratch/desktop.log" 2>&1 &
+    desktop_pid=$!
+    cleanup_pids+=("$desktop_pid")
+    export DISPLAY=:$((90 + $$ % 9))
+    wait_until 10 xdpyinfo > /dev/null || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
+    covered() { x11_covered; }
+    # XTest input, which the X server counts as the user's.
+    user_input() { xdotool key a; }
+    input_name="a key"
+    expected_source="the X server $DISPLAY's MIT-SCREEN-SAVER extension"
+    ;;
   mutter)
     start_mutter
     export MIRVANE_HOST=x11
@@ -138,7 +152,7 @@ said_again() { [ "$(said "$1")" -gt "$2" ]; } # said_again TEXT TIMES_BEFORE
 "$MIRVANE" --idle $IDLE 2> "$scratch/watcher.err" &
 watcher=$!
 cleanup_pids+=("$watcher")
-check "the watcher says what it watches" wait_until 5 grep -q "watching the idle time through $expected_source" "$scratch/watcher.err"
+check "the watcher says what it watches" wait_until 5 grep -q "watching the idle time through .*$expected_source" "$scratch/watcher.err"
 
 # The session has been idle since the desktop started: the saver comes at once.
 check "a session already idle gets the saver at once" wait_until 5 saver_runs
