@@ -59,7 +59,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the libraries' packages with their lowest versions.
 for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation' \
-               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= '; do
+               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= ' 'libsystemd0 (>= ' 'libxss1 (>= '; do
   check "depends on ${library%% (*}" grep -qF "$library" <<< "$depends"
 done
 
@@ -79,6 +79,7 @@ sort > "$scratch/expected" <<EOF
 ./usr/share/icons/hicolor/256x256/apps/mirvane.png
 ./usr/share/man/man6/mirvane.6.gz
 ./usr/share/metainfo/org.example.mirvane.metainfo.xml
+./usr/share/mirvane/mirvane-idle.desktop
 ./usr/share/xscreensaver/config/mirvane.xml
 EOF
 check "the package holds exactly the expected files" diff "$scratch/expected" "$scratch/contents"
@@ -91,6 +92,12 @@ check "the XScreenSaver link reaches the binary" [ "$(readlink -f "$root/usr/lib
 check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applications/mirvane.desktop"
 check "the desktop entry opens the configuration window" grep -qx 'Exec=mirvane' "$root/usr/share/applications/mirvane.desktop"
 check "the desktop entry names the windows' class" grep -qx 'StartupWMClass=Mirvane' "$root/usr/share/applications/mirvane.desktop"
+autostart=$root/usr/share/mirvane/mirvane-idle.desktop
+check "the idle watcher's autostart entry is valid" desktop-file-validate "$autostart"
+check "it starts the watcher after 5 minutes" grep -qx 'Exec=mirvane --idle 300' "$autostart"
+check "it is not shown in menus" grep -qx 'NoDisplay=true' "$autostart"
+check "and it lies in no autostart folder: no session starts it until the user copies it there" \
+  bash -c "! dpkg-deb -c '$deb' | grep -q autostart/"
 check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo gives the project's licence" grep -qx '  <project_license>MIT</project_license>' "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
@@ -236,6 +243,20 @@ if check "headless sway starts as the user" wait_until 10 wayland_socket; then
     as_wayland_user wtype -s 400 x
     check "a key ends it" wait_until 5 mirvane_count_is 0
   fi
+  # The idle watcher's entry, turned on as the README says, and its command
+  # run as a session runs what it finds in ~/.config/autostart.
+  check "installed, no autostart entry starts the idle watcher" \
+    bash -c "! grep -rlsq 'mirvane' /etc/xdg/autostart '$home/.config/autostart'"
+  mkdir -p "$home/.config/autostart"
+  cp /usr/share/mirvane/mirvane-idle.desktop "$home/.config/autostart/"
+  chown -R "$user:" "$home/.config"
+  exec_line=$(sed -n 's/^Exec=//p' "$home/.config/autostart/mirvane-idle.desktop")
+  # shellcheck disable=SC2086 # the entry's command line, split as a session splits it
+  as_wayland_user $exec_line > "$scratch/idle-watcher.log" 2>&1 &
+  watching() { grep -q "watching the idle time through .*org_kde_kwin_idle: the saver starts after 300 s" "$scratch/idle-watcher.log"; }
+  check "turned on, the entry's command watches sway's idle time" wait_until 10 watching
+  for pid in $(pgrep -u "$user" -x mirvane || true); do kill "$pid" 2>/dev/null || true; done
+  sed 's/^/  idle watcher: /' "$scratch/idle-watcher.log"
   sed 's/^/  mirvane: /' "$scratch/wayland-saver.log"
 fi
 for pid in $(pgrep -u "$user" -x sway || true); do kill "$pid" 2>/dev/null || true; done
@@ -248,7 +269,8 @@ apt_get purge mirvane > "$scratch/purge.log" 2>&1 || cat "$scratch/purge.log"
 package_installed=no
 check "purging removes the package" bash -c "! dpkg-query -W -f='\${Status}' mirvane 2>/dev/null | grep -q installed"
 for file in /usr/bin/mirvane /usr/libexec/xscreensaver/mirvane /usr/share/xscreensaver/config/mirvane.xml \
-            /usr/share/applications/mirvane.desktop /usr/share/icons/hicolor/48x48/apps/mirvane.png; do
+            /usr/share/applications/mirvane.desktop /usr/share/icons/hicolor/48x48/apps/mirvane.png \
+            /usr/share/mirvane; do
   check "and $file" [ ! -e "$file" -a ! -L "$file" ]
 done
 
