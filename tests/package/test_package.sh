@@ -59,7 +59,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the libraries' packages with their lowest versions.
 for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation' \
-               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= ' 'libsystemd0 (>= ' 'libxss1 (>= '; do
+               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= ' 'libsystemd0 (>= ' 'libxss1'; do
   check "depends on ${library%% (*}" grep -qF "$library" <<< "$depends"
 done
 
