@@ -33,6 +33,8 @@ test_packages=(
   # the other desktops people run: KDE's KWin, GNOME's mutter (and its session's
   # inhibitor tool), Weston; openbox, a window manager that comes and goes
   kwin-wayland mutter gnome-session-bin weston openbox
+  # a private session bus for KWin and mutter, and a look at what they put on it
+  dbus-daemon dbus-bin
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build, and its installers (wixl makes them, msitools reads them)

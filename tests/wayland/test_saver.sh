@@ -1,37 +1,70 @@
 #!/usr/bin/env bash
-# `mirvane /s` on Wayland: an overlay surface on every output, each tiled
-# from its own corner, ended by the same input as on X11, one at a time, and
-# asking for the password when it is on.
+# `mirvane /s` on Wayland, under the compositor the fourth argument names: a
+# surface over every output, each tiled from its own corner, ended by the
+# same input as on X11, one at a time, asking for the password when it is
+# on, and keeping every key from the window that had the focus before it.
+# The keyboard, the pointer and that window exist before the saver starts,
+# as on a desktop.
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava, a 144-pixel tile: no output edge or place below is a multiple of it
 
-start_sway
-add_output HEADLESS-2 800 600 1 640
+start_compositor
+compositor_has outputs && add_output HEADLESS-2 800 600 1 640
 
+# Where the compositor gives no shots (mutter without PipeWire), the window
+# opened before the saver tells: the compositor stops drawing it while the
+# saver covers it. Where it does, the shot shows the tile, or the window.
+covered() {
+  if compositor_has shots; then tiled_now "$first_output" 144; else probe_hidden; fi
+}
+uncovered() {
+  if compositor_has shots; then probe_seen "$first_output"; else ! probe_hidden; fi
+}
+# Each saver starts over the window with the focus, so that a key that
+# leaks reaches it.
 start_saver() {
+  if [ -n "${saver:-}" ] && alive "$saver"; then kill "$saver"; wait "$saver" 2>/dev/null || true; fi
+  if compositor_has seat; then focus_probe || fail "the window has the focus before the saver starts"; fi
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 tiled_now HEADLESS-1 144
+  wait_until 5 covered || { echo "the saver did not cover the output: $(cat "$scratch/saver.err")"; return 1; }
 }
-# Keys come from a virtual keyboard that wtype makes for each call; the pause
-# (stretched for the sanitizer run) lets the saver bind the seat's new
-# keyboard before the keys arrive.
-keys() { wtype -s "$(within_ms 400)" "$@"; }
+
+if ! compositor_has seat; then
+  # No seat (Weston's headless backend): the cover, and the end by signal.
+  check "the saver covers the output, tiled from its corner" start_saver
+  keep_shot tiled "saver-$COMPOSITOR.png"
+  check "its picture moves" moving "$first_output"
+  kill -TERM "$saver"
+  check "SIGTERM ends it" wait_until 2 gone "$saver"
+  check "and nothing is left on the output" wait_until 2 plain "$first_output"
+  finish
+fi
+
+check "a keyboard and a pointer are made before the saver" start_input
+check "a window opened before the saver has the keyboard focus" start_probe
+check "a key typed reaches that window" probe_takes_key
+probe_keys_before=$(probe_keys)
 
 check "the saver covers the first output, tiled from its corner" start_saver
-check "and the second" tiled_from_corner HEADLESS-2 144
-check "which starts with the first one's corner tile" same_corner 640 144
-keep_shot desktop saver-desktop.png
-check "its picture moves" moving HEADLESS-2
+keep_shot tiled "saver-$COMPOSITOR.png"
+if compositor_has shots; then check "its picture moves" moving "$first_output"; fi
+if compositor_has outputs; then
+  check "and the second" tiled_from_corner HEADLESS-2 144
+  check "which starts with the first one's corner tile" same_corner 640 144
+  keep_shot desktop saver-desktop.png
+fi
 
 status=0
 timeout 5 "$MIRVANE" /s || status=$?
 check "a second saver ends at once without a word" [ "$status" = 0 ]
 check "and the first goes on" alive "$saver"
 
-add_output HEADLESS-3 480 320 1 1440
-check "an output added while it runs is covered" wait_until 3 tiled_now HEADLESS-3 144
+if compositor_has outputs; then
+  add_output HEADLESS-3 480 320 1 1440
+  check "an output added while it runs is covered" wait_until 3 tiled_now HEADLESS-3 144
+fi
 
 keys -M alt -m alt
 keys -k F10
@@ -39,16 +72,16 @@ keys -M alt x -m alt
 check "Alt alone, F10 and Alt with a key leave it running" stays_alive "$saver" 0.3
 keys x
 check "a key ends it" ends_with "$saver" 2 0
-check "and nothing is left on the outputs" wait_until 2 plain HEADLESS-1
+check "and nothing is left on the output" wait_until 3 uncovered
 
-start_saver
-"$POINTER" move 1 1 move 2 2 move -1 1   # at most 4 pixels from where it entered
+start_saver || fail "the saver covers the output"
+pointer move 1 1 move 2 2 move -1 1   # at most 4 pixels from where it entered
 check "the pointer moving within 5 pixels leaves it running" stays_alive "$saver" 0.3
-"$POINTER" move 4 0
+pointer move 5 0   # 6 or more from where it entered (mutter tells of the entry with the first move)
 check "moving it further ends it" ends_with "$saver" 2 0
 
-start_saver
-"$POINTER" move 1 0 click
+start_saver || fail "the saver covers the output"
+pointer move 1 0 click
 check "a left click ends it" ends_with "$saver" 2 0
 
 # The password on: a key opens the prompt over the first output, a wrong
@@ -57,25 +90,30 @@ printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
   '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 prompt_shown() { # the form's grey face below its field, in the middle of the first output
-  shot HEADLESS-1 prompt
+  shot "$first_output" prompt
   [ "$(convert "$scratch/prompt.ppm" -format '%[fx:int(255*p{150,292}.r)],%[fx:int(255*p{150,292}.g)],%[fx:int(255*p{150,292}.b)]' info:)" = 212,208,200 ]
 }
 prompt_gone() { ! prompt_shown; }
-start_saver
+start_saver || fail "the saver covers the output"
 keys x
-check "with the password on, a key opens the prompt" wait_until 3 prompt_shown
-keep_shot prompt saver-prompt.png
+if compositor_has shots; then
+  check "with the password on, a key opens the prompt" wait_until 3 prompt_shown
+  keep_shot prompt "saver-prompt-$COMPOSITOR.png"
+fi
 keys nope -k Return
-check "a wrong password closes the prompt" wait_until 3 prompt_gone
-check "and the saver goes on" stays_alive "$saver" 0.3
+if compositor_has shots; then check "a wrong password closes the prompt" wait_until 3 prompt_gone; fi
+check "a wrong password leaves the saver running" stays_alive "$saver" 0.3
 keys x
-wait_until 3 prompt_shown || true
+if compositor_has shots; then wait_until 3 prompt_shown || true; fi
 keys "let me in" -k Return
 check "the right password ends it" ends_with "$saver" 3 0
 rm "$XDG_CONFIG_HOME/mirvane/password"
 
-start_saver
-kill -KILL "$sway_pid"
+check "no key typed while the saver ran reached the window behind it" [ "$(probe_keys)" = "$probe_keys_before" ]
+check "which has the focus back and gets the next key" probe_takes_key
+
+start_saver || fail "the saver covers the output"
+kill -KILL "$compositor_pid"
 check "a killed compositor ends it with status 1" ends_with "$saver" 2 1
 check "and a message" grep -q "lost the connection to the Wayland compositor" "$scratch/saver.err"
 finish
