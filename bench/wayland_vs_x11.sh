@@ -11,17 +11,20 @@
 #
 # BIN_DIR holds mirvane (a build's bin folder); SECONDS defaults to 10, the
 # preset to 7 (Lava). Sway refuses to run as root: started as root, the
-# script makes a user of its own for the run and removes it afterwards.
+# script makes a user of its own for the run (tests/test_user.sh) and removes
+# it afterwards.
 set -euo pipefail
 bin=$(cd "${1:?usage: wayland_vs_x11.sh BIN_DIR [SECONDS] [PRESET]}" && pwd)
 seconds=${2:-10}
 preset=${3:-7}
 
 if [ "$(id -u)" = 0 ]; then
-  user=mvbench$$
-  useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$user"
-  trap 'for p in $(pgrep -u "$user" || true); do kill "$p" 2>/dev/null || true; done; sleep 0.3; userdel "$user" 2>/dev/null || true' EXIT
-  runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 bash "$0" "$bin" "$seconds" "$preset"
+  # The user runs copies of this script and the program, which it can read
+  # wherever the checkout lies.
+  source "$(dirname "$0")/../tests/test_user.sh"
+  test_user_start mvbench
+  program=$(test_user_copy "$bin/mirvane")
+  test_user_run bash "$(test_user_copy "$0")" "$(dirname "$program")" "$seconds" "$preset"
   exit
 fi
 

@@ -19,27 +19,29 @@
 # MV_SHOTS at the end.
 #
 # The lower steps serve a script that does more as root between them:
-#   test_user_start PREFIX   makes the user ($test_user) and its folder
-#                            ($test_user_dir); both go at exit
+#   test_user_start PREFIX [HOME]
+#                            makes the user ($test_user, with HOME as its
+#                            home when given) and its folder ($test_user_dir);
+#                            both go at exit (a caller with an EXIT trap of
+#                            its own calls test_user_end from it)
 #   test_user_copy PATH      copies a file or folder into the user's folder,
 #                            prints the copy's path
 #   test_user_run CMD...     runs a command as the user in the plain environment
 #   test_user_end            what the exit does: ends the user's processes,
-#                            removes the user and its folder (a caller with an
-#                            EXIT trap of its own calls it from there)
+#                            removes the user and its folder
 
 test_user_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-test_user_start() { # test_user_start PREFIX
+test_user_start() { # test_user_start PREFIX [HOME]
   test_user=$1$$
   test_user_dir=$(mktemp -d /tmp/mv-test-user.XXXXXX)
   chmod 755 "$test_user_dir"
-  trap test_user_end EXIT
+  [ -n "$(trap -p EXIT)" ] || trap test_user_end EXIT
   # useradd waits a while for another program's lock on /etc/passwd; other
   # test runs on a busy machine may hold it longer, so try again for a minute.
   local tries
   for tries in $(seq 60); do
-    useradd --no-create-home --home-dir /nonexistent --shell /bin/sh "$test_user" 2> "$test_user_dir/useradd.log" && break
+    useradd --no-create-home --home-dir "${2:-/nonexistent}" --shell /bin/sh "$test_user" 2> "$test_user_dir/useradd.log" && break
     if id "$test_user" > /dev/null 2>&1 || [ "$tries" = 60 ]; then
       echo "cannot make the test user $test_user: $(cat "$test_user_dir/useradd.log")"
       test_user=

@@ -2,6 +2,7 @@
 #include "platform/wayland/connection.h"
 
 #include "fractional-scale-client.h"
+#include "kde-dpms-client.h"
 #include "output-power-client.h"
 #include "platform/wayland/layer_shell.h"
 #include "viewporter-client.h"
@@ -27,7 +28,8 @@ struct OutputEvents {
     static Output* Find(Connection* connection, const void* proxy)
     {
         for (const auto& output : connection->m_outputs)
-            if (output->Proxy == proxy || output->Xdg == proxy || output->Power == proxy) return output.get();
+            if (output->Proxy == proxy || output->Xdg == proxy || output->Power == proxy || output->KdePower == proxy)
+                return output.get();
         return nullptr;
     }
 
@@ -101,6 +103,27 @@ struct OutputEvents {
             if (output->Announced) connection->NotifyChanged(*output);
         }
     }
+    // KDE's output power tells whether the output can be switched off and
+    // its mode, then closes the description. Standby and suspend are dark
+    // as well: only "on" shows frames.
+    static void KdePowerSupported(void* data, org_kde_kwin_dpms* proxy, uint32_t supported)
+    {
+        if (Output* output = Find(Owner(data), proxy)) output->KdePowerSupported = supported != 0;
+    }
+    static void KdePowerMode(void* data, org_kde_kwin_dpms* proxy, uint32_t mode)
+    {
+        if (Output* output = Find(Owner(data), proxy)) output->KdePowerMode = mode;
+    }
+    static void KdePowerDone(void* data, org_kde_kwin_dpms* proxy)
+    {
+        Connection* connection = Owner(data);
+        if (Output* output = Find(connection, proxy)) {
+            const bool on = !output->KdePowerSupported || output->KdePowerMode == ORG_KDE_KWIN_DPMS_MODE_ON;
+            if (on == output->PowerOn) return;
+            output->PowerOn = on;
+            if (output->Announced) connection->NotifyChanged(*output);
+        }
+    }
     // Another client controls the output's power, or the output went: its
     // power is no longer known, so it counts as on.
     static void PowerFailed(void* data, zwlr_output_power_v1* proxy)
@@ -148,6 +171,11 @@ const zxdg_output_v1_listener kXdgOutputListener = {
     OutputEvents::XdgName,
     OutputEvents::XdgDescription,
 };
+const org_kde_kwin_dpms_listener kKdePowerListener = {
+    OutputEvents::KdePowerSupported,
+    OutputEvents::KdePowerMode,
+    OutputEvents::KdePowerDone,
+};
 const zwlr_output_power_v1_listener kPowerListener = { OutputEvents::PowerMode, OutputEvents::PowerFailed };
 // A client that does not answer the shell's pings is taken for hung (mutter
 // offers to kill it).
@@ -186,6 +214,7 @@ Connection::~Connection()
 {
     for (const auto& output : m_outputs) DestroyOutput(*output);
     if (m_powerManager) zwlr_output_power_manager_v1_destroy(m_powerManager);
+    if (m_kdePowerManager) org_kde_kwin_dpms_manager_destroy(m_kdePowerManager);
     if (m_fractionalScale) wp_fractional_scale_manager_v1_destroy(m_fractionalScale);
     if (m_viewporter) wp_viewporter_destroy(m_viewporter);
     if (m_subcompositor) wl_subcompositor_destroy(m_subcompositor);
@@ -227,6 +256,10 @@ void Connection::Global(void* data, wl_registry* registry, uint32_t name, const 
     } else if (kind == zwlr_output_power_manager_v1_interface.name) {
         self->m_powerManager
             = Bind<zwlr_output_power_manager_v1>(registry, name, &zwlr_output_power_manager_v1_interface, version, 1);
+        for (const auto& output : self->m_outputs) self->DescribeOutput(*output);
+    } else if (kind == org_kde_kwin_dpms_manager_interface.name) {
+        self->m_kdePowerManager
+            = Bind<org_kde_kwin_dpms_manager>(registry, name, &org_kde_kwin_dpms_manager_interface, version, 1);
         for (const auto& output : self->m_outputs) self->DescribeOutput(*output);
     } else if (kind == wl_output_interface.name) {
         self->AddOutput(name, version);
@@ -291,6 +324,10 @@ void Connection::DescribeOutput(Output& output)
         output.Power = zwlr_output_power_manager_v1_get_output_power(m_powerManager, output.Proxy);
         zwlr_output_power_v1_add_listener(output.Power, &kPowerListener, this);
     }
+    if (m_kdePowerManager && !m_powerManager && !output.KdePower) {
+        output.KdePower = org_kde_kwin_dpms_manager_get(m_kdePowerManager, output.Proxy);
+        org_kde_kwin_dpms_add_listener(output.KdePower, &kKdePowerListener, this);
+    }
 }
 
 void Connection::OutputMaybeComplete(Output& output)
@@ -308,12 +345,14 @@ void Connection::NotifyChanged(Output& output)
 void Connection::DestroyOutput(Output& output)
 {
     if (output.Power) zwlr_output_power_v1_destroy(output.Power);
+    if (output.KdePower) org_kde_kwin_dpms_release(output.KdePower);
     if (output.Xdg) zxdg_output_v1_destroy(output.Xdg);
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(output.Proxy)) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
         wl_output_release(output.Proxy);
     else
         wl_output_destroy(output.Proxy);
     output.Power = nullptr;
+    output.KdePower = nullptr;
     output.Xdg = nullptr;
     output.Proxy = nullptr;
 }

@@ -27,6 +27,8 @@ struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zwlr_output_power_manager_v1;
 struct zwlr_output_power_v1;
+struct org_kde_kwin_dpms_manager;
+struct org_kde_kwin_dpms;
 
 namespace mv::wayland {
 
@@ -52,7 +54,8 @@ struct Output {
     uint32_t GlobalName = 0;
     wl_output* Proxy = nullptr;
     zxdg_output_v1* Xdg = nullptr;
-    zwlr_output_power_v1* Power = nullptr;
+    zwlr_output_power_v1* Power = nullptr; // wlroots' output power, where offered
+    org_kde_kwin_dpms* KdePower = nullptr; // else KDE's (KWin)
     std::string Name; // "HEADLESS-1", "DP-2": from xdg-output
     int32_t LogicalX = 0; // where it lies in the desktop, logical pixels
     int32_t LogicalY = 0;
@@ -65,6 +68,8 @@ struct Output {
     int32_t RawModeHeight = 0;
     bool Turned = false; // rotated a quarter turn (transform 90 or 270, flipped or not)
     bool PowerOn = true;
+    uint32_t KdePowerMode = 0; // KDE's on, standby, suspend or off, told before its done event
+    bool KdePowerSupported = true;
     bool Announced = false; // the listener heard of it
     bool OutputDone = false; // wl_output's first description is complete
     bool XdgDone = false; // xdg-output's too (or there is none)
@@ -148,6 +153,7 @@ private:
     wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;
     zxdg_output_manager_v1* m_xdgOutputs = nullptr;
     zwlr_output_power_manager_v1* m_powerManager = nullptr;
+    org_kde_kwin_dpms_manager* m_kdePowerManager = nullptr;
     std::vector<std::unique_ptr<Output>> m_outputs;
     OutputListener* m_listener = nullptr;
 

@@ -9,20 +9,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: test_package.sh BUILD_DIR}" && pwd)
 source "$here/../x11/lib.sh" /usr/bin/mirvane none
+source "$here/../test_user.sh"
 chmod 755 "$scratch"   # the test user's home lies inside
 
-user=mvtest$$
+user=
 home=$scratch/home
-user_created=no
 package_installed=no
 finish_package_test() {
-  local pid
-  if [ "$user_created" = yes ]; then
-    for pid in $(pgrep -u "$user" || true); do kill "$pid" 2>/dev/null || true; done
-    sleep 0.3
-    for pid in $(pgrep -u "$user" || true); do kill -KILL "$pid" 2>/dev/null || true; done
-    userdel "$user" 2>/dev/null || true
-  fi
+  test_user_end
   if [ "$package_installed" = yes ]; then apt_get purge mirvane > /dev/null 2>&1 || true; fi
   cleanup
 }
@@ -31,15 +25,20 @@ trap finish_package_test EXIT
 # apt waits for the package database when another install holds it.
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@"; }
 # Runs a command as the test user, with a plain session environment.
-as_user() { runuser -u "$user" -- env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"; }
+as_user() { test_user_run env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
 # The user's mirvane processes that still run (zombies have ended).
 running_mirvanes() { ps -u "$user" -o pid=,stat=,comm= | awk '$3 == "mirvane" && $2 !~ /^Z/ { print $1 }'; }
 mirvane_count_is() { [ "$(running_mirvanes | wc -l)" = "$1" ]; }
 environment_of() { tr '\0' '\n' < "/proc/$1/environ" | sed -n "s/^$2=//p"; }
 arguments_of() { tr '\0' ' ' < "/proc/$1/cmdline"; }
-# Two root window shots a second apart differ: the picture moves.
+# A root window shot differs from a first one: the picture moves (shots until
+# one does, for a busy machine may be slow to draw the next frame).
 animating() {
-  import -window root "$scratch/one.png"; sleep 1; import -window root "$scratch/two.png"
+  import -window root "$scratch/one.png"
+  wait_until 5 moved_since_one
+}
+moved_since_one() {
+  import -window root "$scratch/two.png"
   local changed
   changed=$(compare -metric AE "$scratch/one.png" "$scratch/two.png" null: 2>&1 || true)
   [ "$(printf '%.0f' "$changed")" -gt 1000 ]
@@ -60,7 +59,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the libraries' packages with their lowest versions.
 for library in 'libc6 (>= ' 'libfltk1.3 (>= ' 'libx11-6' 'libstdc++6 (>= ' 'libcrypt1 (>= ' 'fonts-liberation' \
-               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= '; do
+               'libwayland-client0 (>= ' 'libxkbcommon0 (>= ' 'libcairo2 (>= ' 'libsystemd0 (>= ' 'libxss1'; do
   check "depends on ${library%% (*}" grep -qF "$library" <<< "$depends"
 done
 
@@ -80,6 +79,7 @@ sort > "$scratch/expected" <<EOF
 ./usr/share/icons/hicolor/256x256/apps/mirvane.png
 ./usr/share/man/man6/mirvane.6.gz
 ./usr/share/metainfo/org.example.mirvane.metainfo.xml
+./usr/share/mirvane/mirvane-idle.desktop
 ./usr/share/xscreensaver/config/mirvane.xml
 EOF
 check "the package holds exactly the expected files" diff "$scratch/expected" "$scratch/contents"
@@ -92,6 +92,12 @@ check "the XScreenSaver link reaches the binary" [ "$(readlink -f "$root/usr/lib
 check "the desktop entry is valid" desktop-file-validate "$root/usr/share/applications/mirvane.desktop"
 check "the desktop entry opens the configuration window" grep -qx 'Exec=mirvane' "$root/usr/share/applications/mirvane.desktop"
 check "the desktop entry names the windows' class" grep -qx 'StartupWMClass=Mirvane' "$root/usr/share/applications/mirvane.desktop"
+autostart=$root/usr/share/mirvane/mirvane-idle.desktop
+check "the idle watcher's autostart entry is valid" desktop-file-validate "$autostart"
+check "it starts the watcher after 5 minutes" grep -qx 'Exec=mirvane --idle 300' "$autostart"
+check "it is not shown in menus" grep -qx 'NoDisplay=true' "$autostart"
+check "and it lies in no autostart folder: no session starts it until the user copies it there" \
+  bash -c "! dpkg-deb -c '$deb' | grep -q autostart/"
 check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo gives the project's licence" grep -qx '  <project_license>MIT</project_license>' "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
@@ -135,11 +141,18 @@ package_installed=yes
 check "the package installs" bash -c "dpkg-query -W -f='\${Status} \${Version}' mirvane | grep -qx 'install ok installed $version'"
 check "mirvane is on the PATH" [ "$(command -v mirvane)" = /usr/bin/mirvane ]
 
-useradd --no-create-home --home-dir "$home" --shell /bin/sh "$user"
-user_created=yes
+test_user_start mvtest "$home"
+user=$test_user
 mkdir -p "$home/.config/mirvane"
 printf '[Mirvane]\npreset=7\n' > "$home/.config/mirvane/control.ini"   # Lava, a 144-pixel tile
 tile_copies_match() { [ "$(crop_difference "$1" 144 144 "$2" 0 $(($2 + 144)) 0)" = 0 ]; }
+# A shot of the root window into FILE shows the tile's copies side by side
+# at each X given: a frame drawn and finished.
+shows_tiles() { # shows_tiles FILE X...
+  import -window root "$1" || return 1
+  local x
+  for x in "${@:2}"; do tile_copies_match "$1" "$x" || return 1; done
+}
 
 # --- XScreenSaver: the README's programs line, the daemon as the user ------------
 
@@ -167,8 +180,7 @@ if check "activating it starts one mirvane" wait_until 10 mirvane_count_is 1; th
   echo "XScreenSaver started: $(arguments_of "$hack")(XSCREENSAVER_WINDOW=$(environment_of "$hack" XSCREENSAVER_WINDOW))"
   check "as the user, not as root" [ "$(ps -o user= -p "$hack")" = "$user" ]
   check "in its own window" [ -n "$(environment_of "$hack" XSCREENSAVER_WINDOW)" ]
-  sleep 1
-  import -window root "$scratch/xscreensaver.png"
+  wait_until 10 shows_tiles "$scratch/xscreensaver.png" 0 || true
   keep_shot "$scratch/xscreensaver.png" package_xscreensaver.png
   check "the screen shows the stored preset's tile side by side" tile_copies_match "$scratch/xscreensaver.png" 0
   check "in many colours" [ "$(colours "$scratch/xscreensaver.png")" -gt 20 ]
@@ -192,8 +204,7 @@ if check "xsecurelock starts a mirvane on each of two monitors" wait_until 10 mi
     windows+=("$(environment_of "$saver" XSCREENSAVER_WINDOW)")
   done
   check "each in a window of its own" [ "${windows[0]}" != "${windows[1]}" ]
-  sleep 1
-  import -window root "$scratch/xsecurelock.png"
+  wait_until 10 shows_tiles "$scratch/xsecurelock.png" 0 640 || true
   keep_shot "$scratch/xsecurelock.png" package_xsecurelock.png
   check "the left monitor shows the stored preset's tile side by side" tile_copies_match "$scratch/xsecurelock.png" 0
   check "so does the right one" tile_copies_match "$scratch/xsecurelock.png" 640
@@ -212,25 +223,40 @@ chown "$user:" "$runtime"
 chmod 700 "$runtime"
 printf 'swaybg_command -\nxwayland disable\noutput HEADLESS-1 mode 640x480\n' > "$runtime/sway.conf"
 as_wayland_user() {
-  runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" \
-    WAYLAND_DISPLAY="${wayland_display:-}" "$@"
+  test_user_run env HOME="$home" XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="${wayland_display:-}" "$@"
 }
 as_wayland_user env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
   sway -c "$runtime/sway.conf" > "$scratch/sway.log" 2>&1 &
 wayland_socket() { ls "$runtime"/wayland-[0-9] > /dev/null 2>&1; }
 if check "headless sway starts as the user" wait_until 10 wayland_socket; then
   wayland_display=$(cd "$runtime" && ls wayland-[0-9] | head -1)
-  sleep 0.5
+  # Sway answers on its socket and has its output.
+  output_ready() { as_wayland_user grim -o HEADLESS-1 - > /dev/null; }
+  wait_until 10 output_ready || fail "sway's output HEADLESS-1 did not come"
   as_wayland_user mirvane /s > "$scratch/wayland-saver.log" 2>&1 &
   if check "mirvane /s starts under sway" wait_until 5 mirvane_count_is 1; then
-    sleep 1
-    as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png"
+    overlay_tiled() { as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png" && tile_copies_match "$runtime/saver.png" 0; }
+    wait_until 10 overlay_tiled || true
     keep_shot "$runtime/saver.png" package_wayland.png
     check "its overlay shows the stored preset's tile side by side" tile_copies_match "$runtime/saver.png" 0
     check "in many colours" [ "$(colours "$runtime/saver.png")" -gt 20 ]
     as_wayland_user wtype -s 400 x
     check "a key ends it" wait_until 5 mirvane_count_is 0
   fi
+  # The idle watcher's entry, turned on as the README says, and its command
+  # run as a session runs what it finds in ~/.config/autostart.
+  check "installed, no autostart entry starts the idle watcher" \
+    bash -c "! grep -rlsq 'mirvane' /etc/xdg/autostart '$home/.config/autostart'"
+  mkdir -p "$home/.config/autostart"
+  cp /usr/share/mirvane/mirvane-idle.desktop "$home/.config/autostart/"
+  chown -R "$user:" "$home/.config"
+  exec_line=$(sed -n 's/^Exec=//p' "$home/.config/autostart/mirvane-idle.desktop")
+  # shellcheck disable=SC2086 # the entry's command line, split as a session splits it
+  as_wayland_user $exec_line > "$scratch/idle-watcher.log" 2>&1 &
+  watching() { grep -q "watching the idle time through .*org_kde_kwin_idle: the saver starts after 300 s" "$scratch/idle-watcher.log"; }
+  check "turned on, the entry's command watches sway's idle time" wait_until 10 watching
+  for pid in $(pgrep -u "$user" -x mirvane || true); do kill "$pid" 2>/dev/null || true; done
+  sed 's/^/  idle watcher: /' "$scratch/idle-watcher.log"
   sed 's/^/  mirvane: /' "$scratch/wayland-saver.log"
 fi
 for pid in $(pgrep -u "$user" -x sway || true); do kill "$pid" 2>/dev/null || true; done
@@ -243,7 +269,8 @@ apt_get purge mirvane > "$scratch/purge.log" 2>&1 || cat "$scratch/purge.log"
 package_installed=no
 check "purging removes the package" bash -c "! dpkg-query -W -f='\${Status}' mirvane 2>/dev/null | grep -q installed"
 for file in /usr/bin/mirvane /usr/libexec/xscreensaver/mirvane /usr/share/xscreensaver/config/mirvane.xml \
-            /usr/share/applications/mirvane.desktop /usr/share/icons/hicolor/48x48/apps/mirvane.png; do
+            /usr/share/applications/mirvane.desktop /usr/share/icons/hicolor/48x48/apps/mirvane.png \
+            /usr/share/mirvane; do
   check "and $file" [ ! -e "$file" -a ! -L "$file" ]
 done
 

@@ -47,13 +47,7 @@ start_mutter() {
   desktop_pid=$!
   cleanup_pids+=("$desktop_pid")
   export WAYLAND_DISPLAY=mvidle
-  wait_until 20 grep -q "Using public X11 display" "$scratch/desktop.log" ||
-    { echo "mutter did not start"; cat "$scratch/desktop.log"; exit 1; }
-  DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$scratch/desktop.log" | head -1)
-  export DISPLAY
-  # XWayland lets in only those with mutter's cookie, as mutter's own children.
-  XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
-  export XAUTHORITY
+  wait_until 20 test -S "$XDG_RUNTIME_DIR/mvidle" || { echo "mutter did not start"; cat "$scratch/desktop.log"; exit 1; }
   wait_until 10 busctl --user status org.gnome.Mutter.RemoteDesktop ||
     { echo "mutter's remote desktop service did not come"; exit 1; }
   # Keys from one lasting remote-desktop session, fed through a pipe.
@@ -63,8 +57,6 @@ start_mutter() {
   exec 7> "$scratch/keys"
   wait_until 10 grep -q ready "$scratch/keys.log" || { echo "no remote-desktop session"; cat "$scratch/keys.log"; exit 1; }
 }
-# The saver, pinned to the X11 host so that the display test can see its
-# window with the X tools (mutter offers no layer-shell).
 inputs_taken() { grep -c -E '^(typed|moved|clicked)' "$scratch/keys.log" || true; }
 more_inputs_than() { [ "$(inputs_taken)" -gt "$1" ]; }
 remote_input() { # remote_input LINE: waits until mutter took it
@@ -73,13 +65,10 @@ remote_input() { # remote_input LINE: waits until mutter took it
   echo "$1" >&7
   wait_until 5 more_inputs_than "$taken"
 }
-# Under mutter a key goes to the Wayland surface with the keyboard focus,
-# which mutter does not give the X11 saver's override-redirect window (the
-# full-screen Wayland surface that mutter will focus is not there yet). So
-# each key is typed twice: through mutter's remote desktop, which mutter's
-# idle monitor counts as the user's input, and through XTest into XWayland,
-# where the X11 saver, holding the X keyboard, takes it as a key.
-mutter_input() { remote_input 30 && xdotool key a; }
+# Under mutter the saver is a full-screen Wayland window that takes the
+# keyboard: keys come through mutter's remote desktop, which mutter's idle
+# monitor counts as the user's input.
+mutter_input() { remote_input 30; }
 
 # Input ends the saver PID. The saver may not have taken the input yet when
 # the first comes: it is repeated until the saver ends.
@@ -127,8 +116,9 @@ case $DESKTOP in
     ;;
   mutter)
     start_mutter
-    export MIRVANE_HOST=x11
-    covered() { x11_covered; }
+    # Headless mutter shows its screen only through its screen-cast service,
+    # which needs PipeWire: what covers the monitors is not looked at here.
+    can_look=no
     user_input() { mutter_input; }
     input_name="a key"
     expected_source="GNOME's idle monitor"
@@ -172,7 +162,7 @@ start_after_key() {
   [ "$took" -ge $((IDLE * 1000 - 200)) ] && [ "$took" -le "$(within_ms $((IDLE * 1000 + 1000)))" ]
 }
 check "idle for $IDLE s: the saver starts within a second of the idle time" start_after_key
-check "and covers every monitor" wait_until 5 covered
+if [ "${can_look:-yes}" = yes ]; then check "and covers every monitor" wait_until 5 covered; fi
 first=$(saver_pid)
 check "$input_name ends it" input_ends "$first"
 check "idle again: it starts again" wait_until $((IDLE + 3)) saver_runs
