@@ -88,12 +88,12 @@ start_compositor() {
     *) echo "no such compositor: $COMPOSITOR"; exit 2 ;;
   esac
 }
-# What the compositor offers the tests: outputs made while it runs, shots of
-# an output, a seat with a keyboard and a pointer.
-compositor_has() { # compositor_has outputs|shots|seat
+# What the compositor offers: outputs made while it runs, shots of an
+# output, a seat with a keyboard and a pointer, layer-shell surfaces.
+compositor_has() { # compositor_has outputs|shots|seat|layers
   case $COMPOSITOR:$1 in
     sway:*) true ;;
-    kwin:shots | kwin:seat | mutter:seat | weston:shots) true ;;
+    kwin:shots | kwin:seat | kwin:layers | mutter:seat | weston:shots) true ;;
     *) false ;;
   esac
 }

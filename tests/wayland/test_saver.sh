@@ -39,7 +39,7 @@ if ! compositor_has seat; then
   kill -TERM "$saver"
   check "SIGTERM ends it" wait_until 2 gone "$saver"
   check "and nothing is left on the output" wait_until 2 plain "$first_output"
-  finish
+  finish; exit
 fi
 
 check "a keyboard and a pointer are made before the saver" start_input
