@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Desktops without layer-shell (GNOME's mutter, Weston), under the compositor
+# the fourth argument names: `mirvane /s` covers the output with a
+# full-screen window of its own, and a window that takes the keyboard focus
+# from it ends it (or, with the password on, opens the prompt, which gets
+# the keys again once the saver is clicked). An X11 saver forced into the
+# Wayland session ends with status 1 and a message that says what to do.
+source "$(dirname "$0")/lib.sh"
+choose_preset 7   # Lava
+
+start_compositor
+
+# --- what does not run here (-root: see test_background.sh) -----------------------
+status=0
+MIRVANE_HOST=x11 DISPLAY=:0 "$MIRVANE" /s 2> "$scratch/x11.err" || status=$?
+check "an X11 saver forced into the Wayland session ends with status 1" [ "$status" = 1 ]
+check "and says why, and what to do" grep -q "keys would reach the window behind it; unset MIRVANE_HOST" "$scratch/x11.err"
+
+if ! compositor_has seat; then
+  # No seat (Weston's headless backend): the cover and the end by signal.
+  "$MIRVANE" /s 2> "$scratch/saver.err" &
+  saver=$!
+  cleanup_pids+=("$saver")
+  check "the saver's full-screen window covers the output, tiled" wait_until 5 tiled_now "$first_output" 144
+  kill -TERM "$saver"
+  check "SIGTERM ends it" wait_until 2 gone "$saver"
+  finish
+  exit
+fi
+
+# --- a window that takes the focus -------------------------------------------------
+check "a keyboard and a pointer are made before the saver" start_input
+"$MIRVANE" /s 2> "$scratch/saver.err" &
+saver=$!
+cleanup_pids+=("$saver")
+check "the saver runs" stays_alive "$saver" 1
+check "a window opened over it takes the focus" start_probe
+check "which ends the saver" ends_with "$saver" 3 0
+kill "$probe_pid"; wait "$probe_pid" 2>/dev/null || true
+
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
+  '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
+chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
+# A saver that a failed check left running goes first.
+if alive "$saver"; then kill "$saver"; wait "$saver" 2>/dev/null || true; fi
+"$MIRVANE" /s 2> "$scratch/saver.err" &
+saver=$!
+cleanup_pids+=("$saver")
+stays_alive "$saver" 1 || fail "the saver runs with the password on"
+check "with the password on, a window that takes the focus" start_probe
+check "leaves the saver running, its prompt open" stays_alive "$saver" 0.5
+probe_keys_before=$(probe_keys)
+pointer move 2 2 click   # on the saver, away from the window in the middle of the output
+keys "let me in" -k Return
+check "a click on the saver gives it the keys again: the right password ends it" ends_with "$saver" 3 0
+check "and the window got none of them" [ "$(probe_keys)" = "$probe_keys_before" ]
+finish
