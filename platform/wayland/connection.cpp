@@ -400,6 +400,22 @@ void Connection::Roundtrip()
     if (wl_display_roundtrip(m_display) < 0) EndOnLostCompositor();
 }
 
+// The longest wait that does not watch the connection: a little more than
+// the saver's 40 ms frame, so that a frame's wait is one sleep, while a
+// long-running timer never keeps input waiting.
+constexpr int kLongestBlindWaitMs = 50;
+
+void Connection::DispatchAtDeadline(int timeoutMs)
+{
+    if (timeoutMs < 0 || timeoutMs > kLongestBlindWaitMs) {
+        Dispatch(timeoutMs);
+        return;
+    }
+    if (wl_display_flush(m_display) < 0 && errno != EAGAIN) EndOnLostCompositor();
+    if (timeoutMs > 0) ::poll(nullptr, 0, timeoutMs);
+    Dispatch(0);
+}
+
 void Connection::Dispatch(int timeoutMs)
 {
     while (wl_display_prepare_read(m_display) != 0)

@@ -123,6 +123,13 @@ public:
     // Sends what is queued, waits at most timeoutMs (-1: no limit) for
     // events and handles them. A signal ends the wait early.
     void Dispatch(int timeoutMs);
+    // Waits for the next frame's deadline, timeoutMs away, and handles what
+    // came meanwhile. A wait of a frame or less sleeps without watching the
+    // connection, so that a frame costs one wake-up however many events it
+    // brings back (its buffers' releases, the compositor's frame callbacks,
+    // input), and input waits at most that long; a longer wait (or none,
+    // -1) watches the connection as Dispatch does. A signal ends it early.
+    void DispatchAtDeadline(int timeoutMs);
     // Waits until the compositor has handled every request sent so far.
     void Roundtrip();
 

@@ -90,7 +90,7 @@ void WaylandServices::Run(const std::function<bool()>& stop)
 {
     m_quit = false;
     while (!m_quit && !(stop && stop())) {
-        m_connection.Dispatch(m_posted.empty() ? TimeoutMs(NowMs()) : 0);
+        m_connection.DispatchAtDeadline(m_posted.empty() ? TimeoutMs(NowMs()) : 0);
         while (!m_posted.empty() && !m_quit && !(stop && stop())) {
             const std::function<void()> task = std::move(m_posted.front());
             m_posted.erase(m_posted.begin());

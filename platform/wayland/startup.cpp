@@ -238,7 +238,7 @@ public:
     void SleepUntil(int64_t deadlineMs) override
     {
         for (int64_t now = NowMs(); now < deadlineMs && !StopRequested(); now = NowMs())
-            m_connection.Dispatch(static_cast<int>(deadlineMs - now));
+            m_connection.DispatchAtDeadline(static_cast<int>(deadlineMs - now));
     }
     bool StopRequested() override { return g_stopRequested != 0; }
 
