@@ -167,24 +167,33 @@ weston_ready() { alive "$compositor_pid" && [ -S "$XDG_RUNTIME_DIR/mv-weston" ] 
 # in later).
 start_input() {
   compositor_has seat || { echo "$COMPOSITOR has no seat here"; return 1; }
+  rm -f "$scratch/input" "$scratch/keyboard"
   mkfifo "$scratch/input"
   : > "$scratch/input.ack"
   "$INPUT" "$COMPOSITOR" "$scratch/input.ack" < "$scratch/input" 2> "$scratch/input.err" &
-  cleanup_pids+=("$!")
-  # The pipe stays open while the script runs: a sleeping holder keeps it
-  # (the script holds no end of it, so no program it starts does either).
+  input_pids=("$!")
+  # The pipe stays open until stop_input: a sleeping holder keeps it (the
+  # script holds no end of it, so no program it starts does either).
   sleep 100000 > "$scratch/input" &
-  cleanup_pids+=("$!")
+  input_holders=("$!")
   input_sent=0
-  wait_until 10 grep -qx ready "$scratch/input.ack" || { echo "no input devices: $(cat "$scratch/input.err")"; return 1; }
   if [ "$COMPOSITOR" = sway ]; then
     mkfifo "$scratch/keyboard"
     wtype - < "$scratch/keyboard" &
-    cleanup_pids+=("$!")
+    input_pids+=("$!")
     sleep 100000 > "$scratch/keyboard" &
-    cleanup_pids+=("$!")
-    wait_until 5 sway_has_keyboard || { echo "wtype made no keyboard"; return 1; }
+    input_holders+=("$!")
   fi
+  cleanup_pids+=("${input_pids[@]}" "${input_holders[@]}")
+  wait_until 10 grep -qx ready "$scratch/input.ack" || { echo "no input devices: $(cat "$scratch/input.err")"; return 1; }
+  if [ "$COMPOSITOR" = sway ]; then wait_until 5 sway_has_keyboard || { echo "wtype made no keyboard"; return 1; }; fi
+}
+# The keyboard and the pointer go, as when they are unplugged: the pipes end,
+# and the helpers with them.
+stop_input() {
+  local pid
+  kill "${input_holders[@]}" 2>/dev/null || true
+  for pid in "${input_pids[@]}"; do wait_until 5 gone "$pid" || { echo "the input helper did not end"; return 1; }; done
 }
 sway_has_keyboard() { [ "$(swaymsg -t get_inputs | jq '[.[] | select(.type == "keyboard")] | length')" -ge 1 ]; }
 # One step to the input helper, waited for until it is sent.
