@@ -55,6 +55,11 @@ public:
         m_surfaces.CloseRequested = [this] { Input({ InputKind::Activation }); };
     }
 
+    ~WaylandSaver() override
+    {
+        if (m_focusCheck) m_services.StopTimer(m_focusCheck);
+    }
+
     int Run()
     {
         m_surfaces.Changed = [this] { UpdateSight(); };
@@ -116,16 +121,19 @@ private:
     // Full-screen windows lose the keyboard when the compositor gives it to
     // another window: the saver then ends (or asks for the password) as the
     // X11 saver does when its window loses the focus. The focus moving from
-    // one of the saver's windows to another is no loss: the check waits
-    // until the events at hand are handled.
+    // one of the saver's windows to another (the compositor focuses each
+    // new one in turn) is no loss: the check waits a moment for the enter
+    // that follows the leave.
     void KeyboardFocus(bool entered)
     {
         if (!m_surfaces.AreWindows()) return;
         m_focused = entered ? m_focused + 1 : std::max(m_focused - 1, 0);
-        if (!entered)
-            m_services.Post([this] {
-                if (m_focused == 0) Input({ InputKind::Activation });
-            });
+        if (entered || m_focused > 0 || m_focusCheck) return;
+        m_focusCheck = m_services.StartTimer(kFocusGraceMs, [this] {
+            m_services.StopTimer(m_focusCheck);
+            m_focusCheck = 0;
+            if (m_focused == 0) Input({ InputKind::Activation });
+        });
     }
     void PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale);
 
@@ -147,6 +155,8 @@ private:
     SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
     bool m_watching = false;
     int m_focused = 0; // keyboards whose focus is on one of the saver's windows
+    int m_focusCheck = 0; // the timer that checks a lost focus, while it runs
+    static constexpr int kFocusGraceMs = 300;
 };
 
 // The prompt is painted over the first output's frames, in its middle, at

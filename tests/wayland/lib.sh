@@ -75,7 +75,7 @@ stop_sway() {
 
 # --- one compositor, whichever the script runs under ----------------------------
 # start_compositor [WxH] starts $COMPOSITOR headless with one output of WxH
-# (640x480 unless told), sets WAYLAND_DISPLAY, compositor_pid and
+# (640x480 unless told; mutter takes more sizes, one monitor each), sets WAYLAND_DISPLAY, compositor_pid and
 # first_output (the output's name as the compositor and Mirvane call it).
 # KWin and mutter run on a session bus of their own, which the helpers and
 # Mirvane share through DBUS_SESSION_BUS_ADDRESS.
@@ -83,7 +83,7 @@ start_compositor() {
   case $COMPOSITOR in
     sway) start_sway "$@"; compositor_pid=$sway_pid; first_output=HEADLESS-1 ;;
     kwin) start_kwin "${1:-640x480}" ;;
-    mutter) start_mutter "${1:-640x480}" ;;
+    mutter) start_mutter "${@:-640x480}" ;;
     weston) start_weston "${1:-640x480}" ;;
     *) echo "no such compositor: $COMPOSITOR"; exit 2 ;;
   esac
@@ -135,8 +135,10 @@ start_kwin() { # start_kwin WxH
   wait_until 20 compositor_ready mv-kwin org.kde.KWin /org/kde/KWin/ScreenShot2 || compositor_failed kwin
 }
 # mutter: a virtual monitor named Meta-0, without X11.
-start_mutter() { # start_mutter WxH
-  start_on_session_bus mutter mutter --wayland --no-x11 --headless --virtual-monitor "$1" --wayland-display mv-mutter
+start_mutter() { # start_mutter WxH...: one monitor of each size, Meta-0 first
+  local size monitors=()
+  for size in "$@"; do monitors+=(--virtual-monitor "$size"); done
+  start_on_session_bus mutter mutter --wayland --no-x11 --headless "${monitors[@]}" --wayland-display mv-mutter
   export WAYLAND_DISPLAY=mv-mutter
   first_output=Meta-0
   wait_until 20 compositor_ready mv-mutter org.gnome.Mutter.RemoteDesktop /org/gnome/Mutter/RemoteDesktop ||

@@ -8,7 +8,10 @@
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava
 
-start_compositor
+# Two monitors where the compositor can start with them (mutter): the
+# saver's windows take the focus in turn as they come, which is no loss of
+# it.
+start_compositor 640x480 800x600
 
 # --- what does not run here (-root: see test_background.sh) -----------------------
 status=0
@@ -30,28 +33,40 @@ fi
 
 # --- a window that takes the focus -------------------------------------------------
 check "a keyboard and a pointer are made before the saver" start_input
+check "a window has the focus before the saver starts" start_probe
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-check "the saver runs" stays_alive "$saver" 1
-check "a window opened over it takes the focus" start_probe
+check "the saver covers that window" wait_until 5 probe_hidden
+check "and keeps running while the focus passes between its own windows" stays_alive "$saver" 1
+# Another window, opened over the saver, that the compositor focuses.
+open_window() {
+  "$PROBE" > "$scratch/other.log" 2>&1 &
+  other=$!
+  cleanup_pids+=("$other")
+  wait_until 5 grep -qx enter "$scratch/other.log"
+}
+check "a window opened over it takes the focus" open_window
 check "which ends the saver" ends_with "$saver" 3 0
-kill "$probe_pid"; wait "$probe_pid" 2>/dev/null || true
+kill "$other"; wait "$other" 2>/dev/null || true
 
 printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
   '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 # A saver that a failed check left running goes first.
 if alive "$saver"; then kill "$saver"; wait "$saver" 2>/dev/null || true; fi
+focus_probe || fail "the first window has the focus again"
+probe_keys_before=$(probe_keys)
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-stays_alive "$saver" 1 || fail "the saver runs with the password on"
-check "with the password on, a window that takes the focus" start_probe
+wait_until 5 probe_hidden || fail "the saver covers the window with the password on"
+check "with the password on, a window that takes the focus" open_window
 check "leaves the saver running, its prompt open" stays_alive "$saver" 0.5
-probe_keys_before=$(probe_keys)
+other_keys() { grep -c '^key ' "$scratch/other.log" || true; }
 pointer move 2 2 click   # on the saver, away from the window in the middle of the output
 keys "let me in" -k Return
 check "a click on the saver gives it the keys again: the right password ends it" ends_with "$saver" 3 0
-check "and the window got none of them" [ "$(probe_keys)" = "$probe_keys_before" ]
+no_keys_behind() { [ "$(probe_keys)" = "$probe_keys_before" ] && [ "$(other_keys)" = 0 ]; }
+check "and neither window got any of them" no_keys_behind
 finish
