@@ -35,6 +35,8 @@ test_packages=(
   kwin-wayland mutter gnome-session-bin weston openbox
   # a private session bus for KWin and mutter, and a look at what they put on it
   dbus-daemon dbus-bin
+  # busctl, with which the idle watcher's test talks on that bus
+  systemd
   # the Debian package, its checks, and the screen savers it is tested with
   dpkg-dev lintian desktop-file-utils appstream libxml2-utils man-db file xscreensaver xsecurelock
   # the Windows build, and its installers (wixl makes them, msitools reads them)

@@ -6,18 +6,10 @@
 //     Uninhibit and IsInhibited (an inhibitor goes when its caller leaves
 //     the bus, as gnome-session drops it), and org.gnome.ScreenSaver with
 //     GetActive and SetActive, which announces ActiveChanged.
-//   mv-test-gnome-session keys
-//     Types keys into headless mutter through org.gnome.Mutter.RemoteDesktop:
-//     one session on one connection that lasts while the helper runs (mutter
-//     ends a session whose caller leaves). Each line on stdin is an evdev
-//     key code, pressed and released, "move DX DY", a pointer motion, or
-//     "click", the left button pressed and released;
-//     "ready" is printed once the session has started, and a line for each
-//     input once mutter took it.
+
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,81 +132,18 @@ int RunServices(sd_bus* bus)
     }
 }
 
-int Call(sd_bus* bus, const char* path, const char* interface, const char* method, sd_bus_message** reply, const char* types, ...)
-{
-    sd_bus_message* call = nullptr;
-    int result = sd_bus_message_new_method_call(bus, &call, "org.gnome.Mutter.RemoteDesktop", path, interface, method);
-    if (result >= 0 && types) {
-        va_list values;
-        va_start(values, types);
-        result = sd_bus_message_appendv(call, types, values);
-        va_end(values);
-    }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    if (result >= 0) result = sd_bus_call(bus, call, 0, &error, reply);
-    if (result < 0)
-        std::fprintf(stderr, "mv-test-gnome-session: %s: %s\n", method, error.message ? error.message : std::strerror(-result));
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(call);
-    return result;
-}
-
-int RunKeys(sd_bus* bus)
-{
-    sd_bus_message* reply = nullptr;
-    if (Call(bus, "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession", &reply, nullptr) < 0)
-        return 1;
-    const char* path = nullptr;
-    sd_bus_message_read(reply, "o", &path);
-    const std::string session = path ? path : "";
-    sd_bus_message_unref(reply);
-    const char* kSession = "org.gnome.Mutter.RemoteDesktop.Session";
-    if (Call(bus, session.c_str(), kSession, "Start", nullptr, nullptr) < 0) return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char line[64];
-    while (std::fgets(line, sizeof line, stdin)) {
-        double dx = 0;
-        double dy = 0;
-        if (std::sscanf(line, "move %lf %lf", &dx, &dy) == 2) {
-            if (Call(bus, session.c_str(), kSession, "NotifyPointerMotionRelative", nullptr, "dd", dx, dy) < 0) return 1;
-            std::printf("moved %g %g\n", dx, dy);
-            std::fflush(stdout);
-            continue;
-        }
-        if (std::strncmp(line, "click", 5) == 0) {
-            constexpr uint32_t kLeftButton = 0x110; // BTN_LEFT
-            if (Call(bus, session.c_str(), kSession, "NotifyPointerButton", nullptr, "ib", kLeftButton, 1) < 0
-                || Call(bus, session.c_str(), kSession, "NotifyPointerButton", nullptr, "ib", kLeftButton, 0) < 0)
-                return 1;
-            std::printf("clicked\n");
-            std::fflush(stdout);
-            continue;
-        }
-        const int code = std::atoi(line);
-        if (code <= 0) continue;
-        if (Call(bus, session.c_str(), kSession, "NotifyKeyboardKeycode", nullptr, "ub", static_cast<uint32_t>(code), 1) < 0
-            || Call(bus, session.c_str(), kSession, "NotifyKeyboardKeycode", nullptr, "ub", static_cast<uint32_t>(code), 0) < 0)
-            return 1;
-        std::printf("typed %d\n", code);
-        std::fflush(stdout);
-    }
-    Call(bus, session.c_str(), kSession, "Stop", nullptr, nullptr);
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "services" && mode != "keys") {
-        std::fprintf(stderr, "usage: mv-test-gnome-session services|keys\n");
+    if (mode != "services") {
+        std::fprintf(stderr, "usage: mv-test-gnome-session services\n");
         return 2;
     }
     sd_bus* bus = nullptr;
     if (const int result = sd_bus_open_user(&bus); result < 0) return Fail("no session bus", result);
-    const int status = mode == "services" ? RunServices(bus) : RunKeys(bus);
+    const int status = RunServices(bus);
     sd_bus_flush_close_unref(bus);
     return status;
 }

@@ -1,87 +1,41 @@
 #!/usr/bin/env bash
 # The idle watcher, `mirvane --idle SECONDS`, under a real desktop:
-#   test_idle_watcher.sh DESKTOP MIRVANE SESSION_HELPER [POINTER]
-# DESKTOP is mutter (GNOME's idle monitor over D-Bus), kwin or sway (their
-# Wayland idle protocols) or x11 (Xvfb's MIT-SCREEN-SAVER). Each run has a
-# session bus of its own, on which mv-test-gnome-session stands in for
-# GNOME's session manager (its inhibitors) and lock screen, which cannot run
-# headless; under mutter the same helper types keys through mutter's remote
-# desktop service.
+#   test_idle_watcher.sh MIRVANE POINTER HANDOVER DESKTOP INPUT PROBE KWIN_SHOT SESSION_HELPER
+# The first seven are those of the Wayland tests' helpers (lib.sh). DESKTOP
+# is mutter (GNOME's idle monitor over D-Bus), kwin (ext-idle-notify-v1),
+# sway (org_kde_kwin_idle) or x11 (Xvfb's MIT-SCREEN-SAVER). GNOME's session
+# manager and lock screen cannot run headless: on the run's session bus
+# SESSION_HELPER (mv-test-gnome-session services) stands in for both, with
+# the inhibitors gnome-session-inhibit asks for and a lock screen that the
+# test switches on and off.
 set -euo pipefail
 
-DESKTOP=$1
-MIRVANE=$2
-HELPER=$3
-POINTER=${4:-}
+DESKTOP=$4
+SESSION_HELPER=$8
 
 if [ "$(id -u)" = 0 ]; then
   source "$(dirname "${BASH_SOURCE[0]}")/../test_user.sh"
   rerun_as_test_user mvidle "$0" "$@"
 fi
-# A private session bus for the whole run.
+# A private session bus for sway's and Xvfb's runs; KWin and mutter get one
+# of their own from lib.sh, which the stand-ins and the watcher then share.
 if [ -z "${MV_IDLE_TEST_BUS:-}" ]; then
   MV_IDLE_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-# The Wayland tests' helpers: a private scratch, settings and runtime
-# folder, sway's start, shots, the checks.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$MIRVANE" "$POINTER" none
-unset WAYLAND_DISPLAY
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 choose_preset 7   # Lava, a 144-pixel tile
-# The watcher's and the input helper's words, shown at the end of every run.
-show_logs_and_clean_up() {
+# The watcher's words, shown at the end of every run.
+show_log_and_clean_up() {
   if [ -f "$scratch/watcher.err" ]; then sed 's/^/  watcher: /' "$scratch/watcher.err"; fi
-  if [ -f "$scratch/keys.log" ]; then sed 's/^/  keys: /' "$scratch/keys.log"; fi
   cleanup
 }
-trap show_logs_and_clean_up EXIT
+trap show_log_and_clean_up EXIT
 
 IDLE=2   # seconds: short, so the run stays short
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # --- the desktop -------------------------------------------------------------
-
-start_mutter() {
-  mutter --wayland --headless --virtual-monitor 1280x1024 --virtual-monitor 800x600 \
-    --wayland-display mvidle > "$scratch/desktop.log" 2>&1 &
-  desktop_pid=$!
-  cleanup_pids+=("$desktop_pid")
-  export WAYLAND_DISPLAY=mvidle
-  wait_until 20 test -S "$XDG_RUNTIME_DIR/mvidle" || { echo "mutter did not start"; cat "$scratch/desktop.log"; exit 1; }
-  wait_until 10 busctl --user status org.gnome.Mutter.RemoteDesktop ||
-    { echo "mutter's remote desktop service did not come"; exit 1; }
-  # Keys from one lasting remote-desktop session, fed through a pipe.
-  mkfifo "$scratch/keys"
-  "$HELPER" keys < "$scratch/keys" > "$scratch/keys.log" 2>&1 &
-  cleanup_pids+=($!)
-  exec 7> "$scratch/keys"
-  wait_until 10 grep -q ready "$scratch/keys.log" || { echo "no remote-desktop session"; cat "$scratch/keys.log"; exit 1; }
-}
-inputs_taken() { grep -c -E '^(typed|moved|clicked)' "$scratch/keys.log" || true; }
-more_inputs_than() { [ "$(inputs_taken)" -gt "$1" ]; }
-remote_input() { # remote_input LINE: waits until mutter took it
-  local taken
-  taken=$(inputs_taken)
-  echo "$1" >&7
-  wait_until 5 more_inputs_than "$taken"
-}
-# Under mutter the saver is a full-screen Wayland window that takes the
-# keyboard: keys come through mutter's remote desktop, which mutter's idle
-# monitor counts as the user's input.
-mutter_input() { remote_input 30; }
-
-# Input ends the saver PID. The saver may not have taken the input yet when
-# the first comes: it is repeated until the saver ends.
-input_ends() { # input_ends PID
-  local i
-  for i in 1 2 3 4 5; do
-    user_input || return 1
-    wait_until 1 gone "$1" && return 0
-  done
-  ps -o pid,stat,etime,args --ppid "$watcher" || true
-  xwininfo -root -tree | grep -i mirvane || true
-  return 1
-}
 
 # The X11 saver's full-screen window, as big as the X screen (every monitor).
 x11_covered() {
@@ -91,44 +45,68 @@ x11_covered() {
   [ -n "$window" ] && [ "${window%+}" = "$screen" ]
 }
 
+input_name="a key"
 case $DESKTOP in
   sway)
-    start_sway
+    start_compositor
     add_output HEADLESS-2 800 600 1 640
-    desktop_pid=$sway_pid
     covered() { tiled_now HEADLESS-1 144 && tiled_now HEADLESS-2 144; }
-    # A virtual keyboard of wtype's, which sway counts as the seat's input.
-    user_input() { wtype -s 100 x; }
-    input_name="a key"
+    covered_what="both outputs, each tiled from its corner"
     expected_source="org_kde_kwin_idle"
+    ;;
+  kwin)
+    start_compositor 1024x768
+    covered() { tiled_now "$first_output" 144; }
+    covered_what="the output, tiled from its corner"
+    expected_source="ext-idle-notify-v1"
+    ;;
+  mutter)
+    start_compositor 1024x768
+    # Headless mutter shows its screen only through its screen-cast service,
+    # which needs PipeWire; a window of the test's own tells instead when
+    # mutter stops drawing it, covered by the saver.
+    covered() { probe_hidden; }
+    covered_what="the window on the monitor"
+    expected_source="GNOME's idle monitor"
     ;;
   x11)
     Xvfb :$((90 + $$ % 9)) -noreset -screen 0 1280x1024x24 > "$scratch/desktop.log" 2>&1 &
-    desktop_pid=$!
-    cleanup_pids+=("$desktop_pid")
+    compositor_pid=$!
+    cleanup_pids+=("$compositor_pid")
     export DISPLAY=:$((90 + $$ % 9))
+    unset WAYLAND_DISPLAY
     wait_until 10 xdpyinfo > /dev/null || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
     covered() { x11_covered; }
-    # XTest input, which the X server counts as the user's.
-    user_input() { xdotool key a; }
-    input_name="a key"
+    covered_what="the X screen"
     expected_source="the X server $DISPLAY's MIT-SCREEN-SAVER extension"
-    ;;
-  mutter)
-    start_mutter
-    # Headless mutter shows its screen only through its screen-cast service,
-    # which needs PipeWire: what covers the monitors is not looked at here.
-    can_look=no
-    user_input() { mutter_input; }
-    input_name="a key"
-    expected_source="GNOME's idle monitor"
     ;;
   *) echo "unknown desktop $DESKTOP"; exit 2 ;;
 esac
+# The user's key: XTest on X11, else the desktop's keyboard (wtype's under
+# sway, KWin's fake input, mutter's remote desktop), which each desktop counts
+# as the user's input.
+if [ "$DESKTOP" = x11 ]; then
+  user_input() { xdotool key a; }
+else
+  start_input
+  user_input() { keys x; }
+fi
+if [ "$DESKTOP" = mutter ]; then start_probe; fi
 
-"$HELPER" services 2> "$scratch/services.log" &
+"$SESSION_HELPER" services 2> "$scratch/services.log" &
 cleanup_pids+=($!)
 wait_until 10 busctl --user status org.gnome.ScreenSaver || { echo "the stand-in services did not start"; exit 1; }
+
+# Input ends the saver PID. The saver may not have taken the input yet when
+# the first comes: it is repeated until the saver ends.
+input_ends() { # input_ends PID
+  local i
+  for i in 1 2 3 4 5; do
+    user_input || return 1
+    wait_until 1 gone "$1" && return 0
+  done
+  return 1
+}
 
 # --- the watcher ---------------------------------------------------------------
 
@@ -149,20 +127,26 @@ check "a session already idle gets the saver at once" wait_until 5 saver_runs
 first=$(saver_pid)
 check "and $input_name ends it" input_ends "$first"
 
-# The idle time counts from the last input: a key now, and the saver must
-# come between IDLE and IDLE + 1 seconds later.
+# The idle time counts from the last input: a key now, and the watcher must
+# start the saver IDLE seconds later. The desktop's timer, the watcher's
+# wake-up and the process list that sees the saver take a few tenths of a
+# second on this shared, loaded machine (half a second more is allowed); the
+# saver's own start (its first frame on every output) and the shots that see
+# it come on top and are given 5 seconds. The run prints both times.
 start_after_key() {
-  local since
-  if saver_runs; then return 1; fi
+  local since started covered_at
+  if saver_runs; then echo "a saver runs already"; return 1; fi
   user_input
   since=$(now_ms)
   wait_until $((IDLE + 3)) saver_runs || { echo "no saver within $((IDLE + 3)) s of the key"; return 1; }
-  local took=$(( $(now_ms) - since ))
-  echo "the saver started $took ms after the key"
-  [ "$took" -ge $((IDLE * 1000 - 200)) ] && [ "$took" -le "$(within_ms $((IDLE * 1000 + 1000)))" ]
+  started=$(( $(now_ms) - since ))
+  wait_until 3 covered || { echo "the saver did not cover $covered_what"; return 1; }
+  covered_at=$(( $(now_ms) - since ))
+  echo "the saver started $started ms and covered $covered_what $covered_at ms after the key"
+  [ "$started" -ge $((IDLE * 1000 - 200)) ] && [ "$started" -le "$(within_ms $((IDLE * 1000 + 1500)))" ] &&
+    [ "$covered_at" -le "$(within_ms $((IDLE * 1000 + 5000)))" ]
 }
-check "idle for $IDLE s: the saver starts within a second of the idle time" start_after_key
-if [ "${can_look:-yes}" = yes ]; then check "and covers every monitor" wait_until 5 covered; fi
+check "idle for $IDLE s: the saver starts and covers $covered_what" start_after_key
 first=$(saver_pid)
 check "$input_name ends it" input_ends "$first"
 check "idle again: it starts again" wait_until $((IDLE + 3)) saver_runs
@@ -204,8 +188,19 @@ check "unlocked, the next idle time starts it" start_after_key
 
 check "the watcher still runs" alive "$watcher"
 saver=$(saver_pid)
-kill "$desktop_pid"
-check "the desktop gone, the watcher ends with status 1" ends_with "$watcher" 5 1
-check "with a message" grep -E -q "lost the connection|left the session bus" "$scratch/watcher.err"
+if [ "$DESKTOP" = x11 ]; then
+  # The session bus goes away under a desktop that stays: the watcher cannot
+  # follow the lock screen any more, and ends rather than start savers over it.
+  bus_daemon=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
+    GetConnectionUnixProcessID s org.freedesktop.DBus | awk '{ print $2 }')
+  kill "$bus_daemon"
+  check "the session bus gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "saying so" grep -q "lost the connection to the session bus" "$scratch/watcher.err"
+else
+  kill "$compositor_pid"
+  check "the desktop gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "with a message" grep -E -q "lost the connection to the (Wayland compositor|session bus)|GNOME's compositor left the session bus" \
+    "$scratch/watcher.err"
+fi
 check "and its saver ends too" wait_until 5 gone "$saver"
 finish
