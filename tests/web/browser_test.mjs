@@ -90,6 +90,16 @@ const CARD_PRINTS = `Array.from(document.querySelectorAll('#cards canvas'), (c) 
   return c.width + 'x' + c.height + ':' + (h >>> 0) + ':' + colours.size;
 })`;
 
+// The value of an expression once it is truthy, or null when it is not within
+// the time: what a check waits for, since a busy machine may be slow to draw.
+async function settle(page, expression, timeoutMs = 15000) {
+  try {
+    return await page.waitFor(expression, timeoutMs);
+  } catch (e) {
+    return null;
+  }
+}
+
 async function testGallery(page, url) {
   await page.goto(`${url}index.html`);
   await page.waitFor('document.body.dataset.ready === "true"');
@@ -99,16 +109,16 @@ async function testGallery(page, url) {
   const expectedSizes = Object.values(BUILT_IN).map((text) => Number(text.split('|')[1].slice(8, 11)));
   check(JSON.stringify(sizes) === JSON.stringify(expectedSizes), `each card draws its preset's tile: ${sizes}`);
   const first = await page.eval(CARD_PRINTS);
-  await sleep(600);
-  const second = await page.eval(CARD_PRINTS);
+  const everyCardMoved = `(() => { const now = ${CARD_PRINTS}, first = ${JSON.stringify(first)};
+    return now.every((print, i) => print !== first[i]) && now; })()`;
+  const second = (await settle(page, everyCardMoved, 10000)) || (await page.eval(CARD_PRINTS));
   first.forEach((print, i) => {
     check(second[i] !== print, `card ${names[i]} did not move`);
     check(Number(print.split(':')[2]) > 1, `card ${names[i]} shows a single colour`);
   });
   check(new Set(second).size === 18, 'two cards show the same picture');
-  // The page measures itself over 25 ticks; wait for two rounds.
-  await sleep(2200);
-  const timing = await page.eval('window.mirvaneTiming');
+  // The page measures itself over 25 ticks and then publishes the figures.
+  const timing = await settle(page, 'window.mirvaneTiming');
   check(timing && timing.frames === 19, `no frame timing: ${JSON.stringify(timing)}`);
   if (timing) {
     console.log(`browser timing: a tick of ${timing.frames} frames takes ${timing.tickMs.toFixed(2)} ms, ` +
@@ -363,8 +373,8 @@ async function testReducedMotion(page, url) {
   check(button === 'Play animation', `motion button says "${button}"`);
   writeFileSync(join(shots, 'gallery-reduced-motion.png'), await page.screenshot());
   await page.eval('document.getElementById("motion").click()');
-  await sleep(300);
-  check(JSON.stringify(await page.eval(CARD_PRINTS)) !== JSON.stringify(second), 'Play does not start the cards');
+  const started = await settle(page, `JSON.stringify(${CARD_PRINTS}) !== ${JSON.stringify(JSON.stringify(second))}`, 5000);
+  check(started, 'Play does not start the cards');
   await page.send('Emulation.setEmulatedMedia', {features: []});
 }
 
