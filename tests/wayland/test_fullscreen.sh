@@ -3,7 +3,8 @@
 # the fourth argument names: `mirvane /s` covers the output with a
 # full-screen window of its own, and a window that takes the keyboard focus
 # from it ends it (or, with the password on, opens the prompt, which gets
-# the keys again once the saver is clicked). An X11 saver forced into the
+# the keys again once the saver is clicked), as do the compositor's close
+# keys. An X11 saver forced into the
 # Wayland session ends with status 1 and a message that says what to do.
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava
@@ -49,6 +50,16 @@ open_window() {
 check "a window opened over it takes the focus" open_window
 check "which ends the saver" ends_with "$saver" 3 0
 kill "$other"; wait "$other" 2>/dev/null || true
+
+# The compositor's close keys ask the saver's window to close: that counts as
+# input (Alt with a key alone would not end it).
+focus_probe || fail "the first window has the focus again"
+"$MIRVANE" /s 2> "$scratch/saver.err" &
+saver=$!
+cleanup_pids+=("$saver")
+wait_until 5 probe_hidden || fail "the saver covers the window again"
+keys -M alt -k F4 -m alt
+check "the compositor's close keys (Alt+F4) end it" ends_with "$saver" 3 0
 
 printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
   '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
