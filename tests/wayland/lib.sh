@@ -125,11 +125,11 @@ compositor_ready() { # compositor_ready SOCKET SERVICE OBJECT
 # KWin: the packaged binary carries a file capability that a machine may
 # refuse to honour (and the test user may not execute); a plain copy has none.
 # Screenshots and fake input are open to every client of this KWin.
-start_kwin() { # start_kwin WxH
+start_kwin() { # start_kwin WxH (KWIN_SCALE: the output's scale, 1 unless set)
   cp /usr/bin/kwin_wayland "$scratch/kwin_wayland"
   KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
     start_on_session_bus kwin "$scratch/kwin_wayland" --virtual --width "${1%x*}" --height "${1#*x}" \
-    --socket mv-kwin --no-lockscreen
+    ${KWIN_SCALE:+--scale "$KWIN_SCALE"} --socket mv-kwin --no-lockscreen
   export WAYLAND_DISPLAY=mv-kwin
   first_output=Virtual-0
   wait_until 20 compositor_ready mv-kwin org.kde.KWin /org/kde/KWin/ScreenShot2 || compositor_failed kwin

@@ -3,7 +3,9 @@
 # `mirvane -root` and `/s` on outputs at 1.25, 1.5 and 1.75, each shot in
 # its device pixels, repeat the 144 tile exactly every 144 device pixels
 # across the whole output (a buffer drawn at scale 2 and shrunk by the
-# compositor repeats every 108 at 1.5, and is resampled).
+# compositor repeats every 108 at 1.5, and is resampled). Under sway, which
+# offers only the viewporter, the buffers are sized from the outputs' modes;
+# under KWin, from the fractional scale the compositor asks for.
 source "$(dirname "$0")/lib.sh"
 choose_preset 7   # Lava, a 144-pixel tile
 
@@ -26,6 +28,34 @@ repeats_now() { # a few shots: one may fall between two frames of the output
 not_shorter() { # not_shorter T W H SHIFT
   [ "$(crop_difference "$scratch/scaled.ppm" $(($2 - $4)) "$3" 0 0 "$4" 0)" != 0 ]
 }
+
+if [ "$COMPOSITOR" = kwin ]; then
+  # KWin's one virtual output, started at each scale in turn; its size is
+  # given in logical pixels.
+  for case in 1.25:1024x800:1280:1000:115 1.5:800x600:1200:900:108 1.75:800x600:1400:1050:126; do
+    IFS=: read -r scale logical width height stretched <<< "$case"
+    KWIN_SCALE=$scale start_compositor "$logical"
+    "$MIRVANE" -root 2> "$scratch/root.err" &
+    root=$!
+    cleanup_pids+=("$root")
+    check "at $scale the tile repeats every 144 device pixels" wait_until 10 repeats_now "$first_output" 144 "$width" "$height"
+    check "and not every $stretched" not_shorter 144 "$width" "$height" "$stretched"
+    keep_shot scaled "scale-$scale-kwin.png"
+    if [ "$scale" = 1.5 ]; then
+      kill -TERM "$root"
+      check "it ends on SIGTERM with status 0" ends_with "$root" 2 0
+      "$MIRVANE" /s 2> "$scratch/saver.err" &
+      root=$!
+      cleanup_pids+=("$root")
+      check "/s at 1.5" wait_until 10 repeats_now "$first_output" 144 "$width" "$height"
+    fi
+    kill -TERM "$root"; wait "$root" 2>/dev/null || true
+    check "without a word" [ ! -s "$scratch/root.err" ]
+    kill "$compositor_pid"; wait "$compositor_pid" 2>/dev/null || true
+    wait_until 10 gone "$compositor_pid"
+  done
+  finish; exit
+fi
 
 # Device sizes whose logical size is whole at each scale: 1024x800,
 # 800x600 and 800x600 logical pixels.
