@@ -43,8 +43,9 @@ public:
     // Asks GNOME's compositor for a watch of idleMs of idle time. False when
     // no org.gnome.Mutter.IdleMonitor is on the bus.
     virtual bool WatchMutterIdleTime(uint64_t idleMs) = 0;
-    // Follows the desktop's lock screen (org.gnome.ScreenSaver); true when
-    // it is up now.
+    // Follows the desktop's lock screen (org.gnome.ScreenSaver, or
+    // org.freedesktop.ScreenSaver as KDE Plasma offers it); true when it is
+    // up now.
     virtual bool FollowLockScreen() = 0;
     // Whether the session manager has an idle inhibitor (a video playing, a
     // presentation); false without a session manager.

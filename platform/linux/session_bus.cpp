@@ -4,8 +4,10 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 
 namespace mv::idle {
@@ -14,7 +16,16 @@ namespace {
 
 constexpr const char* kMutterIdleName = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* kMutterIdlePath = "/org/gnome/Mutter/IdleMonitor/Core";
-constexpr const char* kLockScreenName = "org.gnome.ScreenSaver";
+// The lock screens that say when they are up: GNOME Shell's, and the
+// freedesktop.org interface that KDE Plasma's (and Xfce's) answer.
+struct LockScreenService {
+    const char* Name;
+    const char* Path;
+};
+constexpr LockScreenService kLockScreens[] = {
+    { "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver" },
+    { "org.freedesktop.ScreenSaver", "/ScreenSaver" },
+};
 constexpr const char* kSessionManagerName = "org.gnome.SessionManager";
 // GSM_INHIBITOR_FLAG_IDLE: "do not treat the session as idle".
 constexpr uint32_t kInhibitIdle = 8;
@@ -80,6 +91,9 @@ private:
     static int OnWatchFired(sd_bus_message* message, void* self, sd_bus_error*);
     static int OnMutterGone(sd_bus_message* message, void* self, sd_bus_error*);
     static int OnLockChanged(sd_bus_message* message, void* self, sd_bus_error*);
+    // Either lock screen being up counts; each says Locked and Unlocked
+    // once, as the state of the two together changes.
+    void SetLockUp(size_t service, bool up);
 
     sd_bus* m_bus;
     std::vector<sd_bus_slot*> m_slots;
@@ -87,6 +101,7 @@ private:
     std::string m_lost;
     uint32_t m_idleWatch = 0;
     uint32_t m_activeWatch = 0;
+    bool m_lockUp[std::size(kLockScreens)] = {};
 };
 
 bool SdBusSession::HasOwner(const char* name)
@@ -168,24 +183,42 @@ int SdBusSession::OnMutterGone(sd_bus_message* message, void* self, sd_bus_error
 
 bool SdBusSession::FollowLockScreen()
 {
-    AddMatch("type='signal',interface='org.gnome.ScreenSaver',member='ActiveChanged'", OnLockChanged);
-    if (!HasOwner(kLockScreenName)) return false;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int active = 0;
-    if (sd_bus_call_method(m_bus, kLockScreenName, "/org/gnome/ScreenSaver", kLockScreenName, "GetActive", &error, &reply, "")
-        >= 0)
-        sd_bus_message_read(reply, "b", &active);
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    return active != 0;
+    for (const LockScreenService& service : kLockScreens) {
+        const std::string rule = std::string("type='signal',interface='") + service.Name + "',member='ActiveChanged'";
+        AddMatch(rule.c_str(), OnLockChanged);
+    }
+    for (size_t i = 0; i < std::size(kLockScreens); ++i) {
+        if (!HasOwner(kLockScreens[i].Name)) continue;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        int active = 0;
+        if (sd_bus_call_method(
+                m_bus, kLockScreens[i].Name, kLockScreens[i].Path, kLockScreens[i].Name, "GetActive", &error, &reply, "")
+            >= 0)
+            sd_bus_message_read(reply, "b", &active);
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        m_lockUp[i] = active != 0;
+    }
+    return std::find(std::begin(m_lockUp), std::end(m_lockUp), true) != std::end(m_lockUp);
+}
+
+void SdBusSession::SetLockUp(size_t service, bool up)
+{
+    const auto anyUp = [this] { return std::find(std::begin(m_lockUp), std::end(m_lockUp), true) != std::end(m_lockUp); };
+    const bool before = anyUp();
+    m_lockUp[service] = up;
+    if (anyUp() != before) Push(up ? IdleEvent::Locked : IdleEvent::Unlocked);
 }
 
 int SdBusSession::OnLockChanged(sd_bus_message* message, void* self, sd_bus_error*)
 {
     int active = 0;
     if (sd_bus_message_read(message, "b", &active) < 0) return 0;
-    static_cast<SdBusSession*>(self)->Push(active ? IdleEvent::Locked : IdleEvent::Unlocked);
+    const char* interface = sd_bus_message_get_interface(message);
+    for (size_t i = 0; i < std::size(kLockScreens); ++i)
+        if (interface && std::strcmp(interface, kLockScreens[i].Name) == 0)
+            static_cast<SdBusSession*>(self)->SetLockUp(i, active != 0);
     return 0;
 }
 

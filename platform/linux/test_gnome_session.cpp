@@ -4,8 +4,10 @@
 //     Stands in for GNOME's session manager and lock screen, which cannot
 //     run in a headless test: org.gnome.SessionManager with Inhibit,
 //     Uninhibit and IsInhibited (an inhibitor goes when its caller leaves
-//     the bus, as gnome-session drops it), and org.gnome.ScreenSaver with
-//     GetActive and SetActive, which announces ActiveChanged.
+//     the bus, as gnome-session drops it), and one lock screen behind both
+//     org.gnome.ScreenSaver (GNOME) and org.freedesktop.ScreenSaver at
+//     /ScreenSaver (KDE Plasma), with GetActive and SetActive, which
+//     announces ActiveChanged on the interface it was asked through.
 
 #include <systemd/sd-bus.h>
 
@@ -83,10 +85,11 @@ int SetActive(sd_bus_message* message, void*, sd_bus_error*)
     int active = 0;
     int result = sd_bus_message_read(message, "b", &active);
     if (result < 0) return result;
+    // Announced on the interface that was asked, as each desktop has one.
     if ((active != 0) != (g_lockActive != 0)) {
         g_lockActive = active;
-        sd_bus_emit_signal(sd_bus_message_get_bus(message), "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
-            "b", g_lockActive);
+        sd_bus_emit_signal(sd_bus_message_get_bus(message), sd_bus_message_get_path(message),
+            sd_bus_message_get_interface(message), "ActiveChanged", "b", g_lockActive);
     }
     return sd_bus_reply_method_return(message, "");
 }
@@ -120,10 +123,13 @@ int RunServices(sd_bus* bus)
     if (result >= 0)
         result = sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", kScreenSaver, nullptr);
     if (result >= 0)
+        result = sd_bus_add_object_vtable(bus, nullptr, "/ScreenSaver", "org.freedesktop.ScreenSaver", kScreenSaver, nullptr);
+    if (result >= 0)
         result = sd_bus_match_signal(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
             "NameOwnerChanged", OwnerChanged, nullptr);
     if (result >= 0) result = sd_bus_request_name(bus, "org.gnome.SessionManager", 0);
     if (result >= 0) result = sd_bus_request_name(bus, "org.gnome.ScreenSaver", 0);
+    if (result >= 0) result = sd_bus_request_name(bus, "org.freedesktop.ScreenSaver", 0);
     if (result < 0) return Fail("cannot offer the services", result);
     for (;;) {
         result = sd_bus_process(bus, nullptr);

@@ -7,7 +7,8 @@
 # manager and lock screen cannot run headless: on the run's session bus
 # SESSION_HELPER (mv-test-gnome-session services) stands in for both, with
 # the inhibitors gnome-session-inhibit asks for and a lock screen that the
-# test switches on and off.
+# test switches on and off (under KWin through org.freedesktop.ScreenSaver,
+# as KDE Plasma's answers).
 set -euo pipefail
 
 DESKTOP=$4
@@ -130,21 +131,25 @@ check "and $input_name ends it" input_ends "$first"
 # The idle time counts from the last input: a key now, and the watcher must
 # start the saver IDLE seconds later. The desktop's timer, the watcher's
 # wake-up and the process list that sees the saver take a few tenths of a
-# second on this shared, loaded machine (half a second more is allowed); the
-# saver's own start (its first frame on every output) and the shots that see
-# it come on top and are given 5 seconds. The run prints both times.
+# second on this shared, loaded machine (half a second more is allowed). The
+# saver's own start (its first frame on every output) comes on top. A look at
+# the desktop takes its shots first and then compares them, which can take
+# seconds on a loaded machine: the look that sees the saver covering the
+# desktop must begin within 3 seconds of the idle time, and the run prints
+# when it began and ended.
+covered_when_looked() { looked_at=$(now_ms); covered; }
 start_after_key() {
-  local since started covered_at
+  local since started
   if saver_runs; then echo "a saver runs already"; return 1; fi
   user_input
   since=$(now_ms)
   wait_until $((IDLE + 3)) saver_runs || { echo "no saver within $((IDLE + 3)) s of the key"; return 1; }
   started=$(( $(now_ms) - since ))
-  wait_until 3 covered || { echo "the saver did not cover $covered_what"; return 1; }
-  covered_at=$(( $(now_ms) - since ))
-  echo "the saver started $started ms and covered $covered_what $covered_at ms after the key"
+  wait_until 8 covered_when_looked || { echo "the saver did not cover $covered_what"; return 1; }
+  local seen_from=$((looked_at - since)) seen_by=$(( $(now_ms) - since ))
+  echo "after the key: the saver started at $started ms, was seen covering $covered_what by a look from $seen_from to $seen_by ms"
   [ "$started" -ge $((IDLE * 1000 - 200)) ] && [ "$started" -le "$(within_ms $((IDLE * 1000 + 1500)))" ] &&
-    [ "$covered_at" -le "$(within_ms $((IDLE * 1000 + 5000)))" ]
+    [ "$seen_from" -le "$(within_ms $((IDLE * 1000 + 3000)))" ]
 }
 check "idle for $IDLE s: the saver starts and covers $covered_what" start_after_key
 first=$(saver_pid)
@@ -175,15 +180,21 @@ check "(none runs)" no_saver
 kill "$inhibitor"; wait "$inhibitor" 2>/dev/null || true
 check "the inhibitor released, the next idle time starts it" start_after_key
 
-# GNOME's lock screen (its stand-in): the saver gives way, and none starts over it.
-busctl --user call org.gnome.ScreenSaver /org/gnome/ScreenSaver org.gnome.ScreenSaver SetActive b true
+# The desktop's lock screen (its stand-in: GNOME's, or under KWin Plasma's
+# org.freedesktop.ScreenSaver): the saver gives way, and none starts over it.
+if [ "$DESKTOP" = kwin ]; then
+  lock_screen() { busctl --user call org.freedesktop.ScreenSaver /ScreenSaver org.freedesktop.ScreenSaver SetActive b "$1"; }
+else
+  lock_screen() { busctl --user call org.gnome.ScreenSaver /org/gnome/ScreenSaver org.gnome.ScreenSaver SetActive b "$1"; }
+fi
+lock_screen true
 check "the lock screen ends the saver" wait_until 2 no_saver
 check "saying why" grep -q "the lock screen came up: ending the saver" "$scratch/watcher.err"
 over=$(said "the lock screen is up")
 user_input
 check "idle under the lock starts no saver" wait_until $((IDLE + 3)) said_again "the lock screen is up" "$over"
 check "(none runs)" no_saver
-busctl --user call org.gnome.ScreenSaver /org/gnome/ScreenSaver org.gnome.ScreenSaver SetActive b false
+lock_screen false
 check "unlocked, the next idle time starts it" start_after_key
 
 check "the watcher still runs" alive "$watcher"
