@@ -214,4 +214,28 @@ else
     "$scratch/watcher.err"
 fi
 check "and its saver ends too" wait_until 5 gone "$saver"
+
+if [ "$DESKTOP" = x11 ]; then
+  # Without a session bus the X server's idle time still serves; SIGTERM
+  # ends the watcher and the saver it started, and the X server going away
+  # ends the watcher with status 1.
+  restart_watcher() {
+    "$MIRVANE" --idle $IDLE 2>> "$scratch/watcher.err" &
+    watcher=$!
+    cleanup_pids+=("$watcher")
+  }
+  restart_watcher
+  check "without a session bus the watcher watches the X server" \
+    wait_until 5 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 1
+  check "and starts the saver in the session idle since the last check" wait_until 5 saver_runs
+  saver=$(saver_pid)
+  kill -TERM "$watcher"
+  check "SIGTERM ends the watcher with status 0" ends_with "$watcher" 5 0
+  check "and its saver" wait_until 5 gone "$saver"
+  restart_watcher
+  wait_until 5 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 2 || true
+  kill "$compositor_pid"
+  check "the X server gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "saying so" grep -q "lost the connection to the X server" "$scratch/watcher.err"
+fi
 finish
