@@ -44,9 +44,10 @@ std::string InputKeeper::Missing() const
     return Named(m_wanted.Keyboard && !m_held.Keyboard, m_wanted.Pointer && !m_held.Pointer);
 }
 
-std::optional<std::string> InputKeeper::Attempted(InputHold held)
+std::optional<std::string> InputKeeper::Attempted(const GrabResult& result)
 {
     if (!m_running) return std::nullopt;
+    const InputHold held = result.Held;
     // What the host held before stays held: it only tries what is missing.
     m_held = { m_held.Keyboard || held.Keyboard, m_held.Pointer || held.Pointer };
     m_ticksToAttempt = kRetryTicks;
@@ -55,7 +56,7 @@ std::optional<std::string> InputKeeper::Attempted(InputHold held)
         m_failing = false;
         return "mirvane: the screen saver now holds " + Named(m_wanted.Keyboard, m_wanted.Pointer);
     }
-    if (m_failing && m_ticksToReminder > 0) return std::nullopt;
+    if (result.WindowHidden || (m_failing && m_ticksToReminder > 0)) return std::nullopt;
     m_failing = true;
     m_ticksToReminder = kReminderTicks;
     return "mirvane: another program holds " + Missing() + "; the screen saver keeps trying to take it";

@@ -10,7 +10,9 @@
 //     failure, then every kReminderTicks frames, and once more when it has
 //     them at last;
 //   - when it loses them (another program unmapped its window) it tries again
-//     at once.
+//     at once;
+//   - an attempt that failed because its own window was off the screen blames
+//     no other program: it says nothing and tries again.
 #pragma once
 
 #include <optional>
@@ -26,6 +28,14 @@ struct InputHold {
     bool operator==(const InputHold&) const = default;
     // Whether this holds everything that wanted asks for.
     bool Covers(const InputHold& wanted) const { return (Keyboard || !wanted.Keyboard) && (Pointer || !wanted.Pointer); }
+};
+
+// What an attempt to take them got: what the program holds now, and whether
+// its window was off the screen, where nothing can be grabbed whoever holds
+// what (another program that moved the window away; the host puts it back).
+struct GrabResult {
+    InputHold Held;
+    bool WindowHidden = false;
 };
 
 class InputKeeper {
@@ -47,7 +57,7 @@ public:
 
     // The outcome of an attempt: what the host holds now. Returns the line to
     // write on the error output, if one is due.
-    std::optional<std::string> Attempted(InputHold held);
+    std::optional<std::string> Attempted(const GrabResult& result);
 
 private:
     std::string Missing() const;

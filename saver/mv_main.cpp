@@ -135,12 +135,27 @@ void MainScreen::WindowOnScreen()
     if (m_shown) TakeInput();
 }
 
-void MainScreen::WindowUnmapped()
+Restoration MainScreen::WindowSeen(const SeenWindow& seen)
+{
+    if (!m_shown) return {};
+    const Restoration restore = WhatToRestore(seen, m_layout.Window, false);
+    if (!restore.Any()) return restore;
+    m_host.RestoreWindow(restore, m_layout.Window);
+    if (restore.RetakeInput) {
+        m_input.Lost();
+        TakeInput();
+    }
+    return restore;
+}
+
+// The scene and its tile stay; only where the window lies and what each
+// monitor shows change.
+void MainScreen::DesktopChanged()
 {
     if (!m_shown) return;
-    m_host.MapWindowAgain();
-    m_input.Lost();
-    TakeInput();
+    m_layout = LayOutSaver(m_host.DesktopToCover());
+    const ScreenRect& window = m_layout.Window;
+    m_host.PlaceWindow(window.Left, window.Top, window.Width, window.Height);
 }
 
 void MainScreen::TakeInput()

@@ -21,6 +21,7 @@
 #include "saver/input_keeper.h"
 #include "saver/monitor_tiling.h"
 #include "saver/sight.h"
+#include "saver/window_guard.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,12 +99,13 @@ public:
     // Tries to take what wanted asks for and the program does not hold yet
     // (a grab of the keyboard, of the pointer) and returns what it holds now.
     // A host that keeps input by other means holds whatever is wanted.
-    virtual InputHold TakeInput(InputHold wanted) { return wanted; }
+    virtual GrabResult TakeInput(InputHold wanted) { return { wanted }; }
     // Lets go of what TakeInput took.
     virtual void ReleaseInput() { }
-    // Puts the window back on the screen, above every other, after another
-    // program took it off.
-    virtual void MapWindowAgain() { }
+    // Puts back what another program changed, as restore says (the grabs
+    // excepted, which MainScreen takes again), so that the window lies at
+    // wanted (screen pixels) on the root, above every other window.
+    virtual void RestoreWindow(const Restoration& /*restore*/, const ScreenRect& /*wanted*/) { }
     // A line for the user on the program's error output.
     virtual void Warn(const std::string& line);
     virtual void SetCursorVisible(bool visible) = 0;
@@ -160,9 +162,13 @@ public:
     // The host's window is on the screen: the saver takes the keyboard (and,
     // with the password on, the pointer) now.
     void WindowOnScreen();
-    // Another program took the window off the screen while the saver runs,
-    // which also ends its grabs: it goes back on and takes them again.
-    void WindowUnmapped();
+    // The host looked at its window (after another program changed it, or
+    // now and then): whatever is out of place goes back, and the grabs are
+    // taken again when the window left the screen. Returns what was put back.
+    Restoration WindowSeen(const SeenWindow& seen);
+    // The screen or its monitors changed while the saver runs: the window is
+    // laid out again for them as it was when shown.
+    void DesktopChanged();
     // What of the keyboard and pointer the saver holds and wants.
     const InputKeeper& Input() const { return m_input; }
 

@@ -17,6 +17,7 @@
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/scaled_dialogs.h"
 #include "platform/x11/window_identity.h"
+#include "platform/x11/window_keeper.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -140,6 +141,25 @@ void RunUntilDone(Fl_Window& window, const PasswordForm& form)
     window.hide();
 }
 
+// The prompt over the saver is kept where it was shown, above the saver and
+// with the keyboard focus, as the saver's window is kept: another client
+// that hides it must not leave the password typed into nothing. One that
+// destroys it ends the prompt as Cancel does; the saver goes on.
+void RunKeptUntilDone(Fl_Window& window, const PasswordForm& form)
+{
+    WindowKeeper& keeper = WindowKeeper::Instance();
+    const Window prompt = fl_xid(&window);
+    const ScreenRect wanted { window.x(), window.y(), window.w(), window.h() };
+    keeper.Keep(prompt, [prompt, wanted](const SeenWindow& seen) {
+        const Restoration restore = WhatToRestore(seen, wanted, true);
+        if (restore.Any()) ApplyRestoration(fl_display, prompt, restore, wanted);
+        return restore;
+    });
+    while (!form.Done() && window.shown() && !keeper.Destroyed(prompt)) Fl::wait();
+    keeper.Let(prompt);
+    window.hide();
+}
+
 } // namespace
 
 // --- the password prompt over the saver ------------------------------------
@@ -159,7 +179,7 @@ bool AskForSaverPassword(PasswordStore& store)
     window.show();
     MarkUnmanagedWindow(window, "Mirvane password prompt");
     FocusWhenMapped(window);
-    RunUntilDone(window, prompt);
+    RunKeptUntilDone(window, prompt);
     return prompt.Verify(store);
 }
 

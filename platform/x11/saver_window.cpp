@@ -20,14 +20,19 @@
 #include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
 #include "platform/x11/window_identity.h"
+#include "platform/x11/window_keeper.h"
 #include "saver/mv_main.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace mv::x11 {
@@ -73,6 +78,7 @@ public:
     void hide() override
     {
         const bool wasShown = shown();
+        if (wasShown) WindowKeeper::Instance().Let(fl_xid(this)); // its own destruction follows
         Fl_Window::hide();
         if (wasShown && OnHidden) OnHidden();
     }
@@ -106,9 +112,9 @@ public:
     CursorPoint CursorPosition() override;
     void SetInputWatch(bool installed) override;
     void SetInputLock(bool) override { } // the grabs below keep the input
-    InputHold TakeInput(InputHold wanted) override;
+    GrabResult TakeInput(InputHold wanted) override;
     void ReleaseInput() override;
-    void MapWindowAgain() override;
+    void RestoreWindow(const Restoration& restore, const ScreenRect& wanted) override;
     void SetCursorVisible(bool visible) override;
     void DrawTiled(const FrameImage& frame, const std::vector<TileArea>& areas) override;
     void CloseWindow() override { m_window.hide(); }
@@ -121,8 +127,10 @@ public:
 private:
     static int SystemHandler(void* event, void* self);
     static void CallOnHidden(void* self);
-    void HandleXEvent(const XEvent& event);
+    bool HandleXEvent(const XEvent& event);
     void WatchVisibility();
+    void WatchScreenChanges();
+    void KeepInPlace();
     InputEvent Classify(const XEvent& event) const;
     void WindowHidden();
 
@@ -134,6 +142,7 @@ private:
     bool m_handlerInstalled = false;
     bool m_cursorVisible = true;
     InputHold m_held;
+    int m_randrEvents = -1; // the first RandR event code; -1 without RandR
 };
 
 // The window covers the whole X screen; each monitor shows the tile from its
@@ -144,9 +153,14 @@ DesktopMonitors X11SaverWindow::DesktopToCover()
     return ScreenMonitors(fl_display, fl_screen);
 }
 
+// Once shown, the window is placed directly: the toolkit keeps a window
+// within one monitor.
 void X11SaverWindow::PlaceWindow(int32_t left, int32_t top, int32_t width, int32_t height)
 {
     m_window.resize(left, top, width, height);
+    if (m_window.shown())
+        XMoveResizeWindow(fl_display, fl_xid(&m_window), left, top, static_cast<unsigned>(std::max(1, width)),
+            static_cast<unsigned>(std::max(1, height)));
 }
 
 CursorPoint X11SaverWindow::CursorPosition()
@@ -210,7 +224,47 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
     MarkUnmanagedWindow(m_window, m_window.label());
     SetCursorVisible(m_cursorVisible);
     WatchVisibility();
+    WatchScreenChanges();
+    KeepInPlace();
     m_screen.WindowOnScreen();
+}
+
+// Another client may move the window aside in every way X11 allows; it goes
+// back. One that destroys it ends the saver: X11 lets any client do that, and
+// the program can only say so (its grabs went with the window).
+void X11SaverWindow::KeepInPlace()
+{
+    WindowKeeper& keeper = WindowKeeper::Instance();
+    const Window saver = fl_xid(&m_window);
+    keeper.OnDestroyed = [saver](Window window) {
+        if (window != saver) return;
+        std::fprintf(stderr,
+            "mirvane: another program destroyed the screen saver's window, which X11 lets any program do; the "
+            "screen saver ends\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    };
+    keeper.Keep(saver, [this](const SeenWindow& seen) { return m_screen.WindowSeen(seen); });
+}
+
+// A screen that grows or shrinks, or monitors that come and go, while the
+// saver runs are covered as they would be at the start.
+void X11SaverWindow::WatchScreenChanges()
+{
+    int errorBase = 0;
+    if (m_randrEvents < 0 && !XRRQueryExtension(fl_display, &m_randrEvents, &errorBase)) {
+        m_randrEvents = -1;
+        return;
+    }
+    XRRSelectInput(fl_display, RootWindow(fl_display, fl_screen),
+        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+}
+
+void X11SaverWindow::RestoreWindow(const Restoration& restore, const ScreenRect& wanted)
+{
+    if (restore.RetakeInput) m_held = {}; // the grabs ended when the window left the screen
+    if (!m_window.shown()) return;
+    ApplyRestoration(fl_display, fl_xid(&m_window), restore, wanted);
 }
 
 // Adds visibility changes to what FLTK asks the server for: a window that
@@ -271,47 +325,58 @@ InputEvent X11SaverWindow::Classify(const XEvent& event) const
     }
 }
 
+// Input that another client made up is dropped before anything sees it,
+// the password prompt over the saver included; every other event still
+// reaches its window.
 int X11SaverWindow::SystemHandler(void* event, void* self)
 {
-    static_cast<X11SaverWindow*>(self)->HandleXEvent(*static_cast<const XEvent*>(event));
-    return 0; // every event still reaches its window
+    return static_cast<X11SaverWindow*>(self)->HandleXEvent(*static_cast<const XEvent*>(event)) ? 1 : 0;
 }
 
-void X11SaverWindow::HandleXEvent(const XEvent& event)
+bool X11SaverWindow::HandleXEvent(const XEvent& event)
 {
-    if (!m_window.shown()) return;
+    if (!m_window.shown()) return false;
+    if (WindowKeeper::Instance().Filter(event)) return true;
+    if (m_randrEvents >= 0 && (event.type == m_randrEvents + RRScreenChangeNotify || event.type == m_randrEvents + RRNotify)) {
+        XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+        m_screen.DesktopChanged();
+        return false;
+    }
     if (event.type == VisibilityNotify && event.xvisibility.window == fl_xid(&m_window)) {
         m_screen.View().SetFullyCovered(event.xvisibility.state == VisibilityFullyObscured);
-        return;
+        return false;
     }
-    // The program itself unmaps the window only by destroying it, after which
-    // it is no longer shown: this unmap is another client's doing.
-    if (event.type == UnmapNotify && event.xunmap.window == fl_xid(&m_window) && !event.xunmap.send_event) {
-        m_screen.WindowUnmapped();
-        return;
-    }
-    if (!m_watching) return;
+    if (!m_watching) return false;
     const InputEvent input = Classify(event);
     if (input.Kind == InputKind::LeftClick)
         m_screen.FormClick();
     else
         m_screen.MessageFilter(input);
+    return false;
 }
 
 // --- grabs -----------------------------------------------------------
 
-InputHold X11SaverWindow::TakeInput(InputHold wanted)
+// A grab fails as "not viewable" while another client keeps the window off
+// the screen: nobody else need hold anything then.
+GrabResult X11SaverWindow::TakeInput(InputHold wanted)
 {
-    if (!m_window.shown()) return m_held;
+    if (!m_window.shown()) return { m_held };
     const Window saver = fl_xid(&m_window);
-    if (wanted.Keyboard && !m_held.Keyboard)
-        m_held.Keyboard = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    bool hidden = false;
+    if (wanted.Keyboard && !m_held.Keyboard) {
+        const int status = XGrabKeyboard(fl_display, saver, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        m_held.Keyboard = status == GrabSuccess;
+        hidden = hidden || status == GrabNotViewable;
+    }
     if (wanted.Pointer && !m_held.Pointer) {
         const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        m_held.Pointer
-            = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        const int status = XGrabPointer(fl_display, saver, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        m_held.Pointer = status == GrabSuccess;
+        hidden = hidden || status == GrabNotViewable;
     }
-    return m_held;
+    if (hidden) WindowKeeper::Instance().CheckSoon();
+    return { m_held, hidden };
 }
 
 void X11SaverWindow::ReleaseInput()
@@ -320,15 +385,6 @@ void X11SaverWindow::ReleaseInput()
     if (m_held.Pointer) XUngrabPointer(fl_display, CurrentTime);
     m_held = {};
     XFlush(fl_display);
-}
-
-// An unmapped window has lost its grabs with it.
-void X11SaverWindow::MapWindowAgain()
-{
-    m_held = {};
-    if (!m_window.shown()) return;
-    XMapRaised(fl_display, fl_xid(&m_window));
-    XSync(fl_display, False);
 }
 
 // The program's one saver window; like every window it lives until the

@@ -63,18 +63,26 @@ public:
     InputHold held;
     std::vector<InputHold> attempts;
     std::vector<std::string> warnings;
-    int mappedAgain = 0;
-    InputHold TakeInput(InputHold wanted) override
+    // Whether the window is on the screen, where alone grabs can be made,
+    // and whether putting it back works (another program may take it off
+    // again at once).
+    bool onScreen = true;
+    bool restoreWorks = true;
+    std::vector<Restoration> restored;
+    ScreenRect restoredTo;
+    GrabResult TakeInput(InputHold wanted) override
     {
         attempts.push_back(wanted);
+        if (!onScreen) return { held, true };
         held = { held.Keyboard || (wanted.Keyboard && free.Keyboard), held.Pointer || (wanted.Pointer && free.Pointer) };
-        return held;
+        return { held };
     }
     void ReleaseInput() override { held = {}; }
-    void MapWindowAgain() override
+    void RestoreWindow(const Restoration& restore, const ScreenRect& wanted) override
     {
-        ++mappedAgain;
-        held = {}; // an unmapped window has lost its grabs
+        restored.push_back(restore);
+        restoredTo = wanted;
+        if (restore.Reparent || restore.Map) onScreen = restoreWorks;
     }
     void Warn(const std::string& line) override { warnings.push_back(line); }
     DisplayPowerReading power;
@@ -522,25 +530,72 @@ TEST_F(MainScreenTest, WhileAnotherProgramHoldsTheKeyboardTheSaverKeepsTryingAnd
     EXPECT_EQ(host.attempts.size(), attempts);
 }
 
-TEST_F(MainScreenTest, UnmappedByAnotherProgramTheWindowGoesBackAndRetakesInputAtOnce)
+TEST_F(MainScreenTest, TakenOffTheScreenByAnotherProgramTheWindowGoesBackAndRetakesInputAtOnce)
 {
     passwords.on = true;
     Show();
     screen.WindowOnScreen();
+    const ScreenRect full = screen.Layout().Window;
     const size_t attempts = host.attempts.size();
-    screen.WindowUnmapped();
-    EXPECT_EQ(host.mappedAgain, 1);
-    EXPECT_EQ(host.attempts.size(), attempts + 1) << "at once, not at the next retry";
+
+    // Lowered: raised, and the grabs it kept are not taken again.
+    SeenWindow lowered { true, true, true, full, true, false };
+    EXPECT_TRUE(screen.WindowSeen(lowered).Raise);
+    EXPECT_EQ(host.attempts.size(), attempts);
+
+    // Reparented into an unmapped window, which ended its grabs, and taken
+    // off again as soon as it is back: every attempt finds the window off
+    // the screen, and none blames another program.
+    host.onScreen = false;
+    host.restoreWorks = false;
+    host.held = {};
+    const SeenWindow hidden { false, true, false, { 0, 0, 1, 1 }, false, false };
+    screen.WindowSeen(hidden);
+    EXPECT_EQ(host.attempts.size(), attempts + 1);
+    for (int tick = 0; tick < 2 * InputKeeper::kReminderTicks; ++tick) screen.Timer1Timer();
+    EXPECT_GT(host.attempts.size(), attempts + 2) << "it keeps trying";
+    EXPECT_TRUE(host.warnings.empty()) << "no other program holds anything";
+
+    // Put back for good, it takes them at once.
+    host.restoreWorks = true;
+    const size_t before = host.attempts.size();
+    const Restoration restore = screen.WindowSeen(hidden);
+    EXPECT_TRUE(restore.Reparent && restore.Place && restore.Map && restore.Raise && restore.RetakeInput);
+    EXPECT_EQ(host.restoredTo, full);
+    EXPECT_EQ(host.attempts.size(), before + 1) << "at once, not at the next retry";
     EXPECT_EQ(host.held, (InputHold { true, true }));
+    EXPECT_TRUE(host.warnings.empty());
     EXPECT_TRUE(screen.Shown());
     EXPECT_EQ(host.closes, 0);
 
-    // Once hidden, the saver's own unmapping is nobody's business.
+    // In place, nothing is done.
+    const size_t restorations = host.restored.size();
+    EXPECT_FALSE(screen.WindowSeen({ true, true, true, full, false, false }).Any());
+    EXPECT_EQ(host.restored.size(), restorations);
+
+    // Once hidden, the saver's own window is nobody's business.
     passwords.answer = true;
     screen.CloseRequested();
     ASSERT_FALSE(screen.Shown());
-    screen.WindowUnmapped();
-    EXPECT_EQ(host.mappedAgain, 1);
+    EXPECT_FALSE(screen.WindowSeen(hidden).Any());
+    EXPECT_EQ(host.restored.size(), restorations);
+}
+
+TEST_F(MainScreenTest, AScreenThatChangesWhileShownIsLaidOutAgainForAllItsMonitors)
+{
+    host.desktop = { { 0, 0, 640, 480 }, {} };
+    Show();
+    EXPECT_EQ(host.placed, (ScreenRect { 0, 0, 640, 480 }));
+    host.desktop = { { 0, 0, 1920, 1024 }, { { 0, 0, 1280, 1024 }, { 1280, 0, 640, 480 } } };
+    screen.DesktopChanged();
+    EXPECT_EQ(host.placed, (ScreenRect { 0, 0, 1920, 1024 }));
+    EXPECT_EQ(screen.Layout().Window, host.placed);
+    EXPECT_EQ(screen.Layout().Areas, LayOutSaver(host.desktop).Areas);
+    screen.Timer1Timer();
+    EXPECT_EQ(host.drawnAreas, LayOutSaver(host.desktop).Areas) << "the next frame fills every monitor";
+    // A window left at the old size is then put at the new one.
+    EXPECT_TRUE(screen.WindowSeen({ true, true, true, { 0, 0, 640, 480 }, false, true }).Place);
+    EXPECT_EQ(host.restoredTo, host.placed);
 }
 
 // --- drawing only what can be seen ------------------------------------------------
