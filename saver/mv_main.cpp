@@ -135,10 +135,15 @@ void MainScreen::WindowOnScreen()
     if (m_shown) TakeInput();
 }
 
+// Without the password a window that another program shows over the saver
+// (a notification, a dialog) may stay there: any input ends the saver
+// anyway. With it, nothing lies over the saver for long.
 Restoration MainScreen::WindowSeen(const SeenWindow& seen)
 {
     if (!m_shown) return {};
-    const Restoration restore = WhatToRestore(seen, m_layout.Window, false);
+    SeenWindow judged = seen;
+    if (!m_input.Wanted().Pointer) judged.Covered = false; // the pointer is kept only with the password on
+    const Restoration restore = WhatToRestore(judged, m_layout.Window, false);
     if (!restore.Any()) return restore;
     m_host.RestoreWindow(restore, m_layout.Window);
     if (restore.RetakeInput) {

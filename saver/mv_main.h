@@ -164,7 +164,9 @@ public:
     void WindowOnScreen();
     // The host looked at its window (after another program changed it, or
     // now and then): whatever is out of place goes back, and the grabs are
-    // taken again when the window left the screen. Returns what was put back.
+    // taken again when the window left the screen; only with the password
+    // on does it also go back above windows that cover it. Returns what was
+    // put back.
     Restoration WindowSeen(const SeenWindow& seen);
     // The screen or its monitors changed while the saver runs: the window is
     // laid out again for them as it was when shown.

@@ -581,6 +581,18 @@ TEST_F(MainScreenTest, TakenOffTheScreenByAnotherProgramTheWindowGoesBackAndReta
     EXPECT_EQ(host.restored.size(), restorations);
 }
 
+TEST_F(MainScreenTest, WithoutThePasswordAWindowOverTheSaverMayStayButTheWindowStillGoesBackInPlace)
+{
+    passwords.on = false;
+    Show();
+    screen.WindowOnScreen();
+    const ScreenRect full = screen.Layout().Window;
+    EXPECT_FALSE(screen.WindowSeen({ true, true, true, full, true, false }).Any()) << "covered, left below";
+    const Restoration unmapped = screen.WindowSeen({ true, false, false, full, true, false });
+    EXPECT_TRUE(unmapped.Map && unmapped.Raise && unmapped.RetakeInput);
+    EXPECT_TRUE(screen.WindowSeen({ true, true, true, { 0, 0, 1, 1 }, false, false }).Place);
+}
+
 TEST_F(MainScreenTest, AScreenThatChangesWhileShownIsLaidOutAgainForAllItsMonitors)
 {
     host.desktop = { { 0, 0, 640, 480 }, {} };

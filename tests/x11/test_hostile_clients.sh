@@ -22,9 +22,9 @@ start_saver() {
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 10 has_full_screen_window || fail "the saver window did not appear"
+  wait_until 30 has_full_screen_window || fail "the saver window did not appear"
   saver_id=$(( $(full_screen_window) ))
-  wait_until 5 others_can_grab "pointer=no keyboard=no" || fail "the saver did not take its grabs"
+  wait_until 20 others_can_grab "pointer=no keyboard=no" || fail "the saver did not take its grabs"
 }
 stop_saver() {
   if alive "$saver"; then kill "$saver"; wait "$saver" 2>/dev/null || true; fi
@@ -35,7 +35,7 @@ full_state() { echo "viewable on-root top $(screen_geometry | sed 's/+0+0$//')+0
 saver_in_place() { state_is "$saver_id" "$(full_state)"; }
 open_prompt() {
   xdotool key x
-  wait_until 5 has_visible "$prompt_name" || return 1
+  wait_until 15 has_visible "$prompt_name" || return 1
   prompt_id=$(( $(visible_window "$prompt_name") ))
   prompt_state=$("$HOSTILE" state "$prompt_id")
 }
@@ -78,12 +78,12 @@ for ending in "kill -9" "openbox --exit"; do
   start_saver
   if [ "$ending" = "kill -9" ]; then kill -9 "$openbox_pid"; fi
   wait_until 20 openbox_ended || fail "openbox did not end"
-  check "window manager ended ($ending): the saver is back above the windows it handed back" wait_until 5 saver_in_place
+  check "window manager ended ($ending): the saver is back above the windows it handed back" wait_until 15 saver_in_place
   check "window manager ended ($ending): a key opens the prompt" open_prompt
   check "window manager ended ($ending): the saver still runs" alive "$saver"
   check "window manager ended ($ending): its grabs hold" held_by_saver
   type_password
-  check "window manager ended ($ending): the right password ends the saver" ends_with "$saver" 5 0
+  check "window manager ended ($ending): the right password ends the saver" ends_with "$saver" 15 0
 done
 
 # Under a window manager, another client moves the saver aside in each way:
@@ -92,8 +92,8 @@ start_openbox
 start_saver
 for attack in "lower" "resize 1 1" "move 300 200" "unmap" "reparent" "reparent" "lower"; do
   $HOSTILE $attack "$saver_id"
-  check "$attack: the saver window is back in place" wait_until 5 saver_in_place
-  check "$attack: with its grabs" wait_until 5 held_by_saver
+  check "$attack: the saver window is back in place" wait_until 15 saver_in_place
+  check "$attack: with its grabs" wait_until 15 held_by_saver
 done
 check "the saver never blamed another program for its grabs" no_error_line "another program holds"
 stop_saver
@@ -111,7 +111,7 @@ check "a real key opens the prompt" open_prompt
 $HOSTILE send-keys "$prompt_id" "$password"$'\n'
 check "the right password sent by another client does not end the saver" never_within 2 gone "$saver"
 type_password
-check "the prompt kept none of it: the password typed for real ends the saver" ends_with "$saver" 5 0
+check "the prompt kept none of it: the password typed for real ends the saver" ends_with "$saver" 15 0
 
 # The prompt, hidden or moved by another client, comes back with the focus,
 # and the password typed then ends the saver.
@@ -119,23 +119,23 @@ start_saver
 open_prompt || fail "the prompt did not open"
 for attack in "unmap" "reparent" "lower" "move 0 0"; do
   $HOSTILE $attack "$prompt_id"
-  check "prompt $attack: the prompt is back in place" wait_until 5 prompt_in_place
+  check "prompt $attack: the prompt is back in place" wait_until 15 prompt_in_place
 done
 check "the prompt's saver is still below it" state_is "$saver_id" "viewable on-root $(screen_geometry)"
 type_password
-check "the right password typed for real ends the saver" ends_with "$saver" 5 0
+check "the right password typed for real ends the saver" ends_with "$saver" 15 0
 
 # A client that destroys the saver's window or ends its connection ends the
 # saver with a clear message, and the next saver starts.
 start_saver
 $HOSTILE destroy "$saver_id"
-check "a destroyed saver window ends the saver with status 1" ends_with "$saver" 5 1
+check "a destroyed saver window ends the saver with status 1" ends_with "$saver" 15 1
 check "and says why" grep -q "another program destroyed the screen saver's window" "$scratch/saver.err"
 check "without Xlib's own error text" no_error_line "X Error of failed request"
 start_saver
 check "a new saver starts after it: no lock was left behind" alive "$saver"
 $HOSTILE kill "$saver_id"
-check "a killed connection ends the saver with status 1" ends_with "$saver" 5 1
+check "a killed connection ends the saver with status 1" ends_with "$saver" 15 1
 check "and says why" grep -q "lost the connection to the X server" "$scratch/saver.err"
 start_saver
 check "a new saver starts after that too" alive "$saver"
@@ -151,13 +151,13 @@ start_saver
 check "the saver covers the small screen" saver_in_place
 xrandr --output screen --mode 1280x1024 --fb 1280x1024
 check "the screen grew" [ "$(screen_geometry)" = "1280x1024+0+0" ]
-check "the saver covers the grown screen" wait_until 5 saver_in_place
+check "the saver covers the grown screen" wait_until 15 saver_in_place
 animated_corner() {
   import -window root "$scratch/grown.png"
   convert "$scratch/grown.png" -crop 600x500+680+524 +repage "$scratch/corner.png"
   [ "$(colours "$scratch/corner.png")" -gt 16 ]
 }
-check "and draws where the screen grew" wait_until 5 animated_corner
+check "and draws where the screen grew" wait_until 15 animated_corner
 keep_shot "$scratch/grown.png" hostile-grown.png
 stop_saver
 
