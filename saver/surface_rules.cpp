@@ -125,4 +125,24 @@ std::optional<PromptKey> PromptKeyOf(uint32_t symbol, std::string_view text, Key
     return PromptKey { FormKey::Text, std::string(text) };
 }
 
+bool EarlyPromptKeys::Keep(const PromptKey& key)
+{
+    if (!m_waiting) return false;
+    if (m_keys.size() < kMostKept) m_keys.push_back(key);
+    return true;
+}
+
+std::vector<PromptKey> EarlyPromptKeys::Take()
+{
+    std::vector<PromptKey> keys;
+    keys.swap(m_keys);
+    return keys;
+}
+
+void EarlyPromptKeys::InputHandled()
+{
+    m_waiting = false;
+    m_keys.clear();
+}
+
 } // namespace mv

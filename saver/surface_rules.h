@@ -10,7 +10,7 @@
 //   outputs      - OutputChosen, WantedOutput, BufferEdge
 //   frames       - OutputFrameState, TakesFrame, AnyOutputLit
 //   filling      - TileIntoPixels
-//   input        - IsSystemKeySym, PointerAnchor, PromptKeyOf
+//   input        - IsSystemKeySym, PointerAnchor, PromptKeyOf, EarlyPromptKeys
 #pragma once
 
 #include "engine/engine.h"
@@ -99,5 +99,28 @@ struct KeyModifiers {
     bool Alt = false;
 };
 std::optional<PromptKey> PromptKeyOf(uint32_t keysym, std::string_view text, KeyModifiers held);
+
+// Keys typed after the input that opens the password prompt and before the
+// prompt is open are the prompt's, as an X server keeps them queued for the
+// dialog: a host that hears input in batches (once a frame) passes the
+// opening input on and hears the password's first keys before the prompt
+// has opened.
+class EarlyPromptKeys {
+public:
+    // An input was passed on that may open the prompt.
+    void InputPassed() { m_waiting = true; }
+    // Keeps a key for the prompt about to open; false (the key is nobody's)
+    // when no input is waiting to be handled.
+    bool Keep(const PromptKey& key);
+    // The kept keys, in the order typed; none are kept afterwards.
+    std::vector<PromptKey> Take();
+    // The input passed on was handled: the keys kept and not taken go.
+    void InputHandled();
+
+private:
+    static constexpr size_t kMostKept = 256;
+    bool m_waiting = false;
+    std::vector<PromptKey> m_keys;
+};
 
 } // namespace mv

@@ -107,15 +107,18 @@ private:
         InputEvent input = event;
         if (input.Kind == InputKind::PointerMove) input = m_anchor.Moved({ event.X, event.Y }, StartCursorPos);
         if (input.Kind == InputKind::Other) return;
+        m_early.InputPassed();
         m_services.Post([this, input] { HandleInput(input); });
     }
     void HandleInput(const InputEvent& input)
     {
-        if (!m_watching) return;
-        if (input.Kind == InputKind::LeftClick)
-            m_screen.FormClick();
-        else
-            m_screen.MessageFilter(input);
+        if (m_watching) {
+            if (input.Kind == InputKind::LeftClick)
+                m_screen.FormClick();
+            else
+                m_screen.MessageFilter(input);
+        }
+        m_early.InputHandled();
     }
     void PromptKey(const KeyPress& press);
     // Full-screen windows lose the keyboard when the compositor gives it to
@@ -153,6 +156,7 @@ private:
     MainScreen m_screen;
     PointerAnchor m_anchor;
     SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
+    EarlyPromptKeys m_early; // keys typed before the prompt opened
     bool m_watching = false;
     int m_focused = 0; // keyboards whose focus is on one of the saver's windows
     int m_focusCheck = 0; // the timer that checks a lost focus, while it runs
@@ -166,6 +170,7 @@ bool WaylandSaver::VerifyPassword()
 {
     SaverPasswordPrompt prompt;
     m_prompt = &prompt;
+    for (const mv::PromptKey& key : m_early.Take()) prompt.UserKey(key.Key, key.Text);
     m_surfaces.Decorate = [this](uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale) {
         PaintPrompt(pixels, width, height, stride, scale);
     };
@@ -178,8 +183,12 @@ bool WaylandSaver::VerifyPassword()
 
 void WaylandSaver::PromptKey(const KeyPress& press)
 {
-    if (!m_prompt) return;
-    if (const auto key = PromptKeyOf(press.Symbol, press.Text, press.Held)) m_prompt->UserKey(key->Key, key->Text);
+    const auto key = PromptKeyOf(press.Symbol, press.Text, press.Held);
+    if (!key) return;
+    if (m_prompt)
+        m_prompt->UserKey(key->Key, key->Text);
+    else
+        m_early.Keep(*key);
 }
 
 void WaylandSaver::PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale)

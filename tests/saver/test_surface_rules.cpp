@@ -199,5 +199,39 @@ TEST(SurfaceRules, PromptTakesTheKeysTheX11DialogsTake)
     }
 }
 
+// The keys typed between the input that opens the prompt and its opening
+// reach it in order; keys with no input waiting, and those kept for an input
+// that opened no prompt, reach nothing.
+TEST(SurfaceRules, KeysTypedBeforeThePromptOpensAreItsOwn)
+{
+    auto text = [](const std::vector<PromptKey>& keys) {
+        std::string typed;
+        for (const PromptKey& key : keys) typed += key.Key == FormKey::Enter ? std::string("\n") : key.Text;
+        return typed;
+    };
+    EarlyPromptKeys early;
+    EXPECT_FALSE(early.Keep({ FormKey::Text, "x" })) << "the key that wakes the saver is no password";
+    early.InputPassed();
+    EXPECT_TRUE(early.Keep({ FormKey::Text, "l" }));
+    EXPECT_TRUE(early.Keep({ FormKey::Text, "e" }));
+    EXPECT_TRUE(early.Keep({ FormKey::Enter, "" }));
+    EXPECT_EQ(text(early.Take()), "le\n");
+    EXPECT_EQ(text(early.Take()), "") << "taken once";
+    early.InputHandled();
+    EXPECT_FALSE(early.Keep({ FormKey::Text, "y" }));
+    EXPECT_EQ(text(early.Take()), "");
+
+    // An input that opened no prompt (a small pointer move) drops what was kept.
+    early.InputPassed();
+    early.Keep({ FormKey::Text, "z" });
+    early.InputHandled();
+    EXPECT_EQ(text(early.Take()), "");
+
+    // A held key repeating before the prompt opens keeps no more than a prompt takes.
+    early.InputPassed();
+    for (int i = 0; i < 10000; ++i) early.Keep({ FormKey::Text, "a" });
+    EXPECT_EQ(early.Take().size(), 256u);
+}
+
 } // namespace
 } // namespace mv

@@ -106,4 +106,17 @@ check "a small move from one block of the output to the next leaves it running" 
 "$POINTER" move 10 0
 check "a larger one ends it" ends_with "$saver" 3 0
 check "without a word" [ ! -s "$scratch/saver.err" ]
+
+# With the password on, the prompt is painted over the first output at its
+# scale. The password typed at once after the key that wakes the saver (the
+# saver hears them together, at its next frame) is the prompt's.
+printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
+  '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
+chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
+"$MIRVANE" /s 2> "$scratch/saver.err" &
+saver=$!
+cleanup_pids+=("$saver")
+check "/s with the password on covers the outputs" wait_until 5 repeats_now HEADLESS-2 144 1200 900
+wtype -s "$(within_ms 400)" -k x "let me in" -k Return
+check "the password typed right after the waking key ends it" ends_with "$saver" 3 0
 finish
