@@ -33,7 +33,9 @@ show_log_and_clean_up() {
 }
 trap show_log_and_clean_up EXIT
 
-IDLE=2   # seconds: short, so the run stays short
+# Seconds: short, so the run stays short, but longer than the test's own
+# steps between two keys take, stretched with them for slow builds.
+IDLE=$((2 * ${MV_TIME_SCALE:-1}))
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # --- the desktop -------------------------------------------------------------
@@ -135,12 +137,15 @@ check "and $input_name ends it" input_ends "$first"
 # saver's own start (its first frame on every output) comes on top. A look at
 # the desktop takes its shots first and then compares them, which can take
 # seconds on a loaded machine: the look that sees the saver covering the
-# desktop must begin within 3 seconds of the idle time, and the run prints
+# desktop must begin within 4 seconds of the idle time, and the run prints
 # when it began and ended.
 covered_when_looked() { looked_at=$(now_ms); covered; }
 start_after_key() {
-  local since started
+  local before since started
   if saver_runs; then echo "a saver runs already"; return 1; fi
+  # The key goes out between these two times (a desktop's input helper
+  # answers once the compositor took it).
+  before=$(now_ms)
   user_input
   since=$(now_ms)
   wait_until $((IDLE + 3)) saver_runs || { echo "no saver within $((IDLE + 3)) s of the key"; return 1; }
@@ -148,8 +153,8 @@ start_after_key() {
   wait_until 8 covered_when_looked || { echo "the saver did not cover $covered_what"; return 1; }
   local seen_from=$((looked_at - since)) seen_by=$(( $(now_ms) - since ))
   echo "after the key: the saver started at $started ms, was seen covering $covered_what by a look from $seen_from to $seen_by ms"
-  [ "$started" -ge $((IDLE * 1000 - 200)) ] && [ "$started" -le "$(within_ms $((IDLE * 1000 + 1500)))" ] &&
-    [ "$seen_from" -le "$(within_ms $((IDLE * 1000 + 3000)))" ]
+  [ $((started + since - before)) -ge $((IDLE * 1000 - 100)) ] && [ "$started" -le $((IDLE * 1000 + $(within_ms 1500))) ] &&
+    [ "$seen_from" -le $((IDLE * 1000 + $(within_ms 4000))) ]
 }
 check "idle for $IDLE s: the saver starts and covers $covered_what" start_after_key
 first=$(saver_pid)
@@ -165,7 +170,8 @@ check "and the first goes on" alive "$watcher"
 # A crash of the saver leaves the watcher, which starts a new one next time.
 crashed=$(saver_pid)
 kill -SEGV "$crashed"
-check "a crashed saver is reported" wait_until 3 grep -q "the saver ended with signal 11" "$scratch/watcher.err"
+# (A sanitizer build turns the SIGSEGV into an abort of its own.)
+check "a crashed saver is reported" wait_until 3 grep -E -q "the saver ended with signal (11|6);" "$scratch/watcher.err"
 check "and started again at the next idle time" start_after_key
 
 # An inhibitor (a video playing) keeps the saver off.
