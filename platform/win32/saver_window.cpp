@@ -185,6 +185,16 @@ void SaverWindow::DisplayPowerChanged(const POWERBROADCAST_SETTING* setting)
     m_screen.View().SetDisplayDark(state == 0);
 }
 
+// A second saver over this one, or a close from the window menu, is refused.
+// Everything else goes on to the system: above all SC_MONITORPOWER, which
+// powers the display down after its idle time while the saver runs (a window
+// that swallows it keeps the display on for as long as it shows).
+bool SaverWindow::RefusesSystemCommand(WPARAM command)
+{
+    const WPARAM kind = command & 0xFFF0; // the low four bits are the system's own
+    return kind == SC_SCREENSAVE || kind == SC_CLOSE;
+}
+
 LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -214,7 +224,7 @@ LRESULT SaverWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         break;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER) return 0;
+        if (RefusesSystemCommand(wParam)) return 0;
         break;
     case WM_CLOSE:
         m_screen.FormClose();

@@ -35,6 +35,9 @@ public:
     // FormShow, then shows the window over everything.
     void Show();
     HWND Handle() const { return m_window; }
+    // Whether the window answers WM_SYSCOMMAND with this command itself
+    // (refusing it) instead of passing it to DefWindowProcW.
+    static bool RefusesSystemCommand(WPARAM command);
     MainScreen& Screen() { return m_screen; }
 
     DesktopMonitors DesktopToCover() override;

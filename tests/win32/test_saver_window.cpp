@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <ostream>
+#include <vector>
 #include <windows.h>
 
 namespace mv::win32 {
@@ -147,6 +148,54 @@ TEST_F(SaverWindowTest, DisplayOffStopsTheFramesAndTheNextTickAfterItComesBackDr
     tellDisplayState(1);
     tick();
     EXPECT_NE(Engine().Blobs, again);
+}
+
+// The window's answers to system commands: a second saver and a close are
+// refused, every other command (display power above all) is the system's.
+TEST(SaverSystemCommands, RefusesOnlyASecondSaverAndAClose)
+{
+    const struct {
+        WPARAM Command;
+        bool Refused;
+    } cases[] = {
+        { SC_SCREENSAVE, true },
+        { SC_SCREENSAVE | 0x3, true }, // the low bits are the system's
+        { SC_CLOSE, true },
+        { SC_MONITORPOWER, false },
+        { SC_MONITORPOWER | 0x2, false },
+        { SC_MINIMIZE, false },
+        { SC_TASKLIST, false },
+        { SC_KEYMENU, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaverWindow::RefusesSystemCommand(c.Command), c.Refused) << "command 0x" << std::hex << c.Command;
+}
+
+// DefWindowProcW calls the thread's CBT hook before it carries out a system
+// command: the hook sees exactly the commands that reach it.
+std::vector<WPARAM> g_defaultCommands;
+LRESULT CALLBACK RecordSystemCommands(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_SYSCOMMAND) {
+        g_defaultCommands.push_back(wParam & 0xFFF0);
+        return 1; // carried out no further: Wine would otherwise act on it
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(SaverWindowTest, DisplayPowerCommandsReachTheDefaultProcedureASecondSaverDoesNot)
+{
+    ShowTestRun();
+    g_defaultCommands.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RecordSystemCommands, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    SendMessageW(m_window.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    SendMessageW(m_window.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageW(m_window.Handle(), WM_SYSCOMMAND, SC_MONITORPOWER, 2); // off
+    SendMessageW(m_window.Handle(), WM_SYSCOMMAND, SC_MONITORPOWER, 1); // low power
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_defaultCommands, (std::vector<WPARAM> { SC_MONITORPOWER, SC_MONITORPOWER }));
+    EXPECT_TRUE(Visible()) << "a refused close closed the test run";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -84,6 +85,60 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
 
     PressKeyIn(window, 'M');
     EXPECT_TRUE(saver.Ends()) << "the saver, after a key press";
+}
+
+// The system's request to power the display down reaches the default window
+// procedure of the running saver (which carries it out: the display sleeps
+// while the saver runs); a request for a second saver and a close do not. A
+// hook in the saver's process (system_command_hook.cpp) sees what reaches it.
+TEST_F(ScreenSaverTest, TheRunningSaverPassesDisplayPowerOnAndRefusesASecondSaver)
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string hookPath(path);
+    hookPath = hookPath.substr(0, hookPath.find_last_of('\\') + 1) + "mv_system_command_hook.dll";
+    HMODULE hookLibrary = LoadLibraryA(hookPath.c_str());
+    ASSERT_NE(hookLibrary, nullptr) << hookPath;
+    const auto hookProcedure
+        = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(hookLibrary, "RecordSystemCommand")));
+    ASSERT_NE(hookProcedure, nullptr);
+    struct Command {
+        WPARAM Value;
+        LPARAM Argument;
+        bool ReachesTheSystem;
+        HANDLE Seen;
+    } commands[] = {
+        { SC_SCREENSAVE, 0, false, nullptr }, { SC_CLOSE, 0, false, nullptr }, { SC_MONITORPOWER, 2, true, nullptr }, // off
+    };
+    for (Command& command : commands) {
+        char name[64];
+        std::snprintf(name, sizeof name, "MirvaneTestSystemCommand%04X", static_cast<unsigned>(command.Value));
+        command.Seen = CreateEventA(nullptr, TRUE, FALSE, name);
+        ASSERT_NE(command.Seen, nullptr);
+    }
+
+    ProgramWindow saver("/s", "MirvaneSaverWindow", nullptr);
+    ASSERT_TRUE(saver.Opened());
+    HWND window = saver.Handle();
+    HHOOK hook = SetWindowsHookExA(WH_CBT, hookProcedure, hookLibrary, GetWindowThreadProcessId(window, nullptr));
+    ASSERT_NE(hook, nullptr);
+    // Sent one after the other: each is answered before the next goes.
+    for (const Command& command : commands) {
+        DWORD_PTR ignored = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_SYSCOMMAND, command.Value, command.Argument, SMTO_NORMAL, kStartMs, &ignored), 0)
+            << "the saver did not answer command 0x" << std::hex << command.Value;
+    }
+    for (const Command& command : commands) {
+        // The last command's hook has run by the time its answer came back.
+        const bool seen = WaitForSingleObject(command.Seen, 0) == WAIT_OBJECT_0;
+        EXPECT_EQ(seen, command.ReachesTheSystem) << "command 0x" << std::hex << command.Value;
+        CloseHandle(command.Seen);
+    }
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(saver.Running()) << "a refused command ended the saver";
+    PressKeyIn(window, 'M');
+    EXPECT_TRUE(saver.Ends()) << "the saver, after a key press";
+    FreeLibrary(hookLibrary);
 }
 
 // Sets "ScreenSaveUsePassword" for the test's life and puts back what was there.
