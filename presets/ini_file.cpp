@@ -60,9 +60,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
-IniDocument IniDocument::Parse(std::string_view text)
+IniDocument IniDocument::Parse(std::string_view text, std::string_view newLineEnd)
 {
     IniDocument doc;
+    doc.m_lineEnd = std::string(newLineEnd);
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         doc.m_byteOrderMark = true;
         text.remove_prefix(kByteOrderMark.size());
@@ -275,6 +276,7 @@ IniFile::IniFile(std::filesystem::path path, FileAccess access, size_t maxBytes)
     : m_path(std::move(path))
     , m_access(access)
 {
+    Reset(IniDocument::Parse({}, NewFileLineEnd()));
     if (m_path.empty()) {
         m_readProblem = kNoSettingsFolderMessage;
         return;
@@ -283,7 +285,7 @@ IniFile::IniFile(std::filesystem::path path, FileAccess access, size_t maxBytes)
     m_readProblem = ReadProblemOf(m_path, contents, maxBytes);
     if (contents.status != FileContents::Result::Read) return;
     if (!IsUtf8(contents.text)) contents.text = LegacyTextAsUtf8(contents.text);
-    Reset(IniDocument::Parse(contents.text));
+    Reset(IniDocument::Parse(contents.text, NewFileLineEnd()));
 }
 
 void IniFile::Commit()

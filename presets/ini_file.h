@@ -16,11 +16,12 @@ namespace mv {
 // understand are kept as they are and written back unchanged. Every line a
 // change does not touch is written back byte for byte (its blanks, quotes and
 // line end); new lines take the line end of the file's first line, so a file
-// with CRLF ends keeps them. A UTF-8 byte-order mark at the start (as Notepad
+// with CRLF ends keeps them, and a file without a line yet takes the line
+// end it was parsed with (the system's own for a new file). A UTF-8 byte-order mark at the start (as Notepad
 // writes) is read past and written back.
 class IniDocument {
 public:
-    static IniDocument Parse(std::string_view text);
+    static IniDocument Parse(std::string_view text, std::string_view newLineEnd = "\n");
     std::string Serialize() const;
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
@@ -150,6 +151,11 @@ bool IsUtf8(std::string_view text);
 // as the system's ANSI code page (what older versions wrote); elsewhere it
 // is kept as it is. Supplied by the platform layer.
 std::string LegacyTextAsUtf8(std::string_view text);
+
+// The line end of a settings file written anew: "\r\n" on Windows, where
+// Notepad before Windows 10 1809 shows a file of bare LFs as one line, and
+// "\n" elsewhere. Supplied by the platform layer.
+std::string_view NewFileLineEnd();
 
 // Writes text to path through a temporary file in the same folder that is
 // then renamed over it. False when anything fails; the old file is then left

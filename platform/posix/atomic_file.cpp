@@ -95,6 +95,11 @@ void RemoveLeftoverTemporaries(const fs::path& file)
 
 } // namespace
 
+std::string_view NewFileLineEnd()
+{
+    return "\n";
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess access)
 {
     const fs::path file = ReplacedFile(path);

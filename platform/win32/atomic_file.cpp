@@ -10,6 +10,11 @@
 
 namespace mv {
 
+std::string_view NewFileLineEnd()
+{
+    return "\r\n";
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, FileAccess)
 {
     const std::wstring target = path.wstring();

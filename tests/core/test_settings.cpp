@@ -345,6 +345,28 @@ TEST(IniDocument, LinesASaveDoesNotChangeComeBackByteForByte)
     EXPECT_EQ(marked.Keys("Mirvane"), std::vector<std::string> { "preset" });
 }
 
+// The line end a document is parsed with is the one of a file that has no
+// line end yet (Windows gives new files CRLF); a file with lines keeps its own.
+TEST(IniDocument, AFileWithoutALineEndTakesTheOneItWasParsedWith)
+{
+    const struct {
+        const char* before;
+        const char* newLineEnd;
+        const char* after;
+    } cases[] = {
+        { "", "\r\n", "[Mirvane]\r\npreset=-1\r\n" },
+        { "", "\n", "[Mirvane]\npreset=-1\n" },
+        { "[Mirvane]", "\r\n", "[Mirvane]\r\npreset=-1\r\n" },
+        { "[Mirvane]\npreset=3\n", "\r\n", "[Mirvane]\npreset=-1\n" },
+        { "[Mirvane]\r\npreset=3\r\n", "\n", "[Mirvane]\r\npreset=-1\r\n" },
+    };
+    for (const auto& c : cases) {
+        IniDocument doc = IniDocument::Parse(c.before, c.newLineEnd);
+        doc.Set("Mirvane", "preset", "-1");
+        EXPECT_EQ(doc.Serialize(), c.after) << c.before;
+    }
+}
+
 TEST(IniDocument, IsUtf8TellsWellFormedText)
 {
     for (const std::string text : { "", "plain",
@@ -770,6 +792,25 @@ TEST_F(IniFileOnWindowsDisk, AReadOnlyFileIsRefusedAndALeftoverTemporaryIsRemove
     SaveSettings(store, file);
     EXPECT_EQ(Contents(), "[Mirvane]\r\npreset=2\r\npreset_num=0\r\n");
     EXPECT_FALSE(fs::exists(dir / "control.ini.tmp"));
+}
+
+// Notepad before Windows 10 1809 shows a file of bare LFs as one line: a
+// file the program makes has CRLF ends, one the user has keeps its own.
+TEST_F(IniFileOnWindowsDisk, ANewFileHasWindowsLineEndsAnOldOneKeepsItsOwn)
+{
+    PresetStore store = Loaded("");
+    store.PresetIndex = 3;
+    {
+        IniFile file(path);
+        SaveSettings(store, file);
+    }
+    EXPECT_EQ(Contents(), "[Mirvane]\r\npreset=3\r\npreset_num=0\r\n");
+    Write("[Keep]\nme=1\n");
+    {
+        IniFile file(path);
+        SaveSettings(store, file);
+    }
+    EXPECT_EQ(Contents(), "[Keep]\nme=1\n[Mirvane]\npreset=3\npreset_num=0\n");
 }
 
 // Files are UTF-8 on every system, so they travel; one an older version

@@ -796,6 +796,30 @@ TEST_F(ScreenSaverTest, AWindowsDirectoryThatCannotBeWrittenDoesNotStopOk)
     DeleteFileA(UserSettingsFile().c_str());
 }
 
+// Notepad before Windows 10 1809 shows a file of bare LFs as one line: a
+// settings file the program makes has Windows line ends, and a file the
+// user already has keeps its own.
+TEST_F(ScreenSaverTest, ANewSettingsFileHasWindowsLineEndsAnOldOneKeepsItsOwn)
+{
+    DeleteFileA(UserSettingsFile().c_str());
+    RunConfigurationAndPress("OK", nullptr);
+    std::optional<std::string> text = FileText(UserSettingsFile());
+    ASSERT_TRUE(text.has_value()) << "OK wrote no " << UserSettingsFile();
+    const auto lines = std::count(text->begin(), text->end(), '\n');
+    EXPECT_GE(lines, 2) << *text;
+    size_t crlf = 0;
+    for (size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at + 2)) ++crlf;
+    EXPECT_EQ(crlf, static_cast<size_t>(lines)) << "a line without its CR in the new file: " << *text;
+
+    std::ofstream(UserSettingsFile(), std::ios::binary | std::ios::trunc) << "[Mirvane]\npreset=0\n";
+    RunConfigurationAndPress("OK", nullptr);
+    text = FileText(UserSettingsFile());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("preset_num="), std::string::npos) << "OK added nothing: " << *text;
+    EXPECT_EQ(text->find('\r'), std::string::npos) << "the user's LF file took CRs: " << *text;
+    DeleteFileA(UserSettingsFile().c_str());
+}
+
 // The file is replaced in one step; when the step fails the old file stays
 // whole, the window says so and stays open.
 TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
