@@ -1,6 +1,7 @@
-// mirvane-icon: draws the picture of Mirvane's small icons (16 to 96
-// pixels), where a crop of a whole frame turns to mush: a few bold blobs of
-// the engine's own field and shading on a transparent ground.
+// mirvane-icon: draws the picture of Mirvane's icon at every size (16 to 256
+// pixels; a crop of a whole frame would turn to mush at the small ones): a
+// few bold blobs of the engine's own field and shading on a transparent
+// ground.
 //
 //   mirvane-icon OUT.png
 //
@@ -49,9 +50,10 @@ constexpr std::array<IconBlob, 4> kIconBlobs { {
 } };
 constexpr double kRadiusOfTile = 0.25; // BlobRadius as a share of the tile's edge
 
-// The scene is always drawn on a tile of this edge, so every icon size shows
-// the same shading; render-icon.sh scales it down.
-constexpr int kTileEdge = 192;
+// The scene is always drawn on a tile of this edge (the engine's largest,
+// above the largest icon), so every icon size shows the same shading;
+// render-icon.sh scales it down.
+constexpr int kTileEdge = kMaxImageSize;
 
 struct Pixel {
     uint8_t red, green, blue, alpha;
