@@ -3,8 +3,11 @@
 #   bash tools/build-msi.sh     builds build-win64/ and build-win32/ (mingw-w64,
 #                               Release), then build-msi/mirvane-1.3-x64.msi
 #                               and build-msi/mirvane-1.3-x86.msi
+# Both carry the web gallery and editor, built by tools/build-web.sh into
+# build-web/site (emscripten), which the saver's "Visit Website" link opens.
 # Options:
-#   --skip-build   packs the mirvane.scr files the two build folders already hold
+#   --skip-build   packs the mirvane.scr files the two build folders already hold,
+#                  and the web page in build-web/site when it is there
 #   --out DIR      writes the installers into DIR instead of build-msi/
 #   --version V    gives the installers version V instead of the project's
 #                  (the upgrade test makes an older release this way)
@@ -38,11 +41,15 @@ cross_build() {   # cross_build DIR TOOLCHAIN EXTRA_CMAKE_ARGS...
     shift 2
     cmake --no-warn-unused-cli -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" "$@" > /dev/null
-    cmake --build "$dir" -j2 --target mirvane
+    cmake --build "$dir" -j2 --target mirvane mirvane-setup
 }
 if [ $build -eq 1 ]; then
     cross_build build-win64 mingw-w64-x86_64.cmake
     cross_build build-win32 mingw-w64-i686.cmake -DMV_BUILD_TESTS=OFF
+fi
+web=build-web/site
+if [ $build -eq 1 ] || [ ! -f "$web/index.html" ]; then
+    bash tools/build-web.sh build-web > /dev/null
 fi
 
 cache_value() {   # cache_value DIR NAME: a value of DIR's CMake cache
@@ -51,7 +58,9 @@ cache_value() {   # cache_value DIR NAME: a value of DIR's CMake cache
 
 # An installer ships what users run: only a Release build's file goes in.
 for dir in build-win64 build-win32; do
-    [ -f "$dir/bin/mirvane.scr" ] || { echo "build-msi: $dir/bin/mirvane.scr is missing" >&2; exit 1; }
+    for file in mirvane.scr mirvane-setup.dll; do
+        [ -f "$dir/bin/$file" ] || { echo "build-msi: $dir/bin/$file is missing" >&2; exit 1; }
+    done
     [ "$(cache_value "$dir" CMAKE_BUILD_TYPE)" = Release ] ||
         { echo "build-msi: $dir is not a Release build" >&2; exit 1; }
 done
@@ -61,7 +70,28 @@ release=${version:-$(cache_value build-win64 CMAKE_PROJECT_VERSION)}
 product_version=$release
 while [ "$(tr -cd . <<< "$product_version" | wc -c)" -lt 2 ]; do product_version+=.0; done
 
+# The version of a Windows program, from the fixed part of its version
+# resource (a VS_FIXEDFILEINFO, found by its signature FEEF04BD): what
+# Windows Installer compares with the version of a file already on disk.
+file_version() {   # file_version FILE: prints 1.3.0.0
+    local at numbers
+    at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -n 1 | cut -d: -f1)
+    [ -n "$at" ] || return 1
+    # After the signature and the structure's version: the file version as
+    # two 32-bit numbers, each a high and a low 16-bit half, little-endian.
+    read -r -a numbers < <(od -An -t u2 -j $((at + 8)) -N 8 "$1")
+    [ ${#numbers[@]} -eq 4 ] || return 1
+    echo "${numbers[1]}.${numbers[0]}.${numbers[3]}.${numbers[2]}"
+}
+
 mkdir -p "$out"
+# wixl takes only paths relative to the current folder.
+scratch=$(realpath --relative-to=. "$(mktemp -d "$root/build-msi-files.XXXXXX")")
+trap 'rm -rf "$scratch"' EXIT
+# The licence as Windows text: Notepad before Windows 10 1809 shows a file of
+# bare LFs as one line.
+sed 's/\r*$/\r/' LICENSE > "$scratch/LICENSE.txt"
+
 make_msi() {   # make_msi ARCH BUILD_DIR
     local arch=$1 dir=$2
     local msi="$out/mirvane-$release-$arch.msi"
@@ -71,7 +101,7 @@ make_msi() {   # make_msi ARCH BUILD_DIR
     wixl --arch "$arch" -o "$msi" \
         -D Arch="$arch" -D Release="$release" -D Version="$product_version" -D ProductCode="$code" \
         -D ScrFile="$dir/bin/mirvane.scr" -D IconFile=platform/win32/resources/mirvane.ico \
-        -D LicenseFile=LICENSE \
+        -D LicenseFile="$scratch/LICENSE.txt" -D SetupDll="$dir/bin/mirvane-setup.dll" -D WebDir="$web" \
         packaging/windows/mirvane.wxs
     # wixl has no Secure attribute for a property. SETSCREENSAVER must reach
     # the elevated part of a per-machine install even when a user without
@@ -81,6 +111,18 @@ make_msi() {   # make_msi ARCH BUILD_DIR
     msibuild "$msi" -q "UPDATE \`Property\` SET \`Value\` = '${secure:+$secure;}SETSCREENSAVER' WHERE \`Property\` = 'SecureCustomProperties'"
     msiinfo export "$msi" Property | grep -q "^SecureCustomProperties.*SETSCREENSAVER" ||
         { echo "build-msi: SETSCREENSAVER is not among the secure properties of $msi" >&2; exit 1; }
+    # wixl leaves the File table's Version empty and hashes the file instead,
+    # which makes Windows Installer treat mirvane.scr as unversioned: by its
+    # file-replacement rules a versioned copy already in the system folder
+    # (one copied there by hand) would then be kept. The file gets its own
+    # version, and a versioned file has no hash.
+    local scr_version
+    scr_version=$(file_version "$dir/bin/mirvane.scr") ||
+        { echo "build-msi: $dir/bin/mirvane.scr has no version resource" >&2; exit 1; }
+    msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$scr_version', \`Language\` = '1033' WHERE \`File\` = 'MirvaneScr'"
+    if msiinfo tables "$msi" | grep -qx MsiFileHash; then
+        msibuild "$msi" -q "DELETE FROM \`MsiFileHash\` WHERE \`File_\` = 'MirvaneScr'"
+    fi
     echo "build-msi: $msi ($(stat -c %s "$msi") bytes, product $product_version, code {$code})"
 }
 make_msi x64 build-win64

@@ -9,8 +9,10 @@
 #      and a shortcut that opens the configuration window; installing it again
 #      keeps one product; a silent uninstall removes what the install added
 #      and keeps the user's settings; an older then a newer version leave one
-#      product; SETSCREENSAVER=1 makes Mirvane the user's screen saver and
-#      nothing else touches that choice.
+#      product; a versioned older mirvane.scr copied into the system folder by
+#      hand is replaced; SETSCREENSAVER=1 makes Mirvane the user's screen
+#      saver and nothing else (a reinstall with or without UI, a repair, an
+#      upgrade, an uninstall) touches that choice.
 # Run by run-wine-tests.sh, which exports WINEPREFIX and DISPLAY with a Wine
 # session running there and has built the test programs in build-win64/.
 # Exits non-zero when any check fails.
@@ -55,6 +57,7 @@ expect_eq() {   # expect_eq WHAT ACTUAL EXPECTED
 
 scratch=$(mktemp -d /tmp/mv-msi.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+sed 's/$/\r/' LICENSE > "$scratch/LICENSE.txt"   # what Windows users get
 
 table() { msiinfo export "$1" "$2" | tr -d '\r' | tail -n +4; }   # rows, without the header
 property() { table "$1" Property | sed -n "s/^$2\t//p"; }
@@ -76,20 +79,31 @@ check_tables() {
     [ -z "$(property "$msi" ARPURLINFOABOUT)" ] || fail "ARPURLINFOABOUT is set" || bad=1
     property "$msi" SecureCustomProperties | tr ';' '\n' | grep -qx SETSCREENSAVER ||
         fail "SETSCREENSAVER is not a secure property" || bad=1
-    # The files and where they go.
+    # The files and where they go. The saver has its version, so that Windows
+    # Installer replaces an older versioned copy on disk; a versioned file has
+    # no hash.
     expect_eq "files" "$(table "$msi" File | cut -f1-3 | sort | tr '\t\n' ' ;')" \
-        "LicenceText Licence LICENSE.txt;MirvaneScr ScreenSaver mirvane.scr;" || bad=1
+        "LicenceText Licence LICENSE.txt;MirvaneScr ScreenSaver mirvane.scr;WebEngine WebPage engine.wasm;WebEngineScript WebPage engine.js;WebIcon WebPage favicon.png;WebIndex WebPage index.html;WebScript WebPage page.js;WebSources WebPage mirvane-source.tar.gz;WebStyle WebPage page.css;" || bad=1
+    expect_eq "mirvane.scr's version" "$(table "$msi" File | awk -F'\t' '$1 == "MirvaneScr" {print $5}')" "$product_version.0" || bad=1
+    ! table "$msi" MsiFileHash 2> /dev/null | grep -q '^MirvaneScr	' || fail "mirvane.scr has a file hash" || bad=1
     expect_eq "components" "$(table "$msi" Component | awk -F'\t' '$2 != "" {print $1, $3, $4}' | sort | tr '\n' ';')" \
-        "Licence INSTALLDIR $attributes;ScreenSaver $system $attributes;" || bad=1
+        "InstallRecord INSTALLDIR $((attributes + 4));Licence INSTALLDIR $attributes;ScreenSaver $system $attributes;WebPage WebFolder $attributes;" || bad=1
     expect_eq "folders" "$(table "$msi" Directory | cut -f1-3 | sort | tr '\t\n' ' ;')" \
-        "INSTALLDIR $programs Mirvane;$programs TARGETDIR .;ProgramMenuFolder TARGETDIR .;$system TARGETDIR .;TARGETDIR  SourceDir;" || bad=1
+        "INSTALLDIR $programs Mirvane;$programs TARGETDIR .;ProgramMenuFolder TARGETDIR .;$system TARGETDIR .;TARGETDIR  SourceDir;WebFolder INSTALLDIR web;" || bad=1
     expect_eq "shortcut" "$(table "$msi" Shortcut | cut -f2-6 | tr '\t' '|')" \
         "ProgramMenuFolder|Mirvane settings|ScreenSaver|[#MirvaneScr]|/c" || bad=1
-    # The user's screen saver only through the feature SETSCREENSAVER adds.
+    # The user's screen saver only through the custom action, run when the
+    # command line has SETSCREENSAVER=1: no component writes it (a repair
+    # would write it again). The one registry value records the folder, where
+    # the saver finds the web page.
     expect_eq "registry" "$(table "$msi" Registry | cut -f2-6 | sort | tr '\t\n' '|;')" \
-        '1|Control Panel\Desktop\|SCRNSAVE.EXE|[#MirvaneScr]|CurrentScreenSaver;1|Control Panel\Desktop\|ScreenSaveActive|1|CurrentScreenSaver;' || bad=1
+        '2|Software\Mirvane|InstallDir|[INSTALLDIR]|InstallRecord;' || bad=1
     expect_eq "features (id, level)" "$(table "$msi" Feature | awk -F'\t' '{print $1, $6}' | sort | tr '\n' ';')" \
-        "MakeCurrent 2;Mirvane 1;" || bad=1
+        "Mirvane 1;" || bad=1
+    expect_eq "custom action" "$(table "$msi" CustomAction | awk -F'\t' '$1 == "MakeCurrentScreenSaver" {print $2, $3, $4}')" \
+        "65 SetupActions MakeCurrentScreenSaver" || bad=1
+    expect_eq "its condition" "$(table "$msi" InstallExecuteSequence | awk -F'\t' '$1 == "MakeCurrentScreenSaver" {print $2}')" \
+        'SETSCREENSAVER = "1" AND NOT (REMOVE ~= "ALL")' || bad=1
     # Older versions of the same upgrade code are replaced, newer ones refuse.
     expect_eq "upgrade rows" "$(table "$msi" Upgrade | cut -f1-3,5,7 | sort | tr '\t\n' ' ;')" \
         "$code 0.0.0 $product_version 256 OLDERVERSIONFOUND;$code $product_version  2 NEWERVERSIONFOUND;" || bad=1
@@ -112,7 +126,13 @@ check_tables() {
     licence=$(find "$files" -path '*/Mirvane/LICENSE.txt')
     "$objdump" -f "$scr" | grep -q "file format $format" || fail "the carried mirvane.scr is not $format" || bad=1
     cmp -s "$scr" "$build/bin/mirvane.scr" || fail "the carried mirvane.scr is not $build's" || bad=1
-    cmp -s "$licence" LICENSE || fail "the carried LICENSE.txt is not LICENSE" || bad=1
+    # Windows text: LICENSE with CRLF ends, and no bare LF.
+    cmp -s "$licence" "$scratch/LICENSE.txt" || fail "the carried LICENSE.txt is not LICENSE with CRLF ends" || bad=1
+    local page
+    for page in index.html engine.js engine.wasm page.js page.css favicon.png mirvane-source.tar.gz; do
+        cmp -s "$(find "$files" -path "*/Mirvane/web/$page")" "build-web/site/$page" || fail "the carried web/$page is not build-web's" || bad=1
+    done
+    [ "$(grep -c $'\r$' "$licence")" = "$(wc -l < "$licence")" ] || fail "LICENSE.txt has lines without a CR" || bad=1
     return $bad
 }
 
@@ -231,7 +251,10 @@ silent_install() {
     msiexec /i "$(windows_path "$x64_msi")" /qn
     expect_eq "msiexec /i /qn status" $? $ok || return 1
     cmp -s "$system_dir/mirvane.scr" build-win64/bin/mirvane.scr || fail "no build-win64 mirvane.scr in system32" || bad=1
-    cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/LICENSE.txt" LICENSE || fail "no LICENSE.txt in Program Files\\Mirvane" || bad=1
+    cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/LICENSE.txt" "$scratch/LICENSE.txt" || fail "no LICENSE.txt in Program Files\\Mirvane" || bad=1
+    cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/web/index.html" build-web/site/index.html || fail "no web\\index.html in Program Files\\Mirvane" || bad=1
+    # Where the saver finds the page.
+    expect_eq "HKLM\\Software\\Mirvane InstallDir" "$(reg_value 'HKLM\Software\Mirvane' InstallDir)" 'C:\Program Files\Mirvane\' || bad=1
     [ -n "$(shortcut_path)" ] || fail "no \"Mirvane settings\" shortcut in the Start menu" || bad=1
     # Exactly what it should add: the saver, the licence, the shortcut, and
     # Windows Installer's copy of the package and of the product's icon.
@@ -241,6 +264,7 @@ silent_install() {
     added=$(comm -13 <(echo "$disk_before") <(disk_listing) | grep -v -x 'windows/Installer' |
         sed -E 's#^windows/Installer/[0-9a-f]+\.msi$#windows/Installer/(package).msi#')
     expected=$(printf '%s\n' "Program Files/Mirvane" "Program Files/Mirvane/LICENSE.txt" "${shortcut#"$drive_c/"}" \
+        "Program Files/Mirvane/web" "Program Files/Mirvane/web/"{index.html,engine.js,engine.wasm,page.js,page.css,favicon.png,mirvane-source.tar.gz} \
         windows/system32/mirvane.scr "windows/Installer/(package).msi" "windows/Installer/$code" \
         "windows/Installer/$code/mirvane.ico" | sort)
     [ "$added" = "$expected" ] || fail "the install added: $(echo $added)" || bad=1
@@ -290,6 +314,38 @@ silent_uninstall() {
 }
 check "silent uninstall removes what the install added and keeps %APPDATA%\\Mirvane" silent_uninstall
 
+echo "--- a hand-copied mirvane.scr in the system folder"
+# The README's way without the installer, with another release: the same
+# file with another minor version in its version resource. Windows Installer
+# compares it with the package's version: an older file is replaced, a newer
+# one kept (without the version in the package, Windows keeps either, as an
+# unversioned file never replaces a versioned one; Wine replaces either).
+hand_copied() {   # hand_copied MINOR: the build's mirvane.scr as version 1.MINOR
+    local at
+    cp build-win64/bin/mirvane.scr "$scratch/hand-copied.scr"
+    at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$scratch/hand-copied.scr" | head -n 1 | cut -d: -f1)
+    [ -n "$at" ] || fail "no fixed version information in mirvane.scr" || return 1
+    # The minor numbers of the file and product versions.
+    printf "\\x$(printf %02x "$1")" | dd of="$scratch/hand-copied.scr" bs=1 seek=$((at + 8)) conv=notrunc status=none
+    printf "\\x$(printf %02x "$1")" | dd of="$scratch/hand-copied.scr" bs=1 seek=$((at + 16)) conv=notrunc status=none
+    cmp -s "$scratch/hand-copied.scr" build-win64/bin/mirvane.scr && fail "the version did not change" && return 1
+    cp "$scratch/hand-copied.scr" "$system_dir/mirvane.scr"
+}
+install_over_hand_copied() {   # install_over_hand_copied MINOR EXPECTED_FILE
+    local bad=0
+    hand_copied "$1" || return 1
+    msiexec /i "$(windows_path "$x64_msi")" /qn
+    expect_eq "msiexec /i /qn status" $? $ok || bad=1
+    cmp -s "$system_dir/mirvane.scr" "$2" || fail "version 1.$1 on disk: mirvane.scr is not $2" || bad=1
+    msiexec /x "$(windows_path "$x64_msi")" /qn
+    expect_eq "msiexec /x /qn status" $? $ok || bad=1
+    expect_installed || bad=1
+    rm -f "$system_dir/mirvane.scr"
+    return $bad
+}
+check "installing over a hand-copied older mirvane.scr replaces it" install_over_hand_copied 2 build-win64/bin/mirvane.scr
+check "installing over a hand-copied newer mirvane.scr keeps it" install_over_hand_copied 4 "$scratch/hand-copied.scr"
+
 echo "--- an older version, SETSCREENSAVER=1, then the newer version"
 older=1.2
 bash tools/build-msi.sh --skip-build --version "$older" --out "$scratch/older" > /dev/null
@@ -306,9 +362,24 @@ older_with_property() {
 }
 check "SETSCREENSAVER=1 makes Mirvane the user's screen saver" older_with_property
 
-# The user then picks another saver; the upgrade must leave that alone.
+# The user then picks another saver; nothing but another install asking for
+# it may take that back.
 "$wine" reg add "$desktop" /v SCRNSAVE.EXE /d "$users_choice" /f > /dev/null 2>&1
 desktop_before=$(desktop_values)
+keeps_choice() {   # keeps_choice MSIEXEC_ARGUMENTS...: runs msiexec, then the choice must be the user's
+    msiexec "$@"
+    expect_eq "msiexec $* status" $? $ok || return 1
+    expect_installed "$older.0" && expect_desktop_unchanged
+}
+older_path=$(windows_path "$older_msi")
+check "installing the same version again (/qn) keeps the user's choice" keeps_choice /i "$older_path" /qn
+check "installing the same version again with its UI keeps the user's choice" keeps_choice /i "$older_path"
+# Repairs, as msiexec /f asks for them (Wine 8's msiexec /f ends with status
+# 1 here and repairs nothing, so the properties that /f sets are given to
+# /i): the default repair, which writes the user's registry values again
+# (u), and one that replaces every file (a).
+check "a repair (REINSTALLMODE=omus) keeps the user's choice" keeps_choice /i "$older_path" REINSTALL=ALL REINSTALLMODE=omus /qn
+check "a repair of every file (REINSTALLMODE=amus) keeps the user's choice" keeps_choice /i "$older_path" REINSTALL=ALL REINSTALLMODE=amus /qn
 newer_replaces_older() {
     local bad=0
     msiexec /i "$(windows_path "$x64_msi")" /qn
