@@ -11,12 +11,17 @@
 #include "common/mv_error.h"
 #include "common/zed_code.h"
 #include "presets/setting_fields.h"
+#include "presets/web_page.h"
 #include "saver/mv_main.h"
 
 #include <algorithm>
 
+// Both set by the build; empty unless it names a real address.
 #ifndef MV_WEB_ADDRESS
-#define MV_WEB_ADDRESS "https://mirvane.example.org/"
+#define MV_WEB_ADDRESS ""
+#endif
+#ifndef MV_CONTACT
+#define MV_CONTACT ""
 #endif
 
 namespace mv {
@@ -24,7 +29,7 @@ namespace mv {
 const char* const kConfigCaption = "Mirvane v1.3";
 const char* const kWebAddress = MV_WEB_ADDRESS;
 const char* const kCreditLine = "Mirvane - soft blobs for idle screens";
-const char* const kContactLine = "mirvane@example.org";
+const char* const kContactLine = MV_CONTACT;
 
 // --- text painters --------------------------------------------------------
 
@@ -652,9 +657,12 @@ void Tconfigscreen::Image1MouseDown()
     Panel10.SetBevelOuter(form::Bevel::Lowered);
 }
 
+// The gallery installed with the program, unless the build names a public
+// page; nothing when neither is there.
 void Tconfigscreen::Image1Click()
 {
-    m_services.OpenWebPage(kWebAddress);
+    const std::string page = WebPageToOpen(kWebAddress, m_services.InstalledWebPage());
+    if (!page.empty()) m_services.OpenWebPage(page);
 }
 
 // --- presets --------------------------------------------------------------

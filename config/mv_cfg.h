@@ -55,9 +55,9 @@ int PreviewExtent(DisplayScale scale, int tileSize);
 constexpr int kSwatchCount = 9;
 constexpr int kFirstUserPreset = BuiltInPresetCount;
 extern const char* const kConfigCaption; // "Mirvane v1.3"
-extern const char* const kWebAddress; // set by the build
+extern const char* const kWebAddress; // a public page, set by the build; empty by default
 extern const char* const kCreditLine;
-extern const char* const kContactLine;
+extern const char* const kContactLine; // set by the build; empty by default
 
 // --- Tconfigscreen ---------------------------------------------------------
 

@@ -33,6 +33,10 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Opens address in the user's web browser; failures pass unnoticed.
     virtual void OpenWebPage(const std::string& address) = 0;
+    // The file:// address of the web gallery and editor installed with the
+    // program, found from where it is installed; empty when it is not there
+    // (a host without one, a build run from its build folder).
+    virtual std::string InstalledWebPage() { return {}; }
     // Switches the desktop's smoothing of screen fonts on for good, as the
     // configuration window asks when it is made. A desktop without such a
     // setting does nothing; a failure passes unnoticed.

@@ -3,10 +3,12 @@
 #include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
 #include "platform/win32/wide_text.h"
+#include "presets/web_page.h"
 
 #include <shellapi.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace mv::win32 {
 
@@ -81,6 +83,16 @@ void Win32DesktopServices::ShowMessage(const std::string& text)
 void Win32DesktopServices::OpenWebPage(const std::string& address)
 {
     ShellExecuteW(m_owner, nullptr, Utf16(address).c_str(), L"", L".", SW_SHOWNORMAL);
+}
+
+std::string Win32DesktopServices::InstalledWebPage()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    DWORD size = sizeof folder - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Mirvane", L"InstallDir", RRF_RT_REG_SZ, nullptr, folder, &size)
+        != ERROR_SUCCESS)
+        return {};
+    return InstalledPageIn(std::filesystem::path(folder), kInstalledPageInInstallFolder);
 }
 
 void Win32DesktopServices::SwitchOnFontSmoothing()

@@ -23,6 +23,9 @@ public:
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
+    // In the "web" folder of the folder the installer records in
+    // HKEY_LOCAL_MACHINE\SOFTWARE\Mirvane (InstallDir).
+    std::string InstalledWebPage() override;
     void SwitchOnFontSmoothing() override;
     int StartTimer(int intervalMs, std::function<void()> tick) override;
     void StopTimer(int timer) override;

@@ -5,6 +5,7 @@
 #include "platform/posix/settings_directory.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
+#include "presets/web_page.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
@@ -12,6 +13,7 @@
 #include <FL/x.H>
 
 #include <chrono>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -101,6 +103,14 @@ void X11DesktopServices::OpenWebPage(const std::string& address)
     if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, arguments.data(), environ) != 0) return;
     m_children.push_back(child);
     if (m_children.size() == 1) Fl::add_timeout(1.0, ReapChildren, this);
+}
+
+std::string X11DesktopServices::InstalledWebPage()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return InstalledPageIn(program.parent_path(), kInstalledPageFromProgramFolder);
 }
 
 void X11DesktopServices::ReapChildren(void* self)

@@ -24,6 +24,8 @@ public:
     std::unique_ptr<ProfileFile> OpenSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
+    // Beside the running program: /usr/share/mirvane/web for /usr/bin/mirvane.
+    std::string InstalledWebPage() override;
     // X has no desktop-wide switch for smoothing fonts: FLTK's Xft text is
     // smoothed by the font configuration.
     void SwitchOnFontSmoothing() override { }

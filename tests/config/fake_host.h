@@ -11,6 +11,7 @@
 
 #include "common/mv_error.h"
 #include "presets/ini_file.h"
+#include "presets/web_page.h"
 
 #include <filesystem>
 #include <functional>
@@ -90,6 +91,11 @@ public:
     bool ExecuteColourDialog(Colour& colour) override { return ColourDialog(colour); }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void OpenWebPage(const std::string& address) override { OpenedPages.push_back(address); }
+    // The gallery installed with the program, as the host finds it.
+    std::string InstalledPage = "file:///usr/share/mirvane/web/index.html";
+    std::string InstalledWebPage() override { return InstalledPage; }
+    // What the link opens: the build's public page, else the installed one.
+    std::vector<std::string> LinkTarget() const { return { WebPageToOpen(kWebAddress, InstalledPage) }; }
     // The saver is told it runs as a test before it shows.
     bool TestRunWhenShown = false;
     void ShowTestSaver() override

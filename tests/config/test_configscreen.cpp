@@ -247,7 +247,26 @@ TEST_F(ConfigScreen, OnlyALeftClickOpensTheColourDialogOrTheWebPage)
     form->Panel(2).UserClick(form::MouseButton::Left);
     EXPECT_EQ(dialogs, 1);
     form->Panel10.UserClick(form::MouseButton::Left);
-    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { kWebAddress }));
+    EXPECT_EQ(host.OpenedPages, host.LinkTarget());
+}
+
+// The link opens the gallery installed with the program (or the build's
+// public page); with neither there it opens nothing rather than a page that
+// does not exist.
+TEST_F(ConfigScreen, TheLinkOpensTheInstalledGalleryAndNothingWithoutOne)
+{
+    Open(0);
+    host.InstalledPage = "file:///opt/mirvane/share/mirvane/web/index.html";
+    form->Panel10.UserClick(form::MouseButton::Left);
+    const std::string expected = *kWebAddress ? kWebAddress : host.InstalledPage;
+    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { expected }));
+    host.OpenedPages.clear();
+    host.InstalledPage.clear();
+    form->Panel10.UserClick(form::MouseButton::Left);
+    if (*kWebAddress)
+        EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { kWebAddress }));
+    else
+        EXPECT_TRUE(host.OpenedPages.empty()) << host.OpenedPages.front();
 }
 
 TEST_F(ConfigScreen, ColourDialogChangesOneEntryOrNothingAndThePreviewResumes)
@@ -314,7 +333,7 @@ TEST_F(ConfigScreen, MouseMovesRestartThePreviewAndSettleTheLinksLook)
     form->Panel10.UserMouseDown(); // the mouse on the link's picture
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
     form->Panel10.UserClick();
-    EXPECT_EQ(host.OpenedPages, (std::vector<std::string> { kWebAddress }));
+    EXPECT_EQ(host.OpenedPages, host.LinkTarget());
     EXPECT_EQ(form->Panel10.BevelOuter(), form::Bevel::Lowered);
 
     form->Button1.UserClick(); // Test stops the preview

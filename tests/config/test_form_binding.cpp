@@ -262,7 +262,7 @@ TEST_F(FormBindingTest, RawInputsMeanTheSameWhateverTheHost)
                 t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, true);
                 return false;
             },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, (std::vector<std::string> { kWebAddress })); } },
+            false, [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, t.host.LinkTarget()); } },
         { "right and middle clicks on a swatch, OK and a style do nothing",
             [](FormBindingTest& t) {
                 for (MouseButton b : { MouseButton::Right, MouseButton::Middle })

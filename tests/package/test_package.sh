@@ -80,6 +80,13 @@ sort > "$scratch/expected" <<EOF
 ./usr/share/man/man6/mirvane.6.gz
 ./usr/share/metainfo/org.example.mirvane.metainfo.xml
 ./usr/share/mirvane/mirvane-idle.desktop
+./usr/share/mirvane/web/engine.js
+./usr/share/mirvane/web/engine.wasm
+./usr/share/mirvane/web/favicon.png
+./usr/share/mirvane/web/index.html
+./usr/share/mirvane/web/mirvane-source.tar.gz
+./usr/share/mirvane/web/page.css
+./usr/share/mirvane/web/page.js
 ./usr/share/xscreensaver/config/mirvane.xml
 EOF
 check "the package holds exactly the expected files" diff "$scratch/expected" "$scratch/contents"
@@ -98,6 +105,16 @@ check "it starts the watcher after 5 minutes" grep -qx 'Exec=mirvane --idle 300'
 check "it is not shown in menus" grep -qx 'NoDisplay=true' "$autostart"
 check "and it lies in no autostart folder: no session starts it until the user copies it there" \
   bash -c "! dpkg-deb -c '$deb' | grep -q autostart/"
+# The configuration window's link opens the page it finds from the program:
+# ../share/mirvane/web/index.html from /usr/bin.
+check "the web page lies where the program looks for it" [ -f "$root/usr/bin/../share/mirvane/web/index.html" ]
+# No placeholder address reaches a user: not in the files people read, nor in
+# the package's fields (but the Maintainer field, which must hold an address).
+placeholders() {
+  { grep -rIl 'example\.\(org\|com\)' "$root"; zgrep -l 'example\.\(org\|com\)' "$root"/usr/share/man/man6/*.gz
+    dpkg-deb -f "$deb" | grep -v '^Maintainer:' | grep 'example\.\(org\|com\)'; } 2> /dev/null
+}
+check "no placeholder address in the package" [ -z "$(placeholders)" ]
 check "the AppStream metainfo is valid" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo names this release" grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"
 check "the metainfo gives the project's licence" grep -qx '  <project_license>MIT</project_license>' "$root/usr/share/metainfo/org.example.mirvane.metainfo.xml"

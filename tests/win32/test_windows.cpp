@@ -609,18 +609,19 @@ TEST_F(ScreenSaverTest, SaveAsAddsTheTypedNameOnOkAndNothingOnCancel)
     DeleteFileA(UserSettingsFile().c_str());
 }
 
-// The program that opens https addresses, replaced for the test's life by
-// one that notes the address in a file.
+// The program that opens https addresses (or, given the class of .html
+// files, local pages), replaced for the test's life by one that notes the
+// address or file in a file.
 class LinkOpenerForTest {
 public:
-    LinkOpenerForTest()
+    explicit LinkOpenerForTest(const char* fileClass = "https")
     {
         char folder[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, folder);
         m_record = std::string(folder) + "mv-link-opened.txt";
         DeleteFileA(m_record.c_str());
-        if (RegCreateKeyExA(
-                HKEY_CLASSES_ROOT, "https\\shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr)
+        const std::string command = std::string(fileClass) + "\\shell\\open\\command";
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, command.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr)
             != ERROR_SUCCESS)
             return;
         char old[1024] = {};
@@ -653,6 +654,67 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The gallery installed with the program, for the test's life: a folder with
+// web\index.html, recorded where the installer records its folder, and .html
+// files opened by the class the test's opener replaces.
+class InstalledGalleryForTest {
+public:
+    InstalledGalleryForTest()
+    {
+        char folder[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, folder);
+        m_folder = std::string(folder) + "mv gallery\\";
+        CreateDirectoryA(m_folder.c_str(), nullptr);
+        CreateDirectoryA((m_folder + "web").c_str(), nullptr);
+        std::ofstream(Page()) << "<!doctype html>";
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mirvane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_record, nullptr);
+        char old[MAX_PATH] = {};
+        DWORD size = sizeof old;
+        if (RegQueryValueExA(m_record, "InstallDir", nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS)
+            m_oldFolder = old;
+        Set(m_record, "InstallDir", m_folder);
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, ".html", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_html, nullptr);
+        size = sizeof old;
+        if (RegQueryValueExA(m_html, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS)
+            m_oldHtmlClass = old;
+        Set(m_html, nullptr, kFileClass);
+    }
+    ~InstalledGalleryForTest()
+    {
+        if (m_oldFolder)
+            Set(m_record, "InstallDir", *m_oldFolder);
+        else
+            RegDeleteValueA(m_record, "InstallDir");
+        RegCloseKey(m_record);
+        if (m_oldHtmlClass)
+            Set(m_html, nullptr, *m_oldHtmlClass);
+        else
+            RegDeleteValueA(m_html, nullptr);
+        RegCloseKey(m_html);
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, kFileClass);
+        DeleteFileA(Page().c_str());
+        RemoveDirectoryA((m_folder + "web").c_str());
+        RemoveDirectoryA(m_folder.c_str());
+    }
+    InstalledGalleryForTest(const InstalledGalleryForTest&) = delete;
+    InstalledGalleryForTest& operator=(const InstalledGalleryForTest&) = delete;
+
+    static constexpr const char* kFileClass = "MirvaneTestPage";
+    std::string Page() const { return m_folder + "web\\index.html"; }
+
+private:
+    static void Set(HKEY key, const char* name, const std::string& value)
+    {
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    }
+
+    std::string m_folder;
+    HKEY m_record = nullptr;
+    HKEY m_html = nullptr;
+    std::optional<std::string> m_oldFolder;
+    std::optional<std::string> m_oldHtmlClass;
+};
+
 // The link's look, read from its top left pixel: the bevel's highlight
 // when raised (the pointer over it), its shadow when pressed.
 enum class LinkLook { Raised, Pressed, Other };
@@ -669,12 +731,16 @@ LinkLook LookOf(HWND link)
 }
 
 // A press of any button gives the link its pressed look; only the left
-// button's click opens the web page. The window must pass each button on
-// as it came.
+// button's click opens the web page: the gallery installed with the program,
+// found through the folder the installer records (or the public page the
+// build names). The window must pass each button on as it came.
 TEST_F(ScreenSaverTest, TheLinkLooksPressedUnderAnyButtonButOnlyALeftClickOpensIt)
 {
-    LinkOpenerForTest opener;
+    const bool publicPage = *MV_WEB_ADDRESS != '\0';
+    InstalledGalleryForTest gallery;
+    LinkOpenerForTest opener(publicPage ? "https" : InstalledGalleryForTest::kFileClass);
     ASSERT_TRUE(opener.Installed());
+    const std::string target = publicPage ? std::string(MV_WEB_ADDRESS) : gallery.Page();
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
     HWND link = ChildAt(config.Handle(), { 263, 368 }); // the link's place: 200, 360, 126 x 16
@@ -701,7 +767,7 @@ TEST_F(ScreenSaverTest, TheLinkLooksPressedUnderAnyButtonButOnlyALeftClickOpensI
             // Whole once the opener wrote its line.
             EXPECT_TRUE(WaitUntil([&] { return opener.Opened().value_or("").ends_with('\n'); }, kStartMs))
                 << "a " << click.button << " click opened nothing";
-            EXPECT_EQ(opener.Opened().value_or(""), std::string(MV_WEB_ADDRESS) + "\r\n");
+            EXPECT_EQ(opener.Opened().value_or(""), target + "\r\n");
         } else {
             PumpMessagesFor(1000);
             EXPECT_EQ(opener.Opened(), std::nullopt) << "a " << click.button << " click opened the link";
