@@ -271,7 +271,7 @@ bool Tap(Device& device, xkb_keysym_t keysym)
     return device.Key(keysym, true) && device.Key(keysym, false);
 }
 
-// Keysyms by name (x, Return, F10, Alt_L), or the keysym of a character.
+// A keysym by its name: x, Return, F10, Alt_L.
 xkb_keysym_t Named(const std::string& name)
 {
     return xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);

@@ -89,11 +89,12 @@ start_compositor() {
   esac
 }
 # What the compositor offers: outputs made while it runs, shots of an
-# output, a seat with a keyboard and a pointer, layer-shell surfaces.
-compositor_has() { # compositor_has outputs|shots|seat|layers
+# output, a seat with a keyboard and a pointer, a pointer whose moves reach
+# the programs pixel for pixel, layer-shell surfaces.
+compositor_has() { # compositor_has outputs|shots|seat|exact_pointer|layers
   case $COMPOSITOR:$1 in
     sway:*) true ;;
-    kwin:shots | kwin:seat | kwin:layers | mutter:seat | weston:shots) true ;;
+    kwin:shots | kwin:seat | kwin:exact_pointer | kwin:layers | mutter:seat | weston:shots) true ;;
     *) false ;;
   esac
 }

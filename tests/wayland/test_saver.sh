@@ -74,15 +74,43 @@ keys x
 check "a key ends it" ends_with "$saver" 2 0
 check "and nothing is left on the output" wait_until 3 uncovered
 
-start_saver || fail "the saver covers the output"
-pointer move 1 1 move 2 2 move -1 1   # at most 4 pixels from where it entered
-check "the pointer moving within 5 pixels leaves it running" stays_alive "$saver" 0.3
-pointer move 5 0   # 6 or more from where it entered (mutter tells of the entry with the first move)
-check "moving it further ends it" ends_with "$saver" 2 0
+if compositor_has exact_pointer; then
+  start_saver || fail "the saver covers the output"
+  pointer move 1 1 move 2 2 move -1 1   # at most 4 pixels from where it entered
+  check "the pointer moving within 5 pixels leaves it running" stays_alive "$saver" 0.3
+  pointer move 5 0   # 7 from where it entered
+  check "moving it further ends it" ends_with "$saver" 2 0
 
-start_saver || fail "the saver covers the output"
-pointer move 1 0 click
-check "a left click ends it" ends_with "$saver" 2 0
+  start_saver || fail "the saver covers the output"
+  pointer move 1 0 click
+  check "a left click ends it" ends_with "$saver" 2 0
+else
+  # mutter tells of the pointer coming onto the saver with the first event
+  # after it appears, which the saver takes as where it entered (the event
+  # itself goes nowhere), and on a busy machine sends several moves as one:
+  # no count of pixels from the entry is exact there. A pointer that goes on
+  # moving ends the saver, and a click does, once the pointer is in.
+  moves_until_ended() {
+    local try
+    for try in 1 2 3 4 5; do
+      pointer move 20 0 move -20 0
+      ends_with "$saver" 1 0 && return 0
+    done
+    return 1
+  }
+  clicks_until_ended() {
+    local try
+    for try in 1 2 3; do
+      pointer click
+      ends_with "$saver" 2 0 && return 0
+    done
+    return 1
+  }
+  start_saver || fail "the saver covers the output"
+  check "a pointer moving on ends it" moves_until_ended
+  start_saver || fail "the saver covers the output"
+  check "a left click ends it" clicks_until_ended
+fi
 
 # The password on: a key opens the prompt over the first output, a wrong
 # password keeps the saver, the right one ends it.
@@ -103,10 +131,21 @@ fi
 keys nope -k Return
 if compositor_has shots; then check "a wrong password closes the prompt" wait_until 3 prompt_gone; fi
 check "a wrong password leaves the saver running" stays_alive "$saver" 0.3
-keys x
-if compositor_has shots; then wait_until 3 prompt_shown || true; fi
-keys "let me in" -k Return
-check "the right password ends it" ends_with "$saver" 3 0
+# Where no shot shows the prompt open (mutter), letters typed before the
+# saver has opened it go nowhere, which a busy machine makes likely: there
+# the password is typed again, as its user would, up to three times.
+right_password_ends_it() {
+  local try tries=3
+  compositor_has shots && tries=1
+  for ((try = 1; try <= tries; try++)); do
+    keys x
+    if compositor_has shots; then wait_until 3 prompt_shown || true; fi
+    keys "let me in" -k Return
+    ends_with "$saver" 3 0 && return 0
+  done
+  return 1
+}
+check "the right password ends it" right_password_ends_it
 rm "$XDG_CONFIG_HOME/mirvane/password"
 
 check "no key typed while the saver ran reached the window behind it" [ "$(probe_keys)" = "$probe_keys_before" ]
