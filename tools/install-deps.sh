@@ -31,8 +31,8 @@ test_packages=(
   # keys, XWayland for the X11 windows there, and jq to read sway's window tree
   sway swayidle grim wtype xwayland jq
   # the other desktops people run: KDE's KWin, GNOME's mutter (and its session's
-  # inhibitor tool), Weston; openbox, a window manager that comes and goes
-  kwin-wayland mutter gnome-session-bin weston openbox
+  # inhibitor tool), Weston, the cage kiosk; openbox, a window manager that comes and goes
+  kwin-wayland mutter gnome-session-bin weston cage openbox
   # a private session bus for KWin and mutter, and a look at what they put on it
   dbus-daemon dbus-bin
   # busctl, with which the idle watcher's test talks on that bus

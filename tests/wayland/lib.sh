@@ -1,8 +1,8 @@
 # Helpers for the display tests of the Wayland host. Sourced by each test
 # script, which gets MIRVANE, the virtual pointer helper and the hand-over
 # helper as its first three arguments; then, for the scripts that run under
-# more than one compositor, the compositor's name (sway, kwin, mutter or
-# weston; sway unless told), the input helper, the window that records keys,
+# more than one compositor, the compositor's name (sway, kwin, mutter,
+# weston or cage; sway unless told), the input helper, the window that records keys,
 # and KWin's screenshot helper.
 #
 # Each script runs its own headless compositor. Compositors refuse to run as
@@ -85,6 +85,7 @@ start_compositor() {
     kwin) start_kwin "${1:-640x480}" ;;
     mutter) start_mutter "${@:-640x480}" ;;
     weston) start_weston "${1:-640x480}" ;;
+    cage) start_cage ;;
     *) echo "no such compositor: $COMPOSITOR"; exit 2 ;;
   esac
 }
@@ -94,6 +95,7 @@ start_compositor() {
 compositor_has() { # compositor_has outputs|shots|seat|exact_pointer|layers
   case $COMPOSITOR:$1 in
     sway:*) true ;;
+    cage:shots) true ;;
     kwin:shots | kwin:seat | kwin:exact_pointer | kwin:layers | mutter:seat | weston:shots) true ;;
     *) false ;;
   esac
@@ -148,6 +150,23 @@ start_mutter() { # start_mutter WxH...: one monitor of each size, Meta-0 first
 # Weston: no seat on its headless backend; --debug opens its screenshooter
 # to any client, and it never blanks the output for idleness. Its shell
 # shows a plain background at once: no panel, no fade-in.
+# cage: a kiosk that shows one program full-screen (a sleep here, so that the
+# tests' programs come as its other clients), on one headless output of its
+# own size, without layer-shell or a seat. It ends when its program does:
+# the sleep is ended first, which cage survives better than a signal.
+start_cage() {
+  rm -f "$scratch/cage.display"
+  WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    cage -- bash -c 'echo $$ > "$0.pid"; echo "$WAYLAND_DISPLAY" > "$0"; exec sleep 100000' "$scratch/cage.display" \
+    > "$scratch/cage.log" 2>&1 &
+  compositor_pid=$!
+  cleanup_pids+=("$compositor_pid")
+  wait_until 10 test -s "$scratch/cage.display" || compositor_failed cage
+  cleanup_pids+=("$(cat "$scratch/cage.display.pid")")
+  WAYLAND_DISPLAY=$(cat "$scratch/cage.display")
+  export WAYLAND_DISPLAY
+  first_output=HEADLESS-1
+}
 start_weston() { # start_weston WxH
   printf '[shell]\npanel-position=none\nbackground-color=0xff303030\n' > "$scratch/weston.ini"
   weston --config="$scratch/weston.ini" --backend=headless-backend.so --use-pixman --width="${1%x*}" \
@@ -287,7 +306,7 @@ choose_preset() { printf '[Mirvane]\npreset=%s\n' "$1" > "$XDG_CONFIG_HOME/mirva
 # (PPM: grim writes it many times faster than PNG.)
 shot() { # shot OUTPUT NAME: $scratch/NAME.ppm
   case $COMPOSITOR in
-    sway) grim -t ppm -o "$1" "$scratch/$2.ppm" ;;
+    sway | cage) grim -t ppm -o "$1" "$scratch/$2.ppm" ;;
     kwin) "$KWIN_SHOT" "$1" "$scratch/$2.ppm" ;;
     weston) weston_shot "$2" ;;
     *) echo "no shots of $COMPOSITOR's outputs" >&2; return 1 ;;

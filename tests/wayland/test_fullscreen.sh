@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Desktops without layer-shell (GNOME's mutter, Weston), under the compositor
+# Desktops without layer-shell (GNOME's mutter, Weston, cage), under the compositor
 # the fourth argument names: `mirvane /s` covers the output with a
 # full-screen window of its own, and a window that takes the keyboard focus
 # from it ends it (or, with the password on, opens the prompt, which gets
