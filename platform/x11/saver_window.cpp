@@ -251,13 +251,18 @@ void X11SaverWindow::KeepInPlace()
 // saver runs are covered as they would be at the start.
 void X11SaverWindow::WatchScreenChanges()
 {
+    // A monitor set by a client (xrandr --setmonitor) shows only as a
+    // ConfigureNotify of the root window.
+    const Window root = RootWindow(fl_display, fl_screen);
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes(fl_display, root, &attributes))
+        XSelectInput(fl_display, root, attributes.your_event_mask | StructureNotifyMask);
     int errorBase = 0;
     if (m_randrEvents < 0 && !XRRQueryExtension(fl_display, &m_randrEvents, &errorBase)) {
         m_randrEvents = -1;
         return;
     }
-    XRRSelectInput(fl_display, RootWindow(fl_display, fl_screen),
-        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    XRRSelectInput(fl_display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
 }
 
 void X11SaverWindow::RestoreWindow(const Restoration& restore, const ScreenRect& wanted)
@@ -337,7 +342,10 @@ bool X11SaverWindow::HandleXEvent(const XEvent& event)
 {
     if (!m_window.shown()) return false;
     if (WindowKeeper::Instance().Filter(event)) return true;
-    if (m_randrEvents >= 0 && (event.type == m_randrEvents + RRScreenChangeNotify || event.type == m_randrEvents + RRNotify)) {
+    const bool rootChanged = event.type == ConfigureNotify && event.xconfigure.window == RootWindow(fl_display, fl_screen);
+    if (rootChanged
+        || (m_randrEvents >= 0
+            && (event.type == m_randrEvents + RRScreenChangeNotify || event.type == m_randrEvents + RRNotify))) {
         XRRUpdateConfiguration(const_cast<XEvent*>(&event));
         m_screen.DesktopChanged();
         return false;

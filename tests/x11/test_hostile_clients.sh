@@ -5,8 +5,8 @@
 # window manager under them), the saver and its prompt go back where they
 # belong with their grabs and only the real password ends the saver. A
 # client that destroys the saver's window ends it with a clear message and
-# leaves no lock behind. A screen that grows under the saver is covered
-# again. The hostile client is mv-hostile-client, the third argument.
+# leaves no lock behind. A screen that grows under the saver, or monitors
+# set while it runs, are covered again as at the start. The hostile client is mv-hostile-client, the third argument.
 source "$(dirname "$0")/lib.sh"
 HOSTILE=$3
 start_xvfb :66 1280x1024x24
@@ -125,6 +125,17 @@ check "the prompt's saver is still below it" state_is "$saver_id" "viewable on-r
 type_password
 check "the right password typed for real ends the saver" ends_with "$saver" 15 0
 
+# A client that destroys the prompt ends it as Cancel does: the saver goes
+# on, and the next key asks again.
+start_saver
+open_prompt || fail "the prompt did not open"
+$HOSTILE destroy "$prompt_id"
+check "a destroyed prompt is gone" wait_until 15 state_is "$prompt_id" gone
+check "the saver goes on" alive "$saver"
+check "and the next key opens a new prompt" open_prompt
+type_password
+check "whose right password ends the saver" ends_with "$saver" 15 0
+
 # A client that destroys the saver's window or ends its connection ends the
 # saver with a clear message, and the next saver starts.
 start_saver
@@ -159,6 +170,19 @@ animated_corner() {
 }
 check "and draws where the screen grew" wait_until 15 animated_corner
 keep_shot "$scratch/grown.png" hostile-grown.png
+stop_saver
+
+# Monitors set while the saver runs are laid out as at the start: the new
+# one on the right shows the tile from its own corner. Lava's tile is 144
+# pixels wide, and the new monitor's edge at 700 is no multiple of it.
+choose_preset 7
+same() { [ "$(crop_difference "$7" "$1" "$2" "$3" "$4" "$5" "$6")" = 0 ]; } # same W H X1 Y1 X2 Y2 FILE
+start_saver
+xrandr --output screen --off 2> /dev/null || true
+xrandr --setmonitor '*left' 700/185x1024/271+0+0 none
+xrandr --setmonitor right 580/153x1024/271+700+0 none
+check "monitors set while it runs: the new one shows the tile from its corner" shot_until 15 monitors same 144 144 0 0 700 0
+keep_shot "$scratch/monitors.png" hostile-monitors.png
 stop_saver
 
 finish
