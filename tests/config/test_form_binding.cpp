@@ -226,198 +226,192 @@ TEST_F(FormBindingTest, RawInputsMeanTheSameWhateverTheHost)
     using form::MouseButton;
     const KeyStroke up { KeyCode::Up }, down { KeyCode::Down }, enter { KeyCode::Enter, U'\r' }, escape { KeyCode::Escape };
     const auto typed = [](char32_t c, bool ctrl = false, bool alt = false) { return KeyStroke { KeyCode::Other, c, ctrl, alt }; };
+    // A row gives either an input that answers nothing (a press, a move, a
+    // choice) or keys, which answer whether the binding took them: the host
+    // passes on to its widget what the binding did not take.
     struct Case {
         const char* What;
-        std::function<bool(FormBindingTest&)> Input; // returns whether the binding took the input
-        bool Taken;
+        std::function<void(FormBindingTest&)> Input {};
+        std::function<bool(FormBindingTest&)> Keys {};
+        bool Taken = false;
         std::function<void(FormBindingTest&)> Check;
     };
     const Case cases[] = {
-        { "a right press on the link gives it its pressed look, and opens nothing",
-            [](FormBindingTest& t) {
-                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Right);
-                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Right, true);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
-                EXPECT_TRUE(t.host.OpenedPages.empty());
-            } },
-        { "a middle press on the link too",
-            [](FormBindingTest& t) {
-                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Middle);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered); } },
-        { "a left release outside the link opens nothing",
-            [](FormBindingTest& t) {
-                t.binding->Press(t.Id(t.form->Panel10), MouseButton::Left);
-                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, false);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_TRUE(t.host.OpenedPages.empty()); } },
-        { "a left release over the link opens the web page",
-            [](FormBindingTest& t) {
-                t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, true);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, t.host.LinkTarget()); } },
-        { "right and middle clicks on a swatch, OK and a style do nothing",
-            [](FormBindingTest& t) {
-                for (MouseButton b : { MouseButton::Right, MouseButton::Middle })
-                    for (const form::Control* c : std::initializer_list<const form::Control*> {
-                             &t.form->Panel(2), &t.form->Button3, &t.form->RadioButton3, &t.form->CheckBox2 })
-                        t.binding->Release(t.Id(*c), b, true);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.colourDialogs, 0);
-                EXPECT_EQ(t.host.Closes, 0);
-                EXPECT_TRUE(t.form->RadioButton1.Checked());
-                EXPECT_FALSE(t.form->CheckBox2.Checked());
-            } },
-        { "a left click on a swatch opens the colour dialog",
-            [](FormBindingTest& t) {
-                t.binding->Release(t.Id(t.form->Panel(2)), MouseButton::Left, true);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.colourDialogs, 1); } },
-        { "a left click on a style chooses it",
-            [](FormBindingTest& t) {
-                t.binding->Release(t.Id(t.form->RadioButton3), MouseButton::Left, true);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.Settings().ShadeMode, ShadeGoo); } },
-        { "the up and down keys step a spin edit",
-            [&](FormBindingTest& t) {
-                const WidgetId s = t.Id(t.form->SpinEdit2);
-                return t.binding->Key(s, up) && t.binding->Key(s, up) && t.binding->Key(s, down);
-            },
-            true,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->SpinEdit2.Text(), "56");
-                EXPECT_EQ(t.Settings().BlobRadius, 56);
-            } },
-        { "the spin arrows step by the increment",
-            [](FormBindingTest& t) {
-                t.binding->Arrow(t.Id(t.form->SpinEdit4), 1);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit4.Text(), "208"); } },
-        { "a letter in a spin edit is refused with a beep",
-            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), typed(U'x')); }, true,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.driver.Beeps, 1);
-                EXPECT_EQ(t.form->SpinEdit1.Text(), "16");
-            } },
-        { "Enter in a spin edit is refused with a beep",
-            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), enter); }, true,
-            [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 1); } },
-        { "a digit and Ctrl+C go to the spin edit's field",
-            [&](FormBindingTest& t) {
-                const WidgetId s = t.Id(t.form->SpinEdit1);
-                return t.binding->Key(s, typed(U'5')) || t.binding->Key(s, typed(U'c', true)) || t.binding->Key(s, typed(3));
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 0); } },
-        { "typing in a spin edit changes the setting, leaving it limits the number",
-            [](FormBindingTest& t) {
-                const WidgetId s = t.Id(t.form->SpinEdit4);
-                t.binding->Text(s, "999");
-                t.binding->FocusLost(s);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->SpinEdit4.Text(), "320");
-                EXPECT_EQ(t.Settings().ImageSize, 320);
-            } },
-        { "Ctrl+C in the list copies the chosen preset",
-            [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->ListBox1), typed(U'C', true)); }, true,
-            [](FormBindingTest& t) {
-                ASSERT_TRUE(t.host.Clipboard);
-                EXPECT_EQ(*t.host.Clipboard, std::string(BuiltInPresets[0]));
-            } },
-        { "Ctrl+V in the list adds the clipboard's preset",
-            [&](FormBindingTest& t) {
-                t.host.Clipboard = UserPreset("Pasted", 20, 40);
-                return t.binding->Key(t.Id(t.form->ListBox1), typed(U'v', true));
-            },
-            true,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->ListBox1.Count(), 19);
-                EXPECT_EQ(t.presets.PresetIndex, 18);
-            } },
-        { "Ctrl+Alt+C, and C alone, are the list's own",
-            [&](FormBindingTest& t) {
-                const WidgetId l = t.Id(t.form->ListBox1);
-                return t.binding->Key(l, typed(U'c', true, true)) || t.binding->Key(l, typed(U'c'));
-            },
-            false, [](FormBindingTest& t) { EXPECT_FALSE(t.host.Clipboard); } },
-        { "picking a list entry chooses the preset",
-            [](FormBindingTest& t) {
-                t.binding->Select(t.Id(t.form->ListBox1), 2);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.presets.PresetIndex, 2);
-                EXPECT_EQ(t.Settings().PresetName, "Negative");
-            } },
-        { "Esc in the window is taken and closes nothing",
-            [&](FormBindingTest& t) { return t.binding->WindowKey(FormWindow::Config, escape); }, true,
-            [](FormBindingTest& t) { EXPECT_EQ(t.host.Closes, 0); } },
-        { "the close box closes like Cancel, storing nothing",
-            [](FormBindingTest& t) {
-                t.binding->CloseBox(FormWindow::Config);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.host.Closes, 1);
-                EXPECT_EQ(t.host.Settings.Writes, 0);
-            } },
-        { "iconified, the preview stops; back, it goes on",
-            [](FormBindingTest& t) {
-                t.binding->Shown(FormWindow::Config, false);
-                EXPECT_FALSE(t.form->Timer1.Enabled());
-                t.binding->Shown(FormWindow::Config, true);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_TRUE(t.form->Timer1.Enabled()); } },
-        { "a move over the link, in device pixels at scale 1, gives it its hover look",
-            [](FormBindingTest& t) {
-                t.binding->MouseMove(260, 368);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised);
-                EXPECT_EQ(t.form->Panel10.BorderWidth(), 0);
-            } },
-        { "a move to where the pointer already was leaves the pressed link pressed",
-            [](FormBindingTest& t) {
-                t.binding->MouseMove(262, 368);
-                t.binding->Press(t.Id(t.form->Panel10), form::MouseButton::Left);
-                t.binding->Release(t.Id(t.form->Panel10), form::MouseButton::Left, true);
-                t.binding->MouseMove(262, 368);
-                EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
-                t.binding->MouseMove(263, 368);
-                return false;
-            },
-            false, [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised); } },
-        { "a widget's echo of a text the binding showed is no user input",
-            [](FormBindingTest& t) {
-                t.driver.EchoText = [&t](WidgetId id, const std::string&) { t.binding->Text(id, "7"); };
-                t.form->SpinEdit1.SetValue(20);
-                return false;
-            },
-            false,
-            [](FormBindingTest& t) {
-                EXPECT_EQ(t.form->SpinEdit1.Text(), "20");
-                EXPECT_EQ(t.Settings().BlobCount, 20);
-            } },
+        { .What = "a right press on the link gives it its pressed look, and opens nothing",
+            .Input =
+                [](FormBindingTest& t) {
+                    t.binding->Press(t.Id(t.form->Panel10), MouseButton::Right);
+                    t.binding->Release(t.Id(t.form->Panel10), MouseButton::Right, true);
+                },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
+                    EXPECT_TRUE(t.host.OpenedPages.empty());
+                } },
+        { .What = "a middle press on the link too",
+            .Input = [](FormBindingTest& t) { t.binding->Press(t.Id(t.form->Panel10), MouseButton::Middle); },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered); } },
+        { .What = "a left release outside the link opens nothing",
+            .Input =
+                [](FormBindingTest& t) {
+                    t.binding->Press(t.Id(t.form->Panel10), MouseButton::Left);
+                    t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, false);
+                },
+            .Check = [](FormBindingTest& t) { EXPECT_TRUE(t.host.OpenedPages.empty()); } },
+        { .What = "a left release over the link opens the web page",
+            .Input = [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->Panel10), MouseButton::Left, true); },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.host.OpenedPages, t.host.LinkTarget()); } },
+        { .What = "right and middle clicks on a swatch, OK and a style do nothing",
+            .Input =
+                [](FormBindingTest& t) {
+                    for (MouseButton b : { MouseButton::Right, MouseButton::Middle })
+                        for (const form::Control* c : std::initializer_list<const form::Control*> {
+                                 &t.form->Panel(2), &t.form->Button3, &t.form->RadioButton3, &t.form->CheckBox2 })
+                            t.binding->Release(t.Id(*c), b, true);
+                },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.colourDialogs, 0);
+                    EXPECT_EQ(t.host.Closes, 0);
+                    EXPECT_TRUE(t.form->RadioButton1.Checked());
+                    EXPECT_FALSE(t.form->CheckBox2.Checked());
+                } },
+        { .What = "a left click on a swatch opens the colour dialog",
+            .Input = [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->Panel(2)), MouseButton::Left, true); },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.colourDialogs, 1); } },
+        { .What = "a left click on a style chooses it",
+            .Input = [](FormBindingTest& t) { t.binding->Release(t.Id(t.form->RadioButton3), MouseButton::Left, true); },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.Settings().ShadeMode, ShadeGoo); } },
+        { .What = "the up and down keys step a spin edit",
+            .Keys =
+                [&](FormBindingTest& t) {
+                    const WidgetId s = t.Id(t.form->SpinEdit2);
+                    return t.binding->Key(s, up) && t.binding->Key(s, up) && t.binding->Key(s, down);
+                },
+            .Taken = true,
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->SpinEdit2.Text(), "56");
+                    EXPECT_EQ(t.Settings().BlobRadius, 56);
+                } },
+        { .What = "the spin arrows step by the increment",
+            .Input = [](FormBindingTest& t) { t.binding->Arrow(t.Id(t.form->SpinEdit4), 1); },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.form->SpinEdit4.Text(), "208"); } },
+        { .What = "a letter in a spin edit is refused with a beep",
+            .Keys = [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), typed(U'x')); },
+            .Taken = true,
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.driver.Beeps, 1);
+                    EXPECT_EQ(t.form->SpinEdit1.Text(), "16");
+                } },
+        { .What = "Enter in a spin edit is refused with a beep",
+            .Keys = [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->SpinEdit1), enter); },
+            .Taken = true,
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 1); } },
+        { .What = "a digit and Ctrl+C go to the spin edit's field",
+            .Keys =
+                [&](FormBindingTest& t) {
+                    const WidgetId s = t.Id(t.form->SpinEdit1);
+                    return t.binding->Key(s, typed(U'5')) || t.binding->Key(s, typed(U'c', true)) || t.binding->Key(s, typed(3));
+                },
+            .Taken = false,
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.driver.Beeps, 0); } },
+        { .What = "typing in a spin edit changes the setting, leaving it limits the number",
+            .Input =
+                [](FormBindingTest& t) {
+                    const WidgetId s = t.Id(t.form->SpinEdit4);
+                    t.binding->Text(s, "999");
+                    t.binding->FocusLost(s);
+                },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->SpinEdit4.Text(), "320");
+                    EXPECT_EQ(t.Settings().ImageSize, 320);
+                } },
+        { .What = "Ctrl+C in the list copies the chosen preset",
+            .Keys = [&](FormBindingTest& t) { return t.binding->Key(t.Id(t.form->ListBox1), typed(U'C', true)); },
+            .Taken = true,
+            .Check =
+                [](FormBindingTest& t) {
+                    ASSERT_TRUE(t.host.Clipboard);
+                    EXPECT_EQ(*t.host.Clipboard, std::string(BuiltInPresets[0]));
+                } },
+        { .What = "Ctrl+V in the list adds the clipboard's preset",
+            .Keys =
+                [&](FormBindingTest& t) {
+                    t.host.Clipboard = UserPreset("Pasted", 20, 40);
+                    return t.binding->Key(t.Id(t.form->ListBox1), typed(U'v', true));
+                },
+            .Taken = true,
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->ListBox1.Count(), 19);
+                    EXPECT_EQ(t.presets.PresetIndex, 18);
+                } },
+        { .What = "Ctrl+Alt+C, and C alone, are the list's own",
+            .Keys =
+                [&](FormBindingTest& t) {
+                    const WidgetId l = t.Id(t.form->ListBox1);
+                    return t.binding->Key(l, typed(U'c', true, true)) || t.binding->Key(l, typed(U'c'));
+                },
+            .Taken = false,
+            .Check = [](FormBindingTest& t) { EXPECT_FALSE(t.host.Clipboard); } },
+        { .What = "picking a list entry chooses the preset",
+            .Input = [](FormBindingTest& t) { t.binding->Select(t.Id(t.form->ListBox1), 2); },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.presets.PresetIndex, 2);
+                    EXPECT_EQ(t.Settings().PresetName, "Negative");
+                } },
+        { .What = "Esc in the window is taken and closes nothing",
+            .Keys = [&](FormBindingTest& t) { return t.binding->WindowKey(FormWindow::Config, escape); },
+            .Taken = true,
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.host.Closes, 0); } },
+        { .What = "the close box closes like Cancel, storing nothing",
+            .Input = [](FormBindingTest& t) { t.binding->CloseBox(FormWindow::Config); },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.host.Closes, 1);
+                    EXPECT_EQ(t.host.Settings.Writes, 0);
+                } },
+        { .What = "iconified, the preview stops; back, it goes on",
+            .Input =
+                [](FormBindingTest& t) {
+                    t.binding->Shown(FormWindow::Config, false);
+                    EXPECT_FALSE(t.form->Timer1.Enabled());
+                    t.binding->Shown(FormWindow::Config, true);
+                },
+            .Check = [](FormBindingTest& t) { EXPECT_TRUE(t.form->Timer1.Enabled()); } },
+        { .What = "a move over the link, in device pixels at scale 1, gives it its hover look",
+            .Input = [](FormBindingTest& t) { t.binding->MouseMove(260, 368); },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised);
+                    EXPECT_EQ(t.form->Panel10.BorderWidth(), 0);
+                } },
+        { .What = "a move to where the pointer already was leaves the pressed link pressed",
+            .Input =
+                [](FormBindingTest& t) {
+                    t.binding->MouseMove(262, 368);
+                    t.binding->Press(t.Id(t.form->Panel10), form::MouseButton::Left);
+                    t.binding->Release(t.Id(t.form->Panel10), form::MouseButton::Left, true);
+                    t.binding->MouseMove(262, 368);
+                    EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Lowered);
+                    t.binding->MouseMove(263, 368);
+                },
+            .Check = [](FormBindingTest& t) { EXPECT_EQ(t.form->Panel10.BevelOuter(), form::Bevel::Raised); } },
+        { .What = "a widget's echo of a text the binding showed is no user input",
+            .Input =
+                [](FormBindingTest& t) {
+                    t.driver.EchoText = [&t](WidgetId id, const std::string&) { t.binding->Text(id, "7"); };
+                    t.form->SpinEdit1.SetValue(20);
+                },
+            .Check =
+                [](FormBindingTest& t) {
+                    EXPECT_EQ(t.form->SpinEdit1.Text(), "20");
+                    EXPECT_EQ(t.Settings().BlobCount, 20);
+                } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -429,7 +423,10 @@ TEST_F(FormBindingTest, RawInputsMeanTheSameWhateverTheHost)
         };
         host.Clipboard.reset();
         host.Settings.Writes = 0;
-        EXPECT_EQ(c.Input(*this), c.Taken);
+        if (c.Keys)
+            EXPECT_EQ(c.Keys(*this), c.Taken);
+        else
+            c.Input(*this);
         c.Check(*this);
     }
 }
