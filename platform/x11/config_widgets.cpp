@@ -54,10 +54,9 @@ form::MouseButton EventButton()
     }
 }
 
-KeyStroke EventKey()
+KeyStroke KeyOf(int code, int state, const char* text)
 {
     KeyStroke key;
-    const int code = Fl::event_key();
     if (code == FL_Up)
         key.Code = KeyCode::Up;
     else if (code == FL_Down)
@@ -66,15 +65,19 @@ KeyStroke EventKey()
         key.Code = KeyCode::Enter;
     else if (code == FL_Escape)
         key.Code = KeyCode::Escape;
-    key.Ctrl = (Fl::event_state() & FL_CTRL) != 0;
-    key.Alt = (Fl::event_state() & (FL_ALT | FL_META)) != 0;
+    key.Ctrl = (state & FL_CTRL) != 0;
+    key.Alt = (state & (FL_ALT | FL_META)) != 0;
     // With Ctrl held the text is a control character; the key names the letter.
-    const char* text = Fl::event_text();
     if (key.Ctrl && code >= 0x20 && code < 0x7F)
         key.Character = static_cast<char32_t>(code);
     else if (text && text[0])
         key.Character = static_cast<unsigned char>(text[0]);
     return key;
+}
+
+KeyStroke EventKey()
+{
+    return KeyOf(Fl::event_key(), Fl::event_state(), Fl::event_text());
 }
 
 void ForwardClick(Fl_Widget* widget, WidgetTarget& target)

@@ -31,6 +31,9 @@ void Place(Fl_Widget& widget, const DeviceRect& r);
 // The mouse button of the event being handled; the left one when a key
 // clicked the widget.
 form::MouseButton EventButton();
+// A key as the binding knows it, from FLTK's key code (Fl::event_key()), the
+// state of the modifiers (Fl::event_state()) and the text the key typed.
+KeyStroke KeyOf(int code, int state, const char* text);
 // The key of the keyboard event being handled.
 KeyStroke EventKey();
 
