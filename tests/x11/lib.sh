@@ -101,17 +101,18 @@ pixel() {
 colours() { convert "$1" -format '%k' info:; }
 # Pixels that differ between two same-sized crops of one image.
 crop_difference() { # FILE W H X1 Y1 X2 Y2
-  convert "$1" -crop "$2x$3+$4+$5" +repage "$scratch/a.png"
-  convert "$1" -crop "$2x$3+$6+$7" +repage "$scratch/b.png"
-  compare -metric AE "$scratch/a.png" "$scratch/b.png" null: 2>&1 || true
+  convert "$1" -crop "$2x$3+$4+$5" +repage "$scratch/a.ppm"
+  convert "$1" -crop "$2x$3+$6+$7" +repage "$scratch/b.ppm"
+  compare -metric AE "$scratch/a.ppm" "$scratch/b.ppm" null: 2>&1 || true
 }
 
 # shot_until SECONDS NAME TEST...: shots of the whole screen into
-# $scratch/NAME.png until one passes `TEST... FILE`: the first frames drawn,
+# $scratch/NAME.ppm until one passes `TEST... FILE`: the first frames drawn,
 # or a frame finished (a tick draws its areas one after the other, so a shot
-# may fall between two of them).
+# may fall between two of them). PPM, which takes no compressing: on a busy
+# machine a PNG of a wide screen took seconds a shot.
 shot_until() { wait_until "$1" shot_passes "${@:2}"; }
-shot_passes() { import -window root "$scratch/$1.png" && "${@:2}" "$scratch/$1.png"; }
+shot_passes() { import -window root "$scratch/$1.ppm" && "${@:2}" "$scratch/$1.ppm"; }
 
 # Starts the test host window of WxH; sets host_pid, host_in, host_out, host_id.
 start_host_window() {
@@ -137,5 +138,5 @@ others_can_grab() { host_command grab; [ "$host_answer" = "$1" ]; }
 
 # Where shots are kept for a person to look at: $MV_SHOTS, when set.
 keep_shot() {
-  if [ -n "${MV_SHOTS:-}" ]; then mkdir -p "$MV_SHOTS"; cp "$1" "$MV_SHOTS/$2"; fi
+  if [ -n "${MV_SHOTS:-}" ]; then mkdir -p "$MV_SHOTS"; convert "$1" "$MV_SHOTS/$2"; fi
 }

@@ -28,11 +28,11 @@ whole_frame() {
     [ "$(crop_difference "$1" 144 124 288 0 288 576)" = 0 ] && [ "$(crop_difference "$1" 136 124 0 0 864 576)" = 0 ]
 }
 shot_until 5 saver whole_frame || true
-keep_shot "$scratch/saver.png" full_screen.png
-check "the tile is drawn, not black" [ "$(colours "$scratch/saver.png")" -gt 20 ]
-check "copies side by side are the same" [ "$(crop_difference "$scratch/saver.png" 144 144 0 0 144 0)" = 0 ]
-check "copies one above the other are the same" [ "$(crop_difference "$scratch/saver.png" 144 124 288 0 288 576)" = 0 ]
-check "the last column is a cut tile" [ "$(crop_difference "$scratch/saver.png" 136 124 0 0 864 576)" = 0 ]
+keep_shot "$scratch/saver.ppm" full_screen.png
+check "the tile is drawn, not black" [ "$(colours "$scratch/saver.ppm")" -gt 20 ]
+check "copies side by side are the same" [ "$(crop_difference "$scratch/saver.ppm" 144 144 0 0 144 0)" = 0 ]
+check "copies one above the other are the same" [ "$(crop_difference "$scratch/saver.ppm" 144 124 288 0 288 576)" = 0 ]
+check "the last column is a cut tile" [ "$(crop_difference "$scratch/saver.ppm" 136 124 0 0 864 576)" = 0 ]
 check "the window covers the screen" has_window_at 1000x700+0+0
 
 # A second saver ends at once and silently; the first one goes on.

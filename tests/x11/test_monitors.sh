@@ -38,7 +38,7 @@ check "RandR reports the two monitors" bash -c "xrandr --listmonitors | grep -q 
 start_saver
 check "the window covers the whole screen" has_window_at 2400x900+0+0
 check "the second monitor starts with a whole tile in its corner" shot_where two same 144 144 0 0 1600 100
-keep_shot "$scratch/two.png" monitors.png
+keep_shot "$scratch/two.ppm" monitors.png
 check "the primary is tiled from its corner to its edge" shot_where primary same 144 144 0 0 1296 720
 check "the second monitor's last column is a cut tile" shot_where cut same 80 144 1600 100 2320 100
 check "the strip above the second monitor is tiled from the screen's corner" shot_where above same 144 100 0 0 1728 0

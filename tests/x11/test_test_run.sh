@@ -26,7 +26,7 @@ check "Test shows the saver" wait_until 3 saver_shown
 check "over the whole screen" has_window_at 1024x768+0+0
 drawn() { [ "$(colours "$1")" -gt 20 ]; }
 check "drawing the tile" shot_until 5 test_run drawn
-keep_shot "$scratch/test_run.png" test_run.png
+keep_shot "$scratch/test_run.ppm" test_run.png
 xdotool mousemove_relative 10 0
 check "a move hides it" wait_until 3 saver_hidden
 check "without a password prompt" [ -z "$(window_named 'Mirvane password prompt')" ]
