@@ -73,12 +73,15 @@ case $DESKTOP in
     expected_source="GNOME's idle monitor"
     ;;
   x11)
-    Xvfb :$((90 + $$ % 9)) -noreset -screen 0 1280x1024x24 > "$scratch/desktop.log" 2>&1 &
+    # Xvfb picks a free display number itself, so runs side by side never meet.
+    mkfifo "$scratch/displayfd"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3> "$scratch/displayfd" > "$scratch/desktop.log" 2>&1 &
     compositor_pid=$!
     cleanup_pids+=("$compositor_pid")
-    export DISPLAY=:$((90 + $$ % 9))
+    read -r -t 10 display_number < "$scratch/displayfd" || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
+    export DISPLAY=:$display_number
     unset WAYLAND_DISPLAY
-    wait_until 10 xdpyinfo > /dev/null || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
+    wait_until 10 xdpyinfo > /dev/null || { echo "Xvfb $DISPLAY did not answer"; exit 1; }
     covered() { x11_covered; }
     covered_what="the X screen"
     expected_source="the X server $DISPLAY's MIT-SCREEN-SAVER extension"
@@ -243,5 +246,10 @@ if [ "$DESKTOP" = x11 ]; then
   kill "$compositor_pid"
   check "the X server gone, the watcher ends with status 1" ends_with "$watcher" 5 1
   check "saying so" grep -q "lost the connection to the X server" "$scratch/watcher.err"
+  # Now nothing offers an idle time: no session bus, no X server, no Wayland.
+  status=0
+  timeout 5 "$MIRVANE" --idle $IDLE 2> "$scratch/nothing.err" || status=$?
+  check "where nothing offers an idle time, the watcher ends with status 1" [ "$status" = 1 ]
+  check "saying what it tried" grep -q "this session offers no idle time to watch: no session bus .*; WAYLAND_DISPLAY is not set; cannot open display $DISPLAY" "$scratch/nothing.err"
 fi
 finish
