@@ -21,6 +21,7 @@
 #include "platform/x11/tile_painter.h"
 #include "platform/x11/window_identity.h"
 #include "platform/x11/window_keeper.h"
+#include "saver/mirvane.h"
 #include "saver/mv_main.h"
 
 #include <FL/Fl.H>
@@ -231,13 +232,20 @@ void X11SaverWindow::Show(std::function<void()> onHidden)
 
 // Another client may move the window aside in every way X11 allows; it goes
 // back. One that destroys it ends the saver: X11 lets any client do that, and
-// the program can only say so (its grabs went with the window).
+// the program can only say so (its grabs went with the window). A test run
+// from the configuration window only ends, as on input, so that the window's
+// unsaved settings live on.
 void X11SaverWindow::KeepInPlace()
 {
     WindowKeeper& keeper = WindowKeeper::Instance();
     const Window saver = fl_xid(&m_window);
-    keeper.OnDestroyed = [saver](Window window) {
+    keeper.OnDestroyed = [this, saver](Window window) {
         if (window != saver) return;
+        if (RunMode != ModeSaver || TestRun) {
+            TestRun = false;
+            m_window.hide();
+            return;
+        }
         std::fprintf(stderr,
             "mirvane: another program destroyed the screen saver's window, which X11 lets any program do; the "
             "screen saver ends\n");

@@ -153,6 +153,28 @@ check "a new saver starts after that too" alive "$saver"
 stop_saver
 kill "$openbox_pid"; wait "$openbox_pid" 2>/dev/null || true
 
+# The configuration window's test run, its window destroyed by another
+# client, only ends: the configuration window and its settings go on.
+config_window() { xdotool search --onlyvisible --name '^Mirvane v1\.3$' 2>/dev/null | head -1; }
+has_config() { [ -n "$(config_window)" ]; }
+xprop -root -remove _NET_SUPPORTING_WM_CHECK # the window manager above is gone
+"$MIRVANE" &
+config=$!
+cleanup_pids+=("$config")
+if wait_until 30 has_config; then
+  xdotool mousemove --window "$(config_window)" 255 343 click 1 # the Test button
+  check "Test shows the saver" wait_until 15 has_full_screen_window
+  $HOSTILE destroy "$(( $(full_screen_window) ))"
+  check "a test run whose window is destroyed ends" wait_until 15 bash -c "! xwininfo -root -children | grep -q '\"Mirvane\": '"
+  check "and the configuration window goes on" stays_alive "$config" 1
+  xdotool mousemove --window "$(config_window)" 255 343 click 1
+  check "and Test shows the saver again" wait_until 15 has_full_screen_window
+  xdotool key x
+else
+  fail "the configuration window did not appear"
+fi
+kill "$config"; wait "$config" 2>/dev/null || true
+
 # The screen grows under the saver.
 xrandr --newmode 640x480 0 640 640 640 640 480 480 480 480 > /dev/null 2>&1
 xrandr --addmode screen 640x480
