@@ -149,6 +149,8 @@ int WatchIdleTime(int seconds)
     if (bus && bus->FollowLockScreen()) events.push_back(IdleEvent::Locked);
     const auto inhibited = [&bus] { return bus && bus->IdleInhibited(); };
 
+    std::vector<pollfd> waits;
+    std::vector<EventSource*> sources;
     for (;;) {
         for (const IdleEvent event : events) {
             const IdleAction action = watch.Handle(event, inhibited);
@@ -168,8 +170,8 @@ int WatchIdleTime(int seconds)
         }
         events.clear();
 
-        std::vector<pollfd> waits;
-        std::vector<EventSource*> sources;
+        waits.clear();
+        sources.clear();
         for (EventSource* source : { static_cast<EventSource*>(bus.get()), idleSource.get() }) {
             if (!source) continue;
             source->Flush();
