@@ -204,7 +204,7 @@ xrandr --output screen --off 2> /dev/null || true
 xrandr --setmonitor '*left' 700/185x1024/271+0+0 none
 xrandr --setmonitor right 580/153x1024/271+700+0 none
 check "monitors set while it runs: the new one shows the tile from its corner" shot_until 15 monitors same 144 144 0 0 700 0
-keep_shot "$scratch/monitors.png" hostile-monitors.png
+keep_shot "$scratch/monitors.ppm" hostile-monitors.png
 stop_saver
 
 finish
