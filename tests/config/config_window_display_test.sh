@@ -27,6 +27,14 @@ export XDG_RUNTIME_DIR=$scratch/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/mirvane/control.ini
 
+# The program as installed: beside it, in ../share/mirvane/web, the gallery
+# page that the link opens (a program in its build folder has none).
+mkdir -p "$scratch/prefix/bin" "$scratch/prefix/share/mirvane/web"
+cp "$mirvane" "$scratch/prefix/bin/mirvane"
+echo '<!doctype html><title>Mirvane</title>' > "$scratch/prefix/share/mirvane/web/index.html"
+mirvane=$scratch/prefix/bin/mirvane
+gallery="file://$scratch/prefix/share/mirvane/web/index.html"
+
 # wait_until and pause (stretched for the sanitizer run); this script's own
 # fail ends it at the first failure.
 source "$(dirname "$0")/../checks.sh"
@@ -188,7 +196,8 @@ echo "ok: right and middle clicks open no colour dialog, no web page and press n
 # The same left clicks do (so the checks above could see them).
 click_with 1 260 368
 wait_until 3 test -s "$scratch/opened" || true
-grep -q '^http' "$scratch/opened" || fail "a left click on the link opened nothing"
+[ -s "$scratch/opened" ] || fail "a left click on the link opened nothing"
+[ "$(cat "$scratch/opened")" = "$gallery" ] || fail "a left click on the link opened $(cat "$scratch/opened"), not $gallery"
 click_with 1 52 220
 wait_until 3 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
 dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
