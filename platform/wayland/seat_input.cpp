@@ -62,6 +62,7 @@ void SeatInput::ReleaseKeyboard(Devices& devices)
     else if (devices.Keyboard)
         wl_keyboard_destroy(devices.Keyboard);
     devices.Keyboard = nullptr;
+    devices.KeyboardFocused = false;
     if (devices.State) xkb_state_unref(devices.State);
     if (devices.Keymap) xkb_keymap_unref(devices.Keymap);
     devices.State = nullptr;
@@ -135,14 +136,32 @@ void SeatInput::Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, ui
 // it, say) are no new presses.
 void SeatInput::KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
 {
-    SeatInput* self = static_cast<Devices*>(data)->Owner;
-    if (self->OnFocus && self->m_originOf(surface)) self->OnFocus(true);
+    Devices& devices = *static_cast<Devices*>(data);
+    SeatInput* self = devices.Owner;
+    if (!self->m_originOf(surface)) return;
+    devices.KeyboardFocused = true;
+    if (self->OnFocus) self->OnFocus(true);
 }
 
 void SeatInput::KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface)
 {
-    SeatInput* self = static_cast<Devices*>(data)->Owner;
-    if (self->OnFocus && (!surface || self->m_originOf(surface))) self->OnFocus(false);
+    Devices& devices = *static_cast<Devices*>(data);
+    SeatInput* self = devices.Owner;
+    if (surface && !self->m_originOf(surface)) return;
+    devices.KeyboardFocused = false;
+    if (self->OnFocus) self->OnFocus(false);
+}
+
+size_t SeatInput::Keyboards() const
+{
+    return static_cast<size_t>(
+        std::count_if(m_devices.begin(), m_devices.end(), [](const auto& devices) { return devices->Keyboard != nullptr; }));
+}
+
+size_t SeatInput::FocusedKeyboards() const
+{
+    return static_cast<size_t>(
+        std::count_if(m_devices.begin(), m_devices.end(), [](const auto& devices) { return devices->KeyboardFocused; }));
 }
 void SeatInput::RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) { }
 

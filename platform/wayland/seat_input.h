@@ -49,6 +49,11 @@ public:
     // A keyboard's focus came to one of the saver's surfaces (true) or left
     // one (false).
     std::function<void(bool)> OnFocus;
+    // The keyboards there are, and those whose focus is on one of the
+    // saver's surfaces. A keyboard that goes (unplugged) takes its focus
+    // with it: the leave it got before going is no loss of the focus.
+    size_t Keyboards() const;
+    size_t FocusedKeyboards() const;
 
     // SeatListener
     void SeatChanged(Seat& seat) override;
@@ -75,6 +80,7 @@ private:
         const Seat* Of = nullptr;
         wl_keyboard* Keyboard = nullptr;
         wl_pointer* Pointer = nullptr;
+        bool KeyboardFocused = false; // on one of the saver's surfaces
         xkb_keymap* Keymap = nullptr;
         xkb_state* State = nullptr;
         std::optional<CursorPoint> SurfaceOrigin; // of the surface the pointer is over

@@ -125,17 +125,17 @@ private:
     // another window: the saver then ends (or asks for the password) as the
     // X11 saver does when its window loses the focus. The focus moving from
     // one of the saver's windows to another (the compositor focuses each
-    // new one in turn) is no loss: the check waits a moment for the enter
-    // that follows the leave.
+    // new one in turn) is no loss, nor is a keyboard going away (mutter
+    // sends it a leave before the seat drops it): the check waits a moment
+    // for the enter or the release that follows the leave, and a loss is
+    // judged only while some keyboard remains.
     void KeyboardFocus(bool entered)
     {
-        if (!m_surfaces.AreWindows()) return;
-        m_focused = entered ? m_focused + 1 : std::max(m_focused - 1, 0);
-        if (entered || m_focused > 0 || m_focusCheck) return;
+        if (!m_surfaces.AreWindows() || entered || m_focusCheck) return;
         m_focusCheck = m_services.StartTimer(kFocusGraceMs, [this] {
             m_services.StopTimer(m_focusCheck);
             m_focusCheck = 0;
-            if (m_focused == 0) Input({ InputKind::Activation });
+            if (m_input.Keyboards() > 0 && m_input.FocusedKeyboards() == 0) Input({ InputKind::Activation });
         });
     }
     void PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale);
@@ -158,7 +158,6 @@ private:
     SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
     EarlyPromptKeys m_early; // keys typed before the prompt opened
     bool m_watching = false;
-    int m_focused = 0; // keyboards whose focus is on one of the saver's windows
     int m_focusCheck = 0; // the timer that checks a lost focus, while it runs
     static constexpr int kFocusGraceMs = 300;
 };

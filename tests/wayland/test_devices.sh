@@ -30,6 +30,16 @@ start_saver || fail "the saver covers the output"
 stop_input
 check "the saver outlives them going again" stays_alive "$saver" 0.5
 start_input
-pointer move 10 0
-check "and a move of the pointer that came back ends it" ends_with "$saver" 2 0
+# mutter takes the new pointer's first event as its entry onto the saver
+# (see test_saver.sh): there the pointer goes on moving until the saver ends.
+pointer_moves_end_it() {
+  local try
+  for try in 1 2 3 4 5; do
+    pointer move 10 0
+    ends_with "$saver" 2 0 && return 0
+    compositor_has exact_pointer && return 1
+  done
+  return 1
+}
+check "and a move of the pointer that came back ends it" pointer_moves_end_it
 finish
