@@ -93,13 +93,11 @@ bool SetClipboardUnicodeText(const std::wstring& text)
 }
 
 // A click on entry i of the list gives it the keyboard.
-void ClickEntry(HWND window, HWND list, int i)
+::testing::AssertionResult ClickEntry(HWND window, HWND list, int i)
 {
-    SetForegroundWindow(window);
     RECT item {};
     SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    PostClick(list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
-    PumpMessagesFor(300);
+    return ClickForKeyboard(window, list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
 }
 
 void WriteUserSettings(const std::string& text)
@@ -130,19 +128,18 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     ASSERT_EQ(ListCount(list), 19) << "the stored preset is not listed";
     EXPECT_EQ(ListText(list, 18), kWideName);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 18);
-    PumpMessagesFor(1000);
-    SaveScreenshot(CaptureScreen(), "configuration_unicode_names");
+    SaveScreenshot(CaptureScreenUntil(PreviewDrawnIn(window)), "configuration_unicode_names");
 
     // Ctrl+C copies it whole; Ctrl+V adds a Greek one.
-    ClickEntry(window, list, 18);
+    ASSERT_TRUE(ClickEntry(window, list, 18));
     ASSERT_TRUE(SetClipboardUnicodeText(L"left over"));
     const std::wstring copied = kWideName + Widened(kDigits);
     PressWithControl('C');
-    EXPECT_TRUE(WaitUntil([&] { return ClipboardUnicodeText() == copied; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return ClipboardUnicodeText() == copied; }, kStateMs))
         << "the clipboard does not hold the chosen preset's text";
     ASSERT_TRUE(SetClipboardUnicodeText(kWidePasted + Widened(kDigits)));
     PressWithControl('V');
-    ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 20; }, 5000)) << "Ctrl+V added no preset";
+    ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 20; }, kStateMs)) << "Ctrl+V added no preset";
     EXPECT_EQ(ListText(list, 19), kWidePasted);
 
     // "Save as..." with the name typed, one character at a time.
@@ -153,9 +150,10 @@ TEST(UnicodeNames, TheListClipboardAndSaveAsKeepNamesBeyondTheAnsiCodePageAndThe
     ASSERT_NE(field, nullptr);
     SendMessageW(field, EM_SETSEL, 0, -1);
     for (const wchar_t* unit = kWideTyped; *unit; ++unit) PostMessageW(field, WM_CHAR, *unit, 1);
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideTyped; }, 5000)) << "the field does not hold the typed name";
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(field) == kWideTyped; }, kStateMs))
+        << "the field does not hold the typed name";
     ASSERT_TRUE(PressButton(dialog, "OK"));
-    ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 21; }, 5000)) << "\"Save as...\" added no preset";
+    ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 21; }, kStateMs)) << "\"Save as...\" added no preset";
     EXPECT_EQ(ListText(list, 20), kWideTyped);
 
     EXPECT_TRUE(config.PressAndEnd("OK"));

@@ -72,12 +72,18 @@ TEST_F(ScreenSaverTest, SaverCoversTheScreenWithTheTileRefusesASecondSaverAndEnd
     EXPECT_EQ(WindowText(window), "Mirvane");
     EXPECT_EQ(TaskbarButtons(saver.Id()), 1);
 
-    PumpMessagesFor(1500);
-    const ScreenImage screen = CaptureScreen();
-    SaveScreenshot(screen, "saver");
     // Blobs in shades: many colours everywhere, not the black background.
-    EXPECT_GT(screen.DistinctColours({ 0, 0, screen.Width / 2, screen.Height / 2 }), 8);
-    EXPECT_GT(screen.DistinctColours({ screen.Width / 2, screen.Height / 2, screen.Width, screen.Height }), 8);
+    const auto topLeft = [](const ScreenImage& screen) {
+        return screen.DistinctColours({ 0, 0, screen.Width / 2, screen.Height / 2 });
+    };
+    const auto bottomRight = [](const ScreenImage& screen) {
+        return screen.DistinctColours({ screen.Width / 2, screen.Height / 2, screen.Width, screen.Height });
+    };
+    const ScreenImage screen
+        = CaptureScreenUntil([&](const ScreenImage& shot) { return topLeft(shot) > 8 && bottomRight(shot) > 8; });
+    SaveScreenshot(screen, "saver");
+    EXPECT_GT(topLeft(screen), 8);
+    EXPECT_GT(bottomRight(screen), 8);
 
     ChildProcess second("/s");
     EXPECT_TRUE(EndsWith(second, 0)) << "a second saver";
@@ -177,7 +183,6 @@ TEST_F(ScreenSaverTest, WithThePasswordOnButNoPasswordLibraryTheSaverStillEnds)
     PasswordSettingForTest passwordOn(1);
     ProgramWindow saver("/s", "MirvaneSaverWindow", nullptr);
     ASSERT_TRUE(saver.Opened());
-    PumpMessagesFor(500);
     PressKeyIn(saver.Handle(), VK_SPACE);
     EXPECT_TRUE(saver.Ends()) << "the saver, with no way to check the password";
 }
@@ -236,10 +241,15 @@ TEST_F(ScreenSaverTest, PreviewWaitsForItsHostDrawsIntoItAndEndsWhenItIsHidden)
 
     ShowWindow(host, SW_SHOWNOACTIVATE);
     UpdateWindow(host);
-    PumpMessagesFor(3000);
-    const ScreenImage screen = CaptureScreen();
-    SaveScreenshot(screen, "preview");
     const RECT inside { 100, 100, 252, 212 };
+    const auto covered = [&inside](const ScreenImage& shot) {
+        for (int y = inside.top; y < inside.bottom; ++y)
+            for (int x = inside.left; x < inside.right; ++x)
+                if (shot.At(x, y) == kHostColour) return false;
+        return shot.DistinctColours(inside) > 8;
+    };
+    const ScreenImage screen = CaptureScreenUntil(covered);
+    SaveScreenshot(screen, "preview");
     EXPECT_GT(screen.DistinctColours(inside), 8) << "nothing was drawn into the host window";
     // The tile is one pixel wider than the host: it covers all of it.
     for (int y = inside.top; y < inside.bottom; ++y)
@@ -296,9 +306,9 @@ void CheckTestRun(ConfigurationWindow& config)
     ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
     EXPECT_EQ(WindowText(saver), "Mirvane");
     EXPECT_EQ(TaskbarButtons(config.Id()), 1) << "the test run added a taskbar button";
-    PumpMessagesFor(1000);
-    const ScreenImage screen = CaptureScreen();
-    EXPECT_GT(screen.DistinctColours({ 0, 0, screen.Width, screen.Height }), 8);
+    const auto whole = [](const ScreenImage& shot) { return shot.DistinctColours({ 0, 0, shot.Width, shot.Height }); };
+    const ScreenImage screen = CaptureScreenUntil([&](const ScreenImage& shot) { return whole(shot) > 8; });
+    EXPECT_GT(whole(screen), 8) << "the test run drew no blobs";
     PressKeyIn(saver, 'M');
     EXPECT_TRUE(WaitUntil([saver] { return !IsWindowVisible(saver); }, kEndMs)) << "a key did not end the test run";
     EXPECT_TRUE(config.Running());
@@ -314,10 +324,7 @@ void RunConfigurationAndPress(const char* button, const char* screenshot, bool t
     ConfigurationWindow config;
     ASSERT_TRUE(config.Opened());
     ExpectDesignClientArea(config.Handle());
-    if (screenshot) {
-        PumpMessagesFor(1500);
-        SaveScreenshot(CaptureScreen(), screenshot);
-    }
+    if (screenshot) SaveScreenshot(CaptureScreenUntil(PreviewDrawnIn(config.Handle())), screenshot);
     if (testRunFirst) CheckTestRun(config);
     EXPECT_TRUE(config.PressAndEnd(button));
 }
@@ -353,6 +360,13 @@ int PixelsChangingIn(HWND window, RECT client)
     return changed;
 }
 
+// The preview moves: pairs of shots until one differs, for a busy machine may
+// be slow to draw its next frame.
+bool PreviewAnimates(HWND window, RECT client)
+{
+    return WaitUntil([&] { return PixelsChangingIn(window, client) > 0; }, kStateMs);
+}
+
 // Minimised, the configuration window stops its preview (the form's own
 // tests show the timer stopping); restored, the preview animates again.
 TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
@@ -362,14 +376,12 @@ TEST_F(ScreenSaverTest, AMinimisedConfigurationWindowAnimatesAgainOnceRestored)
     HWND window = config.Handle();
     ExpectDesignClientArea(window);
     const RECT preview { 201, 5, 201 + 192, 5 + 192 }; // the client area's preview of the 192 tile
-    PumpMessagesFor(1000);
-    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate";
+    EXPECT_TRUE(PreviewAnimates(window, preview)) << "the preview did not animate";
     ShowWindow(window, SW_MINIMIZE);
-    PumpMessagesFor(500);
-    ASSERT_TRUE(IsIconic(window));
+    ASSERT_TRUE(WaitUntil([window] { return IsIconic(window) != FALSE; }, kStateMs));
     ShowWindow(window, SW_RESTORE);
-    PumpMessagesFor(1000);
-    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the window was restored";
+    ASSERT_TRUE(WaitUntil([window] { return !IsIconic(window) && IsWindowVisible(window); }, kStateMs));
+    EXPECT_TRUE(PreviewAnimates(window, preview)) << "the preview did not animate after the window was restored";
     EXPECT_TRUE(config.PressAndEnd("Cancel"));
 }
 
@@ -405,13 +417,11 @@ TEST_F(ScreenSaverTest, AfterATestRunThePreviewAnimatesAgainWithTheWindowsSettin
     HWND window = config.Handle();
     ExpectDesignClientArea(window);
     RECT preview { 201, 5, 201 + 80, 5 + 80 }; // the client area's preview of the 80 tile
-    PumpMessagesFor(1000);
-    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate before the test run";
+    EXPECT_TRUE(PreviewAnimates(window, preview)) << "the preview did not animate before the test run";
 
     ASSERT_TRUE(config.Press("Test"));
     HWND saver = config.WaitForWindow("MirvaneSaverWindow", nullptr);
     ASSERT_NE(saver, nullptr) << "Test showed no full-screen window";
-    PumpMessagesFor(1000);
     PressKeyIn(saver, 'M');
     ASSERT_TRUE(WaitUntil([saver] { return !IsWindowVisible(saver); }, kEndMs)) << "a key did not end the test run";
 
@@ -423,7 +433,7 @@ TEST_F(ScreenSaverTest, AfterATestRunThePreviewAnimatesAgainWithTheWindowsSettin
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&beside), 2);
     EXPECT_TRUE(WaitUntil([&beside] { return CaptureScreen().DistinctColours(beside, 2) == 1; }, kEndMs, 200))
         << "the configuration window was not painted again";
-    EXPECT_GT(PixelsChangingIn(window, preview), 0) << "the preview did not animate after the test run";
+    EXPECT_TRUE(PreviewAnimates(window, preview)) << "the preview did not animate after the test run";
     MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&preview), 2);
     const ScreenImage screen = CaptureScreen();
     SaveScreenshot(screen, "configuration_after_test_run");
@@ -516,22 +526,20 @@ TEST_F(ScreenSaverTest, CtrlCAndCtrlVInThePresetListGoThroughTheClipboard)
     HWND list = config.PresetList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);
-    SetForegroundWindow(config.Handle());
     // A click on the chosen entry gives the list the keyboard.
     RECT item {};
     SendMessageA(list, LB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&item));
-    PostClick(list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 });
-    PumpMessagesFor(300);
+    ASSERT_TRUE(ClickForKeyboard(config.Handle(), list, { (item.left + item.right) / 2, (item.top + item.bottom) / 2 }));
 
     ASSERT_TRUE(SetClipboardText(nullptr, "left over"));
     PressWithControl('C');
     std::optional<std::string> copied;
-    EXPECT_TRUE(WaitUntil([&copied] { return (copied = ClipboardText()) == kLava; }, 5000, 100))
+    EXPECT_TRUE(WaitUntil([&copied] { return (copied = ClipboardText()) == kLava; }, kStateMs, 100))
         << "Ctrl+C did not copy the chosen preset: " << copied.value_or("(no text)");
 
     ASSERT_TRUE(SetClipboardText(nullptr, std::string(kOldPreset0) + "\r\n"));
     PressWithControl('V');
-    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, 5000, 100);
+    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, kStateMs, 100);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "Ctrl+V added no preset";
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the pasted preset is not chosen";
     EXPECT_EQ(ListEntry(list, 18), L"Old One");
@@ -560,10 +568,11 @@ HWND OpenSaveAs(ConfigurationWindow& config)
 {
     HWND field = FindChild(dialog, "Edit", nullptr);
     if (!field) return ::testing::AssertionFailure() << "no name field";
-    SetForegroundWindow(dialog);
-    PumpMessagesFor(300);
+    if (!BringToFront(dialog)) return ::testing::AssertionFailure() << "the dialog did not come to the front";
+    if (!WaitUntil([field] { return HasKeyboard(field); }, kStateMs))
+        return ::testing::AssertionFailure() << "the name field has not the keyboard";
     TypeText(name);
-    if (WaitUntil([&] { return WindowText(field) == name; }, 5000)) return ::testing::AssertionSuccess();
+    if (WaitUntil([&] { return WindowText(field) == name; }, kStateMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the name field shows \"" << WindowText(field) << "\"";
 }
 
@@ -585,7 +594,7 @@ TEST_F(ScreenSaverTest, SaveAsAddsTheTypedNameOnOkAndNothingOnCancel)
     ASSERT_TRUE(TypeName(dialog, "Mine"));
     ASSERT_TRUE(PressButton(dialog, "OK"));
     EXPECT_TRUE(WaitUntil([dialog] { return !IsWindowVisible(dialog); }, kEndMs)) << "OK did not close the dialog";
-    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, 2000);
+    WaitUntil([list] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 19; }, kStateMs);
     ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 19) << "OK added no preset";
     EXPECT_EQ(ListEntry(list, 18), L"Mine");
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 18) << "the saved preset is not selected";
@@ -751,16 +760,15 @@ TEST_F(ScreenSaverTest, TheLinkLooksPressedUnderAnyButtonButOnlyALeftClickOpensI
         UINT press;
         bool opens;
     } clicks[] = { { "right", WM_RBUTTONDOWN, false }, { "middle", WM_MBUTTONDOWN, false }, { "left", WM_LBUTTONDOWN, true } };
-    SetForegroundWindow(config.Handle());
-    PumpMessagesFor(300);
+    ASSERT_TRUE(BringToFront(config.Handle()));
     LONG step = 0;
     for (const auto& click : clicks) {
         // A move of its own each time: the look changes on real moves only.
         MovePointerTo(link, { middle.x + step++ % 2, middle.y });
-        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Raised; }, 5000))
+        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Raised; }, kStateMs))
             << "the pointer over the link did not raise it";
         SendMouseButton(click.press);
-        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Pressed; }, 5000))
+        EXPECT_TRUE(WaitUntil([link] { return LookOf(link) == LinkLook::Pressed; }, kStateMs))
             << "a " << click.button << " press left the link unpressed";
         SendMouseButton(click.press + 1);
         if (click.opens) {
@@ -810,7 +818,7 @@ TEST_F(ScreenSaverTest, AColourConfirmedInTheColourDialogShowsAndIsSavedWithAPre
     EXPECT_TRUE(WaitUntil([dialog] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kEndMs))
         << "OK did not close the colour dialog";
 
-    EXPECT_TRUE(WaitUntil([&] { return PixelAt(swatch, inside) == kPicked; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return PixelAt(swatch, inside) == kPicked; }, kStateMs))
         << "the swatch shows " << std::hex << PixelAt(swatch, inside);
     // The preview: Cow's background, now the picked colour, around its blobs.
     RECT preview { 201, 5, 201 + 200, 5 + 200 };
@@ -824,7 +832,7 @@ TEST_F(ScreenSaverTest, AColourConfirmedInTheColourDialogShowsAndIsSavedWithAPre
                 for (LONG x = preview.left; x < preview.right; ++x) picked += screen.At(x, y) == kPicked;
             return picked > 200 * 200 / 4;
         },
-        5000);
+        kStateMs, 200);
     EXPECT_GT(picked, 200 * 200 / 4) << "the preview's background did not take the colour";
     SaveScreenshot(CaptureScreen(), "configuration_picked_colour");
 
@@ -903,7 +911,8 @@ TEST_F(ScreenSaverTest, AFailedSaveShowsTheMessageAndLeavesTheFileAsItWas)
     ASSERT_NE(box, nullptr) << "no message";
     EXPECT_EQ(MessageBoxText(box), "Unable to write to control.ini");
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-    PumpMessagesFor(500);
+    ASSERT_TRUE(WaitUntil([box] { return !IsWindow(box); }, kEndMs)) << "OK did not close the message";
+    PumpMessagesFor(500); // the time a wrongly ending window would take to go
     EXPECT_TRUE(config.Running()) << "the window closed after a failed save";
     EXPECT_EQ(FileText(UserSettingsFile()), before);
     EXPECT_TRUE(config.PressAndEnd("Cancel"));
@@ -929,7 +938,7 @@ public:
     bool TakeFront() const
     {
         SetForegroundWindow(m_window);
-        return WaitUntil([this] { return GetForegroundWindow() == m_window; }, 3000);
+        return WaitUntil([this] { return GetForegroundWindow() == m_window; }, kStateMs);
     }
 
 private:
@@ -938,7 +947,7 @@ private:
 
 bool ComesToTheFront(HWND window)
 {
-    return WaitUntil([window] { return GetForegroundWindow() == window; }, 3000);
+    return WaitUntil([window] { return GetForegroundWindow() == window; }, kStateMs);
 }
 
 // Each OK writes the whole preset list, so a second window's OK would drop
@@ -966,10 +975,10 @@ TEST_F(ScreenSaverTest, ASecondConfigurationWindowBringsTheFirstForwardAndEnds)
     }
 
     ShowWindow(window, SW_MINIMIZE);
-    ASSERT_TRUE(WaitUntil([window] { return IsIconic(window) != FALSE; }, 3000));
+    ASSERT_TRUE(WaitUntil([window] { return IsIconic(window) != FALSE; }, kStateMs));
     ChildProcess afterMinimised("/c");
     EXPECT_TRUE(EndsWith(afterMinimised, 0));
-    EXPECT_TRUE(WaitUntil([window] { return !IsIconic(window); }, 3000)) << "the minimised window stayed minimised";
+    EXPECT_TRUE(WaitUntil([window] { return !IsIconic(window); }, kStateMs)) << "the minimised window stayed minimised";
     EXPECT_TRUE(ComesToTheFront(window));
 
     ASSERT_TRUE(first.Press("Save"));
@@ -1156,15 +1165,13 @@ TEST_F(ScreenSaverTest, HighDpiConfigurationWindowScalesItsWholeLayout)
                 differing += image.At(left + x, top + y) != image.At(left + dx + x, top + dy + y);
         return differing;
     };
-    ScreenImage shot;
     int colours = 0, beside = -1, below = -1;
-    for (int attempt = 0; attempt < 40 && (colours <= 8 || beside != 0 || below != 0); ++attempt) {
-        PumpMessagesFor(attempt == 0 ? 1500 : 100);
-        shot = CaptureScreen();
-        colours = shot.DistinctColours({ left, top, left + 192, top + 192 });
-        beside = copiesDiffer(shot, 192, 0);
-        below = copiesDiffer(shot, 0, 192);
-    }
+    const ScreenImage shot = CaptureScreenUntil([&](const ScreenImage& image) {
+        colours = image.DistinctColours({ left, top, left + 192, top + 192 });
+        beside = copiesDiffer(image, 192, 0);
+        below = copiesDiffer(image, 0, 192);
+        return colours > 8 && beside == 0 && below == 0;
+    });
     SaveScreenshot(shot, "configuration_" + std::to_string(dpi) + "dpi");
     EXPECT_GT(colours, 8) << "the preview shows no tile";
     EXPECT_EQ(beside, 0) << "the copy right of the tile differs from it";

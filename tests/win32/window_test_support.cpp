@@ -168,10 +168,32 @@ void PressWithControl(WORD key)
     SendInput(4, presses, sizeof presses[0]);
 }
 
-void PressKeyIn(HWND window, WORD key)
+bool BringToFront(HWND window)
 {
     SetForegroundWindow(window);
-    PumpMessagesFor(300);
+    return WaitUntil([window] { return GetForegroundWindow() == window; }, kStateMs);
+}
+
+bool HasKeyboard(HWND control)
+{
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &info) && info.hwndFocus == control;
+}
+
+::testing::AssertionResult ClickForKeyboard(HWND window, HWND control, POINT at)
+{
+    if (!BringToFront(window)) return ::testing::AssertionFailure() << "the window did not come to the front";
+    PostClick(control, at);
+    if (WaitUntil([control] { return HasKeyboard(control); }, kStateMs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the click did not give the control the keyboard";
+}
+
+// The key goes to whichever window is in front: pressed even when the window
+// did not come there, so that the test's own check says what the key missed.
+void PressKeyIn(HWND window, WORD key)
+{
+    BringToFront(window);
     PressKey(key);
 }
 
@@ -362,6 +384,25 @@ ScreenImage CaptureScreen()
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return image;
+}
+
+ScreenImage CaptureScreenUntil(const std::function<bool(const ScreenImage&)>& shows, DWORD timeoutMs)
+{
+    ScreenImage image;
+    WaitUntil(
+        [&] {
+            image = CaptureScreen();
+            return shows(image);
+        },
+        timeoutMs, 200);
+    return image;
+}
+
+std::function<bool(const ScreenImage&)> PreviewDrawnIn(HWND configurationWindow)
+{
+    RECT corner { 201, 5, 201 + 80, 5 + 80 };
+    MapWindowPoints(configurationWindow, HWND_DESKTOP, reinterpret_cast<POINT*>(&corner), 2);
+    return [corner](const ScreenImage& shot) { return shot.DistinctColours(corner, 2) > 1; };
 }
 
 void SaveScreenshot(const ScreenImage& image, const std::string& name)

@@ -16,6 +16,10 @@ namespace mv::wintest {
 
 constexpr DWORD kStartMs = 30000; // Wine's first window in a process is slow
 constexpr DWORD kEndMs = 15000; // and so is its last: it waits for the X server
+// What a step brings about (a window in front, a field's text, a list's new
+// entry, a frame drawn): a busy machine may take seconds for it, and a wait
+// ends as soon as it is there.
+constexpr DWORD kStateMs = 20000;
 
 // The file under test (MV_SCR), empty when it is not set.
 std::string ScreenSaverPath();
@@ -62,8 +66,15 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD stepMs 
 // A key pressed and released, as the keyboard would; with Ctrl held down.
 void PressKey(WORD key);
 void PressWithControl(WORD key);
-// Brings window to the front, then presses key there.
+// Brings window to the front, waits until it is there, then presses key.
 void PressKeyIn(HWND window, WORD key);
+// Brings window to the front; whether it came there within kStateMs.
+bool BringToFront(HWND window);
+// Whether control has the keyboard focus of its thread (of any process).
+bool HasKeyboard(HWND control);
+// Brings window to the front and clicks control at a point of its client
+// area, then waits until the click gave control the keyboard.
+::testing::AssertionResult ClickForKeyboard(HWND window, HWND control, POINT at);
 
 // Types text into the window that has the keyboard, key by key as the
 // keyboard would (Shift where a character needs it).
@@ -151,6 +162,15 @@ struct ScreenImage {
 };
 
 ScreenImage CaptureScreen();
+// Captures of the screen until one passes shows (a frame drawn, a window
+// painted again), for at most timeoutMs; the last capture either way, so
+// that the test's checks say what it showed.
+ScreenImage CaptureScreenUntil(const std::function<bool(const ScreenImage&)>& shows, DWORD timeoutMs = kStartMs);
+
+// Whether a capture shows the configuration window's preview drawn: its
+// corner (the smallest tile's place, 80 pixels) holds more than the
+// window's one background colour. For screenshots kept for people.
+std::function<bool(const ScreenImage&)> PreviewDrawnIn(HWND configurationWindow);
 
 // Writes image to MV_SHOTS\name as a .bmp, when MV_SHOTS is set.
 void SaveScreenshot(const ScreenImage& image, const std::string& name);
