@@ -132,26 +132,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a virtual display of the given depth on the first free number of :71
-# to :79 and leaves its name (":71") in $display.
+# Starts a virtual display of the given depth and leaves its name (":71") in
+# $display. The server picks a free number itself and writes it once it
+# takes clients (-displayfd), so runs side by side never meet and a busy
+# machine only makes the start slower; a server that fails closes the pipe.
 start_display() {   # start_display DEPTH [WIDTHxHEIGHT]
-    local n pid
-    for n in 71 72 73 74 75 76 77 78 79; do
-        [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-        Xvfb :$n -screen 0 "${2:-1024x768}x$1" -noreset -nolisten tcp > /dev/null 2>&1 &
-        pid=$!
-        for _ in $(seq 50); do DISPLAY=:$n xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-        if DISPLAY=:$n xdpyinfo > /dev/null 2>&1; then
-            xvfb_pids+=("$pid")
-            display=:$n
-            return 0
-        fi
-        kill "$pid" 2> /dev/null
-    done
-    return 1
+    local fifo number=""
+    fifo=$(mktemp -u /tmp/mv-wine-display.XXXXXX)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x$1" -noreset -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
+    xvfb_pids+=("$!")
+    read -r -t 120 number < "$fifo"
+    rm -f "$fifo"
+    [ -n "$number" ] || { echo "Xvfb ($1 bits) did not start"; return 1; }
+    display=:$number
 }
 display=""
-start_display 24 || { echo "no free display among :71 to :79"; record "virtual display" 1; summary; exit 1; }
+start_display 24 || { record "virtual display" 1; summary; exit 1; }
 export DISPLAY=$display
 
 stage "Wine prefix $WINEPREFIX on $DISPLAY"
@@ -191,7 +188,6 @@ if [ -f "$window_tests" ]; then
             timeout 300 "$wine" "$window_tests" --gtest_brief=1 --gtest_filter='*LowColour*'
         status=$?
     else
-        echo "no free display among :71 to :79"
         status=1
     fi
     record "windows: 8-bit display message" $status
@@ -209,7 +205,6 @@ if [ -f "$window_tests" ]; then
             timeout 300 "$wine" "$window_tests" --gtest_brief=1 --gtest_filter='*HighDpi*'
         status=$?
     else
-        echo "no free display among :71 to :79"
         status=1
     fi
     DISPLAY=$display "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f > /dev/null 2>&1
