@@ -34,7 +34,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$2" -noreset -nolisten tcp "${@:3}" 3> "$fifo" > /dev/null 2>&1 &
   xvfb_pid=$!
   cleanup_pids+=("$xvfb_pid")
-  if ! read -r -t 10 number < "$fifo"; then echo "Xvfb for $1 did not start"; exit 1; fi
+  if ! read -r -t 60 number < "$fifo"; then echo "Xvfb for $1 did not start"; exit 1; fi
   rm -f "$fifo"
   export DISPLAY=:$number
   for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done

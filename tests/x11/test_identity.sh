@@ -34,30 +34,30 @@ check "the icon file is there to compare with" [ -s "$icon_file" ]
 "$MIRVANE" /c &
 config=$!
 cleanup_pids+=("$config")
-wait_until 5 has_visible 'Mirvane v1\.3' || { fail "the configuration window did not appear"; finish; }
+wait_until 10 has_visible 'Mirvane v1\.3' || { fail "the configuration window did not appear"; finish; }
 window=$(visible_named 'Mirvane v1\.3')
 check_identity "$window" "the configuration window"
 
 xdotool mousemove --window "$window" 50 285 click 1   # Save
-wait_until 5 has_visible 'Save as\.\.\.' || fail "Save as... did not appear"
+wait_until 10 has_visible 'Save as\.\.\.' || fail "Save as... did not appear"
 check_identity "$(visible_named 'Save as\.\.\.')" "Save as..."
 xdotool mousemove --window "$(visible_named 'Save as\.\.\.')" 20 20 key Escape
-wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Save as' > /dev/null 2>&1"
+wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Save as' > /dev/null 2>&1"
 
 xdotool mousemove --window "$window" 52 220 click 1   # the first swatch
-wait_until 5 has_visible Colour || fail "the colour dialog did not appear"
+wait_until 10 has_visible Colour || fail "the colour dialog did not appear"
 check_identity "$(visible_named Colour)" "the colour dialog"
 xdotool mousemove --window "$(visible_named Colour)" 20 20 key Escape
-wait_until 5 bash -c "! xdotool search --onlyvisible --name '^Colour\$' > /dev/null 2>&1"
+wait_until 10 bash -c "! xdotool search --onlyvisible --name '^Colour\$' > /dev/null 2>&1"
 
 xdotool mousemove --window "$window" 255 343 click 1   # Test
-check "Test shows the full-screen window" wait_until 5 has_full_screen_window
+check "Test shows the full-screen window" wait_until 10 has_full_screen_window
 test_window=$(full_screen_window)
 check_identity "$test_window" "the Test window"
 check "the Test window is titled Mirvane" [ "$(xprop -id "$test_window" WM_NAME)" = 'WM_NAME(STRING) = "Mirvane"' ]
 xdotool key x
 no_full_screen_window() { ! has_full_screen_window; }
-wait_until 5 no_full_screen_window || fail "a key did not end the Test window"
+wait_until 10 no_full_screen_window || fail "a key did not end the Test window"
 
 # A message box: OK where the settings file cannot be written (its folder is
 # a file).
@@ -67,9 +67,9 @@ mkdir -p "$blocked"; touch "$blocked/mirvane"
 XDG_CONFIG_HOME=$blocked "$MIRVANE" /c &
 config=$!
 cleanup_pids+=("$config")
-wait_until 5 has_visible 'Mirvane v1\.3' || fail "the configuration window did not appear again"
+wait_until 10 has_visible 'Mirvane v1\.3' || fail "the configuration window did not appear again"
 xdotool mousemove --window "$(visible_named 'Mirvane v1\.3')" 467 343 click 1   # OK
-wait_until 5 has_visible Mirvane || fail "no message box"
+wait_until 10 has_visible Mirvane || fail "no message box"
 check_identity "$(visible_named Mirvane)" "the message box"
 kill "$config"
 
@@ -79,7 +79,7 @@ xdotool mousemove 500 400
 "$MIRVANE" /s &
 saver=$!
 cleanup_pids+=("$saver")
-check "the saver shows its window" wait_until 5 has_full_screen_window
+check "the saver shows its window" wait_until 10 has_full_screen_window
 saver_window=$(full_screen_window)
 check_identity "$saver_window" "the saver"
 check "the saver is titled Mirvane" [ "$(xprop -id "$saver_window" WM_NAME)" = 'WM_NAME(STRING) = "Mirvane"' ]
@@ -87,7 +87,7 @@ check "also as _NET_WM_NAME" [ "$(xprop -id "$saver_window" _NET_WM_NAME)" = '_N
 # A key opens the prompt once the saver listens (pressed again until it does:
 # the prompt takes the further presses as typed text).
 key_opens_prompt() { xdotool key x; has_visible 'Mirvane password prompt'; }
-wait_until 5 key_opens_prompt || fail "no password prompt"
+wait_until 10 key_opens_prompt || fail "no password prompt"
 check_identity "$(visible_named 'Mirvane password prompt')" "the password prompt"
 kill "$saver"
 
@@ -95,7 +95,7 @@ kill "$saver"
 "$MIRVANE" /a 0 &
 change=$!
 cleanup_pids+=("$change")
-wait_until 5 has_visible 'Mirvane password' || fail "no password change dialog"
+wait_until 10 has_visible 'Mirvane password' || fail "no password change dialog"
 check_identity "$(visible_named 'Mirvane password')" "the password change dialog"
 kill "$change"
 

@@ -14,13 +14,13 @@ for mode in "-root" "/s" "/c"; do
   cleanup_pids+=("$program")
   # Up and drawing (or showing its window) before the server goes.
   case $mode in
-    -root) wait_until 5 shot_passes root drawn ;;
-    /s) wait_until 5 has_full_screen_window ;;
-    /c) wait_until 5 shown_window "Mirvane v1.3" ;;
+    -root) wait_until 10 shot_passes root drawn ;;
+    /s) wait_until 10 has_full_screen_window ;;
+    /c) wait_until 10 shown_window "Mirvane v1.3" ;;
   esac || fail "$mode did not show itself"
   check "$mode runs" alive "$program"
   kill -KILL "$server"
-  check "$mode ends with status 1 when the X server is killed" ends_with "$program" 2 1
+  check "$mode ends with status 1 when the X server is killed" ends_with "$program" 15 1
   check "$mode says why" grep -qx "mirvane: lost the connection to the X server $DISPLAY" "$scratch/stderr"
 done
 

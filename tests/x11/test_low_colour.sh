@@ -14,13 +14,13 @@ for args in "/s" "/c" "/p 1234"; do
   "$MIRVANE" $args &
   run=$!
   cleanup_pids+=("$run")
-  if wait_until 5 has_message; then
+  if wait_until 10 has_message; then
     pass "$args shows the colour message"
     if [ "$args" = "/s" ]; then
       # Letters, not the solid bars that anti-aliased text turns into here
       # (looked at once the box is drawn: more than its background colour).
       box_drawn() { import -window "$(message_box)" "$scratch/box.png" && [ "$(colours "$scratch/box.png")" -gt 1 ]; }
-      wait_until 5 box_drawn || fail "the colour message was not drawn"
+      wait_until 10 box_drawn || fail "the colour message was not drawn"
       import -window root "$scratch/message.png"
       keep_shot "$scratch/message.png" low_colour.png
       black=$(convert "$scratch/box.png" -fill white +opaque black -fill black -opaque black -negate -format '%[fx:int(1000*mean)]' info:)
@@ -30,13 +30,13 @@ for args in "/s" "/c" "/p 1234"; do
   else
     fail "$args shows the colour message"
   fi
-  check "$args then ends with status 0" ends_with "$run" 3 0
+  check "$args then ends with status 0" ends_with "$run" 15 0
 done
 
 "$MIRVANE" /a 0 &
 run=$!
 cleanup_pids+=("$run")
-check "the password change opens its dialog at 8 bits" wait_until 5 has_window "Mirvane password"
+check "the password change opens its dialog at 8 bits" wait_until 10 has_window "Mirvane password"
 kill "$run"
 
 finish

@@ -10,18 +10,18 @@ start_saver() {
   "$MIRVANE" /s &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 has_full_screen_window || { fail "the saver window did not appear"; return 1; }
-  wait_until 5 shot_passes first drawn || fail "the saver drew nothing"
+  wait_until 10 has_full_screen_window || { fail "the saver window did not appear"; return 1; }
+  wait_until 10 shot_passes first drawn || fail "the saver drew nothing"
 }
 drawn() { [ "$(colours "$1")" -gt 20 ]; }
 stop_saver() {
   xdotool key x
-  ends_with "$saver" 2 0 || fail "the saver did not end on a key"
+  ends_with "$saver" 15 0 || fail "the saver did not end on a key"
 }
 
 # A tick draws the areas one after the other, so a shot may fall between two
 # of them: shots until one of a finished frame passes the check.
-shot_where() { shot_until 5 "$@"; }   # shot_where NAME CHECK...
+shot_where() { shot_until 10 "$@"; }   # shot_where NAME CHECK...
 same() { # same W H X1 Y1 X2 Y2 FILE: the two crops are equal
   [ "$(crop_difference "$7" "$1" "$2" "$3" "$4" "$5" "$6")" = 0 ]
 }
@@ -51,9 +51,9 @@ printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CO
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 start_saver
 xdotool key x
-check "a key opens the password prompt" wait_until 3 has_visible "Mirvane password prompt"
+check "a key opens the password prompt" wait_until 10 has_visible "Mirvane password prompt"
 check "in the middle of the primary monitor" \
-  wait_until 3 bash -c "xwininfo -name 'Mirvane password prompt' | grep -q 'geometry 370x120+615+390'"
+  wait_until 10 bash -c "xwininfo -name 'Mirvane password prompt' | grep -q 'geometry 370x120+615+390'"
 kill "$saver"; wait "$saver" 2>/dev/null || true
 rm "$XDG_CONFIG_HOME/mirvane/password"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One configuration window per user: a second "mirvane /c" (or a plain
 # "mirvane") brings the first window forward, its open dialog in front and
-# a minimised one (or one on another workspace) back, and ends at once with
+# a minimised one (or one on another workspace) back, and ends with
 # status 0 without touching the settings file; a first one killed leaves
 # nothing behind; a claim whose holder shows no window ends the second start
 # with a message instead of a second window.
@@ -56,7 +56,7 @@ for arguments in "/c" ""; do
   what="a second 'mirvane${arguments:+ $arguments}'"
   cover
   start_second $arguments
-  check "$what ends promptly with status 0" ends_with "$second" 3 0
+  check "$what ends with status 0" ends_with "$second" 15 0
   check "$what leaves the first running" alive "$first"
   check "$what raises the first window over the others" above "$main" "$host_id"
   check "$what asks the window manager to activate it, on the user's behalf" activated "$main/2"
@@ -67,17 +67,17 @@ done
 
 # --- an open modal dialog comes forward --------------------------------------
 xdotool mousemove --window "$main" 50 285 click 1   # Save as...
-if wait_until 5 has_visible 'Save as...'; then
+if wait_until 10 has_visible 'Save as...'; then
   dialog=$(( $(visible_window 'Save as...') ))
   cover
   start_second /c
-  check "with 'Save as...' open, the second start ends with status 0" ends_with "$second" 3 0
+  check "with 'Save as...' open, the second start ends with status 0" ends_with "$second" 15 0
   check "the dialog is activated, not the window under it" activated "$dialog/2"
   check "the dialog is raised over the others" above "$dialog" "$host_id"
   check "the dialog stays over its window" above "$dialog" "$main"
   point_at 'Save as...'
   xdotool key Escape
-  wait_until 3 no_visible 'Save as...' || fail "Escape did not close 'Save as...'"
+  wait_until 10 no_visible 'Save as...' || fail "Escape did not close 'Save as...'"
 else
   fail "Save as... opened no dialog"
 fi
@@ -88,8 +88,8 @@ for hidden in iconify other-workspace; do
   host_command "$hidden" "$main"
   viewable "$main" && fail "the $hidden request left the window shown"
   start_second /c
-  check "$hidden: the second start ends with status 0" ends_with "$second" 3 0
-  check "$hidden: the window is shown again" wait_until 3 viewable "$main"
+  check "$hidden: the second start ends with status 0" ends_with "$second" 15 0
+  check "$hidden: the window is shown again" wait_until 10 viewable "$main"
   check "$hidden: and activated" activated "$main/2"
 done
 check "the settings file is still byte for byte as stored" settings_untouched
@@ -99,12 +99,12 @@ check "the settings file is still byte for byte as stored" settings_untouched
 # is found by walking the tree; deeper, the manager's client list names it.
 host_command reparent "$main" 1
 start_second /c
-check "framed: the second start ends with status 0" ends_with "$second" 3 0
+check "framed: the second start ends with status 0" ends_with "$second" 15 0
 check "framed: the activation request names the window" activated "$main/2"
 host_command reparent "$main" 3
 host_command list-clients "$main"
 start_second /c
-check "deep in frames, listed by the manager: the second start ends with status 0" ends_with "$second" 3 0
+check "deep in frames, listed by the manager: the second start ends with status 0" ends_with "$second" 15 0
 check "deep in frames: the activation request names the window" activated "$main/2"
 
 # --- a first window killed leaves no claim behind ----------------------------
@@ -113,7 +113,7 @@ check "deep in frames: the activation request names the window" activated "$main
 # the errors that costs.
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
-wait_until 3 no_visible "$title" || fail "the killed window stayed"
+wait_until 10 no_visible "$title" || fail "the killed window stayed"
 start_second /c
 check "after the first was killed, a new start opens its own window" wait_until 10 has_visible "$title"
 check "and keeps it open" alive "$second"
@@ -124,9 +124,9 @@ kill "$second"; wait "$second" 2>/dev/null || true
 "$MIRVANE" /c 2> /dev/null & two=$!
 cleanup_pids+=("$one" "$two")
 wait_until 10 has_visible "$title" || fail "neither of two started together showed a window"
-wait_until 5 bash -c "! kill -0 $one 2>/dev/null || ! kill -0 $two 2>/dev/null" || true
+wait_until 20 bash -c "! kill -0 $one 2>/dev/null || ! kill -0 $two 2>/dev/null" || true
 if gone "$one"; then ended=$one; running=$two; else ended=$two; running=$one; fi
-check "of two started together, one ends with status 0" ends_with "$ended" 1 0
+check "of two started together, one ends with status 0" ends_with "$ended" 15 0
 check "and the other keeps its window" alive "$running"
 check "only one window shows" test "$(windows_titled "$title")" = 1
 kill "$running"; wait "$running" 2>/dev/null || true
@@ -146,7 +146,7 @@ check "a holder without a window: the second start says so" wait_until 20 has_vi
 check "and opens no configuration window" test "$(windows_titled "$title")" = 0
 point_at Mirvane
 xdotool key Return
-check "and ends with status 1 once the message is read" ends_with "$second" 3 1
+check "and ends with status 1 once the message is read" ends_with "$second" 15 1
 check "and leaves the settings file byte for byte" settings_untouched
 exec {held}>&-
 

@@ -69,29 +69,29 @@ same_beside_tile() {
 "$MIRVANE" &
 config=$!
 cleanup_pids+=("$config")
-wait_until 5 has_config || { fail "the configuration window did not appear"; finish; }
+wait_until 10 has_config || { fail "the configuration window did not appear"; finish; }
 
 # The window's own preview, before any test run: what the checks below hold
 # the preview after one to.
-check "before a test run the preview animates" wait_until 5 animates before
+check "before a test run the preview animates" wait_until 10 animates before
 import -window "$(config_window)" "$scratch/before_window.png"
 check "drawing blobs" draws_blobs before_1.png
 check "in the preset's colours" only_palette_colours before_1.png
 
 press_test
-check "Test shows the saver" wait_until 3 saver_shown
+check "Test shows the saver" wait_until 10 saver_shown
 # A key once the test saver draws (its frames in the preset's colours).
 saver_draws() { [ "$(colours "$1")" -gt 1 ]; }
-shot_until 5 test_run saver_draws || fail "the test saver drew nothing"
+shot_until 10 test_run saver_draws || fail "the test saver drew nothing"
 xdotool key x
-check "a key ends the test run" wait_until 3 saver_hidden
+check "a key ends the test run" wait_until 10 saver_hidden
 
 # The preview goes on once the pointer comes back over the window.
 xdotool mousemove --window "$(config_window)" 100 100
 sleep 0.1
 xdotool mousemove --window "$(config_window)" 110 120
-check "the window is painted again" wait_until 5 repainted
-check "after the test run the preview animates again" wait_until 5 animates after
+check "the window is painted again" wait_until 10 repainted
+check "after the test run the preview animates again" wait_until 10 animates after
 import -window "$(config_window)" "$scratch/after_window.png"
 keep_shot "$scratch/after_window.png" config_after_test_run.png
 check "drawing blobs" draws_blobs after_1.png

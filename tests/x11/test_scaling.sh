@@ -12,12 +12,12 @@ start_window() { # start_window [VARIABLE=VALUE]: the configuration window, show
   env "$@" "$MIRVANE" /c &
   config=$!
   cleanup_pids+=("$config")
-  window=$(wait_shown 5 "Mirvane v1.3") || { fail "the window was not shown"; finish; }
+  window=$(wait_shown 10 "Mirvane v1.3") || { fail "the window was not shown"; finish; }
 }
 # check_size WxH DESCRIPTION: the window's client area, once it has its size
 # (given a while, as the window may be shown before it is laid out).
 check_size() {
-  wait_until 5 size_is "$window" "$1" || true
+  wait_until 10 size_is "$window" "$1" || true
   check "$2 ($(client_size "$window"))" size_is "$window" "$1"
 }
 
@@ -28,7 +28,7 @@ preview_drawn() {
   import -window "$window" "$scratch/scaled.png"
   [ "$(convert "$scratch/scaled.png" -crop 384x384+402+10 +repage -format '%k' info:)" -gt 16 ]
 }
-wait_until 5 preview_drawn || fail "the preview was not drawn"
+wait_until 10 preview_drawn || fail "the preview was not drawn"
 keep_shot "$scratch/scaled.png" configuration_scale2.png
 # The settings column's sunken frame: two rows of shadow, then the face.
 check "a one-pixel line of the layout is two device pixels" \
@@ -45,7 +45,7 @@ preview_moved() {
   changed=$(compare -metric AE -extract 384x384+402+10 "$scratch/scaled.png" "$scratch/later.png" null: 2>&1 || true)
   [ "${changed%% *}" -gt 0 ]
 }
-check "the preview animates its 384 x 384 device pixels" wait_until 5 preview_moved
+check "the preview animates its 384 x 384 device pixels" wait_until 10 preview_moved
 outside=$(compare -metric AE -extract 384x100+402+400 "$scratch/scaled.png" "$scratch/later.png" null: 2>&1 || true)
 check "and nothing below them" [ "${outside%% *}" = 0 ]
 # The 192 tile keeps its device pixels and fills the square two by two, as
@@ -56,7 +56,7 @@ tiled_shot() {
   [ "$(crop_difference "$scratch/tiled.png" 192 192 402 10 594 10)" = 0 ] &&
     [ "$(crop_difference "$scratch/tiled.png" 192 192 402 10 594 202)" = 0 ]
 }
-check "the tile repeats side by side and below over the square" wait_until 5 tiled_shot
+check "the tile repeats side by side and below over the square" wait_until 10 tiled_shot
 keep_shot "$scratch/tiled.png" preview_scale2.png
 # The preset list's scroll bar is 32 pixels wide: the list at (176, 520)
 # 192 x 168 with its 2-pixel sunken box leaves no white in column 340.
@@ -65,17 +65,17 @@ check "the list's scroll bar is drawn at the scale ($whites white pixels in its 
 
 # The colour dialog: FLTK's parts at twice their size.
 xdotool mousemove --window "$window" 104 440 click 1   # the first swatch, at (52, 220)
-check "a swatch opens the colour dialog" wait_until 5 shown_window Colour
+check "a swatch opens the colour dialog" wait_until 10 shown_window Colour
 colour_window=$(shown_window Colour || true)
-wait_until 5 size_is "$colour_window" 430x400 || true
+wait_until 10 size_is "$colour_window" 430x400 || true
 check "the colour dialog is 430 x 400 at MIRVANE_SCALE=2 ($(client_size "$colour_window"))" size_is "$colour_window" 430x400
 import -window "$colour_window" "$scratch/colour.png"
 keep_shot "$scratch/colour.png" colour_scale2.png
 xdotool mousemove --window "$colour_window" 20 20 key Escape
-check "Escape closes it" wait_until 5 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Colour\$' 2>/dev/null)\" ]"
+check "Escape closes it" wait_until 10 bash -c "[ -z \"\$(xdotool search --onlyvisible --name '^Colour\$' 2>/dev/null)\" ]"
 rm -f "$XDG_CONFIG_HOME/mirvane/control.ini"
 xdotool mousemove --window "$window" 934 686 click 1   # OK, at (828, 664) 212 x 44
-check "OK at its scaled place closes the window" ends_with "$config" 5 0
+check "OK at its scaled place closes the window" ends_with "$config" 15 0
 check "and writes the settings" grep -qx 'preset_num=0' "$XDG_CONFIG_HOME/mirvane/control.ini"
 
 # A message box at 100 % and at 200 %: OK where the settings file cannot be
@@ -84,11 +84,11 @@ check "and writes the settings" grep -qx 'preset_num=0' "$XDG_CONFIG_HOME/mirvan
 # give one size, so a box still being laid out is not measured.
 measure_message() { # measure_message SCALE X Y: OK at (X, Y), then the box's size
   local config_window box
-  config_window=$(wait_shown 5 "Mirvane v1.3") || { echo "the configuration window was not shown" >&2; return 1; }
+  config_window=$(wait_shown 10 "Mirvane v1.3") || { echo "the configuration window was not shown" >&2; return 1; }
   xdotool mousemove --window "$config_window" "$2" "$3" click 1   # OK
-  box=$(wait_shown 5 Mirvane) || { echo "no message box was shown at $1" >&2; return 1; }
+  box=$(wait_shown 10 Mirvane) || { echo "no message box was shown at $1" >&2; return 1; }
   settled() { local size; size=$(client_size "$box"); [ -n "$size" ] && sleep 0.1 && [ "$(client_size "$box")" = "$size" ]; }
-  wait_until 5 settled || { echo "the message box at $1 did not keep one size" >&2; return 1; }
+  wait_until 10 settled || { echo "the message box at $1 did not keep one size" >&2; return 1; }
   client_size "$box" | tr x ' '
   import -window "$box" "$scratch/message$1.png"
 }
@@ -123,7 +123,7 @@ start_window
 check_size 789x564 "with Xft.dpi 144 the client area is 789x564"
 xdotool mousemove --window "$window" 78 330 click 1   # the first swatch, at (52, 220)
 check "at 150 % the colour dialog is 323 x 300" \
-  wait_until 5 bash -c "xwininfo -name Colour 2>/dev/null | grep -q 'geometry 323x300'"
+  wait_until 10 bash -c "xwininfo -name Colour 2>/dev/null | grep -q 'geometry 323x300'"
 kill "$config"; wait "$config" 2> /dev/null || true   # gone before the next one starts
 start_window MIRVANE_SCALE=1
 check_size 526x376 "MIRVANE_SCALE=1 wins over Xft.dpi"

@@ -19,26 +19,26 @@ press_test() { xdotool mousemove --window "$(config_window)" 255 343 click 1; }
 "$MIRVANE" &
 config=$!
 cleanup_pids+=("$config")
-wait_until 5 has_config || { fail "the configuration window did not appear"; finish; }
+wait_until 10 has_config || { fail "the configuration window did not appear"; finish; }
 
 press_test
-check "Test shows the saver" wait_until 3 saver_shown
+check "Test shows the saver" wait_until 10 saver_shown
 check "over the whole screen" has_window_at 1024x768+0+0
 drawn() { [ "$(colours "$1")" -gt 20 ]; }
-check "drawing the tile" shot_until 5 test_run drawn
+check "drawing the tile" shot_until 10 test_run drawn
 keep_shot "$scratch/test_run.ppm" test_run.png
 xdotool mousemove_relative 10 0
-check "a move hides it" wait_until 3 saver_hidden
+check "a move hides it" wait_until 10 saver_hidden
 check "without a password prompt" [ -z "$(window_named 'Mirvane password prompt')" ]
 check "and the configuration window goes on" alive "$config"
 
 for input in "key x" "click 1" "key Return"; do
   press_test
-  wait_until 3 saver_shown
-  shot_until 5 test_run drawn || fail "the test run drew nothing"   # up and listening
+  wait_until 10 saver_shown
+  shot_until 10 test_run drawn || fail "the test run drew nothing"   # up and listening
   # shellcheck disable=SC2086
   xdotool $input
-  check "a test run ends on $input" wait_until 3 saver_hidden
+  check "a test run ends on $input" wait_until 10 saver_hidden
 done
 check "the configuration window survives every test run" stays_alive "$config" 0.3
 

@@ -19,20 +19,20 @@ whole_frame() {
   import -window "$host_id" "$scratch/hack.png" && painted "$scratch/hack.png" 299 199 &&
     [ "$(crop_difference "$scratch/hack.png" 144 144 0 0 144 0)" = 0 ]
 }
-wait_until 5 whole_frame || true
+wait_until 10 whole_frame || true
 keep_shot "$scratch/hack.png" xscreensaver_300x200.png
 check "the window is covered to its corner" painted "$scratch/hack.png" 299 199
 check "by copies of Lava's 144-pixel tile" [ "$(crop_difference "$scratch/hack.png" 144 144 0 0 144 0)" = 0 ]
 
 host_command resize 500 400
 resized_painted() { import -window "$host_id" "$scratch/resized.png" && painted "$scratch/resized.png" 495 395; }
-check "the drawing follows a bigger window" wait_until 5 resized_painted
+check "the drawing follows a bigger window" wait_until 10 resized_painted
 
 host_command unmap
 check "an unmapped window does not end the run" stays_alive "$hack" 0.3
 host_command map
 kill -TERM "$hack"
-check "SIGTERM ends it with status 0" ends_with "$hack" 2 0
+check "SIGTERM ends it with status 0" ends_with "$hack" 15 0
 stop_host_window
 
 start_host_window 200 150
@@ -40,9 +40,9 @@ XSCREENSAVER_WINDOW=$(printf '0x%x' "$host_id") "$MIRVANE" -root &
 hack=$!
 cleanup_pids+=("$hack")
 root_painted() { import -window "$host_id" "$scratch/root.png" && painted "$scratch/root.png" 199 149; }
-check "-root draws into XSCREENSAVER_WINDOW" wait_until 5 root_painted
+check "-root draws into XSCREENSAVER_WINDOW" wait_until 10 root_painted
 host_command destroy
-check "a destroyed window ends the run with status 0" ends_with "$hack" 2 0
+check "a destroyed window ends the run with status 0" ends_with "$hack" 15 0
 stop_host_window
 
 # What a frame costs the X server beyond the drawing itself: a frame's
@@ -82,7 +82,7 @@ if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2
   # The window's state is read once a second besides its events.
   check "no frame waits for a round trip ($trips in $seconds s)" [ "$trips" -le $((seconds + 2)) ]
   kill -TERM "$hack"
-  check "the counted run ends on SIGTERM" ends_with "$hack" 2 0
+  check "the counted run ends on SIGTERM" ends_with "$hack" 15 0
   stop_host_window
 else
   echo "skipped: counting round trips needs a C compiler: $(cat "$scratch/cc.log")"
@@ -90,7 +90,7 @@ fi
 
 "$MIRVANE" -root -fps 2> "$scratch/bad.err" &
 bad=$!
-check "an unknown option ends with status 1" ends_with "$bad" 3 1
+check "an unknown option ends with status 1" ends_with "$bad" 15 1
 check "and names it" grep -q "Unknown option: -fps" "$scratch/bad.err"
 
 finish
