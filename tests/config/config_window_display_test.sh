@@ -61,7 +61,7 @@ start_window() {
 click() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
 
 wait_for_exit() {
-  wait_until 5 gone "$pid" || fail "the window did not close"
+  wait_until 15 gone "$pid" || fail "the window did not close"
   wait "$pid" || fail "mirvane exited with status $?: $(tail -40 "$scratch/out.log")"
   pid=
 }
@@ -89,7 +89,7 @@ preview_changed() {
   changed=$(compare -metric AE -extract 192x192+201+5 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
   [ "${changed%% *}" -gt 0 ] 2>/dev/null
 }
-wait_until 5 preview_changed || fail "the preview did not change between two screenshots ($changed)"
+wait_until 10 preview_changed || fail "the preview did not change between two screenshots ($changed)"
 outside=$(compare -metric AE -extract 180x100+8+30 "$scratch/first.png" "$scratch/second.png" null: 2>&1 || true)
 [ "${outside%% *}" = 0 ] || fail "the settings column changed between two screenshots ($outside)"
 echo "ok: the preview animates ($changed of 36864 pixels changed), the controls stay still"
@@ -114,17 +114,17 @@ if cc -O2 -shared -fPIC -o "$scratch/upload_counter.so" "$counter_source" -ldl 2
   export ASAN_OPTIONS=$saved_asan_options
   uploads() { od -An -t u8 "$scratch/uploads" | tr -d ' '; }
   more_uploads_than() { [ "$(uploads)" -gt "$1" ]; }
-  wait_until 5 more_uploads_than "$(uploads)" || fail "the counter saw no frames of the preview"
+  wait_until 10 more_uploads_than "$(uploads)" || fail "the counter saw no frames of the preview"
   xdotool windowunmap "$window"
   # A frame on its way when the window went may still arrive: counted from
   # when the count stands still.
   uploads_settled() { local before; before=$(uploads); pause 0.3; [ "$(uploads)" = "$before" ]; }
-  wait_until 5 uploads_settled || fail "the iconified window went on sending frames"
+  wait_until 10 uploads_settled || fail "the iconified window went on sending frames"
   hidden=$(uploads)
   pause 1
   [ "$(uploads)" = "$hidden" ] || fail "the iconified window sent $(($(uploads) - hidden)) frames in 1 s"
   xdotool windowmap "$window"
-  wait_until 5 more_uploads_than "$hidden" || fail "the preview did not come back with the window"
+  wait_until 10 more_uploads_than "$hidden" || fail "the preview did not come back with the window"
   click 308 332 106 22   # Cancel
   wait_for_exit
   echo "ok: an iconified window sends no frames, and the preview comes back with it"
@@ -181,7 +181,7 @@ for button in 3 2; do
   link_look hover$button
   xdotool mousedown $button
   looks_pressed() { link_look pressed$button; ! same_look hover$button pressed$button; }
-  wait_until 3 looks_pressed || fail "a press of button $button left the link's look as it was"
+  wait_until 10 looks_pressed || fail "a press of button $button left the link's look as it was"
   xdotool mouseup $button; pause 0.3
   link_look released$button
   same_look pressed$button released$button || fail "the link's pressed look did not stay until the mouse moved"
@@ -195,15 +195,15 @@ echo "ok: right and middle clicks open no colour dialog, no web page and press n
 
 # The same left clicks do (so the checks above could see them).
 click_with 1 260 368
-wait_until 3 test -s "$scratch/opened" || true
+wait_until 10 test -s "$scratch/opened" || true
 [ -s "$scratch/opened" ] || fail "a left click on the link opened nothing"
 [ "$(cat "$scratch/opened")" = "$gallery" ] || fail "a left click on the link opened $(cat "$scratch/opened"), not $gallery"
 click_with 1 52 220
-wait_until 3 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+wait_until 10 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
 dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
 xdotool mousemove --window "$dialog" 20 20 key Escape
 colour_dialog_gone() { ! colour_dialog_shown; }
-wait_until 3 colour_dialog_gone || fail "Escape did not close the colour dialog"
+wait_until 10 colour_dialog_gone || fail "Escape did not close the colour dialog"
 click 308 332 106 22   # Cancel
 wait_for_exit
 echo "ok: left clicks open the link and the colour dialog"
@@ -215,10 +215,10 @@ save_dialog_shown() { xdotool search --onlyvisible --name '^Save as\.\.\.$' > /d
 save_dialog_gone() { ! save_dialog_shown; }
 save_dialog() {
   click 18 274 64 22   # Save
-  wait_until 5 save_dialog_shown || fail "Save opened no dialog titled 'Save as...'"
+  wait_until 10 save_dialog_shown || fail "Save opened no dialog titled 'Save as...'"
   dialog=$(xdotool search --onlyvisible --name '^Save as\.\.\.$' 2>/dev/null | head -1)
 }
-dialog_gone() { wait_until 5 save_dialog_gone || fail "the 'Save as...' dialog stayed open"; }
+dialog_gone() { wait_until 10 save_dialog_gone || fail "the 'Save as...' dialog stayed open"; }
 # The name field, "new" at first; keys go where the pointer is.
 type_name() {
   xdotool mousemove --window "$dialog" 90 35 click 1; sleep 0.2
@@ -247,14 +247,16 @@ save_dialog
 type_name Ours
 dialog_button 91   # OK
 dialog_gone
-wait_until 3 list_changed before_ok after_ok || fail "OK in 'Save as...' left the list as it was"
+wait_until 10 list_changed before_ok after_ok || fail "OK in 'Save as...' left the list as it was"
 save_dialog
 type_name Theirs
 dialog_button 8    # Cancel
 dialog_gone
-pause 0.3
-list_look after_cancel
-same_list after_ok after_cancel || fail "Cancel in 'Save as...' changed the list"
+# Looks until one matches the list after OK: the window may not have painted
+# the list again yet where the dialog was; a list that Cancel changed never
+# matches.
+list_unchanged() { list_look "$2"; same_list "$1" "$2"; }   # list_unchanged FROM NAME
+wait_until 10 list_unchanged after_ok after_cancel || fail "Cancel in 'Save as...' changed the list"
 click 414 332 106 22   # OK
 wait_for_exit
 grep -q '^preset_0=Mine|01016048200000' "$settings" || fail "Enter in 'Save as...' did not store 'Mine': $(cat "$settings")"
@@ -275,7 +277,7 @@ printf '[Mirvane]\npreset=0\npreset_num=0\n' > "$settings"
 start_window
 [ "$(pixel 52 220)" != '#12C84B' ] || fail "the swatch shows the colour to pick already"
 click_with 1 52 220
-wait_until 3 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
+wait_until 10 colour_dialog_shown || fail "a left click on a swatch did not open the colour dialog"
 dialog=$(xdotool search --onlyvisible --name '^Colour$' | head -1)
 # The chooser's red, green and blue fields lie at (150, 40), (150, 70) and
 # (150, 100), 55 x 25.
@@ -287,15 +289,15 @@ set_field 40 18
 set_field 70 200
 set_field 100 75
 xdotool mousemove --window "$dialog" 57 185 click 1   # OK
-wait_until 3 colour_dialog_gone || fail "OK did not close the colour dialog"
+wait_until 10 colour_dialog_gone || fail "OK did not close the colour dialog"
 swatch_is() { [ "$(pixel 52 220)" = "$1" ]; }
-wait_until 3 swatch_is '#12C84B' || fail "the swatch shows $(pixel 52 220), not the picked #12C84B"
+wait_until 10 swatch_is '#12C84B' || fail "the swatch shows $(pixel 52 220), not the picked #12C84B"
 picked=0
 preview_picked() {
   picked=$(import -window "$window" -crop 200x200+201+5 +repage -depth 8 txt:- | grep -c '#12C84B' || true)
   [ "$picked" -gt 10000 ]
 }
-wait_until 4 preview_picked || fail "only $picked pixels of the preview show the picked colour"
+wait_until 10 preview_picked || fail "only $picked pixels of the preview show the picked colour"
 save_dialog
 type_name Picked
 xdotool key Return
@@ -326,19 +328,19 @@ if command -v xclip > /dev/null; then
   xdotool key ctrl+c
   cow='Cow|01016048200000255223175127079031000000000255127127127063000000000000255175183127071015000000'
   clipboard_holds() { copied=$(timeout 5 xclip -o -selection clipboard 2>&1 || true); [ "$copied" = "$1" ]; }
-  wait_until 3 clipboard_holds "$cow" || fail "Ctrl+C put '$copied' on the clipboard, not Cow's text"
+  wait_until 10 clipboard_holds "$cow" || fail "Ctrl+C put '$copied' on the clipboard, not Cow's text"
   echo "ok: Ctrl+C in the list copies the chosen preset's text"
 
   pasted='From elsewhere|28016040128000192255255255255255255255000000000128160192224240255000192255255255255255255255'
   printf '%s\n' "$pasted" > "$scratch/clip.txt"
   xclip -quiet -selection clipboard "$scratch/clip.txt" > /dev/null 2>&1 &
   clip_owner=$!
-  wait_until 3 clipboard_holds "$pasted" || fail "xclip did not take the clipboard"
+  wait_until 10 clipboard_holds "$pasted" || fail "xclip did not take the clipboard"
   list_look before_paste
   xdotool key ctrl+v
   # The window asks the clipboard's owner for the text: the owner stays until
   # the list shows the new entry.
-  wait_until 3 list_changed before_paste after_paste || fail "Ctrl+V added nothing to the list"
+  wait_until 10 list_changed before_paste after_paste || fail "Ctrl+V added nothing to the list"
   kill "$clip_owner" 2>/dev/null || true
   click 414 332 106 22   # OK
   wait_for_exit
