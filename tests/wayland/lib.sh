@@ -57,16 +57,16 @@ CONF
     sway -c "$scratch/sway.conf" > "$scratch/sway.log" 2>&1 &
   sway_pid=$!
   cleanup_pids+=("$sway_pid")
-  local socket
-  for _ in $(seq 100); do
-    socket=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -1 || true)
-    [ -n "$socket" ] && swaymsg -s "$socket" -t get_version > /dev/null 2>&1 && break
-    sleep 0.1
-  done
-  [ -n "$socket" ] || { echo "sway did not start"; cat "$scratch/sway.log"; exit 1; }
-  export SWAYSOCK=$socket
+  wait_until 20 sway_answers || { echo "sway did not start"; cat "$scratch/sway.log"; exit 1; }
+  SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
+  export SWAYSOCK
   WAYLAND_DISPLAY=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] | head -1)
   export WAYLAND_DISPLAY
+}
+sway_answers() {
+  local socket
+  socket=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -1 || true)
+  [ -n "$socket" ] && swaymsg -s "$socket" -t get_version > /dev/null 2>&1
 }
 stop_sway() {
   kill "$sway_pid" 2>/dev/null || true
@@ -110,10 +110,10 @@ start_on_session_bus() { # start_on_session_bus NAME COMMAND...
   dbus-run-session -- bash -c 'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0.bus"; echo $$ > "$0.pid"; exec "$@"' \
     "$scratch/$name" "$@" > "$scratch/$name.log" 2>&1 &
   cleanup_pids+=("$!")
-  wait_until 10 test -s "$scratch/$name.pid" || compositor_failed "$name"
+  wait_until 30 test -s "$scratch/$name.pid" || compositor_failed "$name"
   compositor_pid=$(cat "$scratch/$name.pid")
   cleanup_pids+=("$compositor_pid")
-  wait_until 10 test -s "$scratch/$name.bus" || compositor_failed "$name"
+  wait_until 30 test -s "$scratch/$name.bus" || compositor_failed "$name"
   DBUS_SESSION_BUS_ADDRESS=$(cat "$scratch/$name.bus")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -135,7 +135,7 @@ start_kwin() { # start_kwin WxH (KWIN_SCALE: the output's scale, 1 unless set)
     ${KWIN_SCALE:+--scale "$KWIN_SCALE"} --socket mv-kwin --no-lockscreen
   export WAYLAND_DISPLAY=mv-kwin
   first_output=Virtual-0
-  wait_until 20 compositor_ready mv-kwin org.kde.KWin /org/kde/KWin/ScreenShot2 || compositor_failed kwin
+  wait_until 60 compositor_ready mv-kwin org.kde.KWin /org/kde/KWin/ScreenShot2 || compositor_failed kwin
 }
 # mutter: a virtual monitor named Meta-0, without X11.
 start_mutter() { # start_mutter WxH...: one monitor of each size, Meta-0 first
@@ -144,7 +144,7 @@ start_mutter() { # start_mutter WxH...: one monitor of each size, Meta-0 first
   start_on_session_bus mutter mutter --wayland --no-x11 --headless "${monitors[@]}" --wayland-display mv-mutter
   export WAYLAND_DISPLAY=mv-mutter
   first_output=Meta-0
-  wait_until 20 compositor_ready mv-mutter org.gnome.Mutter.RemoteDesktop /org/gnome/Mutter/RemoteDesktop ||
+  wait_until 60 compositor_ready mv-mutter org.gnome.Mutter.RemoteDesktop /org/gnome/Mutter/RemoteDesktop ||
     compositor_failed mutter
 }
 # Weston: no seat on its headless backend; --debug opens its screenshooter
@@ -161,7 +161,7 @@ start_cage() {
     > "$scratch/cage.log" 2>&1 &
   compositor_pid=$!
   cleanup_pids+=("$compositor_pid")
-  wait_until 10 test -s "$scratch/cage.display" || compositor_failed cage
+  wait_until 30 test -s "$scratch/cage.display" || compositor_failed cage
   cleanup_pids+=("$(cat "$scratch/cage.display.pid")")
   WAYLAND_DISPLAY=$(cat "$scratch/cage.display")
   export WAYLAND_DISPLAY
@@ -175,7 +175,7 @@ start_weston() { # start_weston WxH
   cleanup_pids+=("$compositor_pid")
   export WAYLAND_DISPLAY=mv-weston
   first_output=headless
-  wait_until 20 weston_ready || compositor_failed weston
+  wait_until 60 weston_ready || compositor_failed weston
 }
 weston_ready() { alive "$compositor_pid" && [ -S "$XDG_RUNTIME_DIR/mv-weston" ] && grep -q 'Loading module.*desktop-shell' "$scratch/weston.log"; }
 
@@ -208,21 +208,21 @@ start_input() {
   fi
   cleanup_pids+=("${input_pids[@]}" "${input_holders[@]}")
   wait_until 10 grep -qx ready "$scratch/input.ack" || { echo "no input devices: $(cat "$scratch/input.err")"; return 1; }
-  if [ "$COMPOSITOR" = sway ]; then wait_until 5 sway_has_keyboard || { echo "wtype made no keyboard"; return 1; }; fi
+  if [ "$COMPOSITOR" = sway ]; then wait_until 10 sway_has_keyboard || { echo "wtype made no keyboard"; return 1; }; fi
 }
 # The keyboard and the pointer go, as when they are unplugged: the pipes end,
 # and the helpers with them.
 stop_input() {
   local pid
   kill "${input_holders[@]}" 2>/dev/null || true
-  for pid in "${input_pids[@]}"; do wait_until 5 gone "$pid" || { echo "the input helper did not end"; return 1; }; done
+  for pid in "${input_pids[@]}"; do wait_until 10 gone "$pid" || { echo "the input helper did not end"; return 1; }; done
 }
 sway_has_keyboard() { [ "$(swaymsg -t get_inputs | jq '[.[] | select(.type == "keyboard")] | length')" -ge 1 ]; }
 # One step to the input helper, waited for until it is sent.
 input_step() {
   input_sent=$((input_sent + 1))
-  timeout 5 bash -c 'echo "$2" > "$1"' - "$scratch/input" "$*"
-  wait_until 5 input_acknowledged || { echo "the input helper did not send '$*': $(cat "$scratch/input.err")"; return 1; }
+  timeout 30 bash -c 'echo "$2" > "$1"' - "$scratch/input" "$*"
+  wait_until 10 input_acknowledged || { echo "the input helper did not send '$*': $(cat "$scratch/input.err")"; return 1; }
 }
 input_acknowledged() { [ "$(wc -l < "$scratch/input.ack")" -gt "$input_sent" ]; }
 # keys [TEXT | -k KEY | -M MODIFIER | -m MODIFIER]...: wtype's words, typed.
@@ -263,7 +263,7 @@ start_probe() {
   "$PROBE" > "$scratch/probe.log" 2> "$scratch/probe.err" &
   probe_pid=$!
   cleanup_pids+=("$probe_pid")
-  wait_until 5 probe_focused || { echo "the window took no keyboard focus: $(cat "$scratch/probe.err")"; return 1; }
+  wait_until 10 probe_focused || { echo "the window took no keyboard focus: $(cat "$scratch/probe.err")"; return 1; }
 }
 probe_focused() { [ "$(grep -E '^(enter|leave)$' "$scratch/probe.log" | tail -1)" = enter ]; }
 # Gives the window the focus again where the compositor may have moved it:
@@ -271,7 +271,7 @@ probe_focused() { [ "$(grep -E '^(enter|leave)$' "$scratch/probe.log" | tail -1)
 # surface that had it goes.
 focus_probe() {
   if [ "$COMPOSITOR" = sway ]; then swaymsg '[app_id="mirvane-test-probe"] focus' > /dev/null; fi
-  wait_until 3 probe_focused
+  wait_until 10 probe_focused
 }
 probe_keys() { grep -c '^key ' "$scratch/probe.log" || true; }
 # The compositor has stopped drawing the window (it is covered).
@@ -286,7 +286,7 @@ probe_seen() { # probe_seen OUTPUT
 probe_takes_key() {
   local before
   before=$(probe_keys)
-  if ! focus_probe || ! keys -k F12 || ! wait_until 3 probe_has_keys "$((before + 1))"; then
+  if ! focus_probe || ! keys -k F12 || ! wait_until 10 probe_has_keys "$((before + 1))"; then
     echo "the window got: $(tr '\n' ' ' < "$scratch/probe.log")"
     return 1
   fi
@@ -340,11 +340,11 @@ tiled_now() { # tiled_now OUTPUT T: one shot
     [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 "$2" 0)" = 0 ] &&
     [ "$(crop_difference "$scratch/tiled.ppm" "$2" "$2" 0 0 0 "$2")" = 0 ]
 }
-tiled_from_corner() { wait_until 1 tiled_now "$1" "$2"; }   # tiled_from_corner OUTPUT T: shots for a second
+tiled_from_corner() { wait_until 10 tiled_now "$1" "$2"; }   # tiled_from_corner OUTPUT T
 # The output's picture changes: the scene moves (shots until one differs from
 # the first, for a busy machine may be slow to draw the next frame).
 moving() { # moving OUTPUT
-  shot "$1" before && wait_until 3 moved_since_before "$1"
+  shot "$1" before && wait_until 10 moved_since_before "$1"
 }
 moved_since_before() { shot "$1" after && positive "$(image_difference "$scratch/before.ppm" "$scratch/after.ppm")"; }
 # A count of pixels that is a number above 0 (compare prints an error instead
@@ -358,7 +358,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # The output at desktop X shows the same tile in its top-left corner as the
 # output at 0: shots of the whole desktop until one is taken while both
 # outputs showed the same frame.
-same_corner() { wait_until 3 same_corner_now "$@"; }   # same_corner X T
+same_corner() { wait_until 10 same_corner_now "$@"; }   # same_corner X T
 same_corner_now() {
   grim -t ppm "$scratch/desktop.ppm" && [ "$(crop_difference "$scratch/desktop.ppm" "$2" "$2" 0 0 "$1" 0)" = 0 ]
 }

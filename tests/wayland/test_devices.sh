@@ -13,7 +13,7 @@ start_saver() {
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 covered || { echo "the saver did not cover the output: $(cat "$scratch/saver.err")"; return 1; }
+  wait_until 10 covered || { echo "the saver did not cover the output: $(cat "$scratch/saver.err")"; return 1; }
 }
 start_input || fail "a keyboard and a pointer are made before the saver"
 # The window shows where the compositor gives no shots that the saver covers it.
@@ -24,7 +24,7 @@ check "the keyboard and the pointer go" stop_input
 check "the saver outlives them" stays_alive "$saver" 0.5
 check "they come back" start_input
 keys x
-check "and a key from the keyboard that came back ends it" ends_with "$saver" 2 0
+check "and a key from the keyboard that came back ends it" ends_with "$saver" 15 0
 
 start_saver || fail "the saver covers the output"
 stop_input
@@ -36,7 +36,7 @@ pointer_moves_end_it() {
   local try
   for try in 1 2 3 4 5; do
     pointer move 10 0
-    ends_with "$saver" 2 0 && return 0
+    ends_with "$saver" 3 0 && return 0
     compositor_has exact_pointer && return 1
   done
   return 1

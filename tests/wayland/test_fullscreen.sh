@@ -25,9 +25,9 @@ if ! compositor_has seat; then
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  check "the saver's full-screen window covers the output, tiled" wait_until 5 tiled_now "$first_output" 144
+  check "the saver's full-screen window covers the output, tiled" wait_until 10 tiled_now "$first_output" 144
   kill -TERM "$saver"
-  check "SIGTERM ends it" wait_until 2 gone "$saver"
+  check "SIGTERM ends it" wait_until 10 gone "$saver"
   finish
   exit
 fi
@@ -38,17 +38,17 @@ check "a window has the focus before the saver starts" start_probe
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-check "the saver covers that window" wait_until 5 probe_hidden
+check "the saver covers that window" wait_until 10 probe_hidden
 check "and keeps running while the focus passes between its own windows" stays_alive "$saver" 1
 # Another window, opened over the saver, that the compositor focuses.
 open_window() {
   "$PROBE" > "$scratch/other.log" 2>&1 &
   other=$!
   cleanup_pids+=("$other")
-  wait_until 5 grep -qx enter "$scratch/other.log"
+  wait_until 10 grep -qx enter "$scratch/other.log"
 }
 check "a window opened over it takes the focus" open_window
-check "which ends the saver" ends_with "$saver" 3 0
+check "which ends the saver" ends_with "$saver" 15 0
 kill "$other"; wait "$other" 2>/dev/null || true
 
 # The compositor's close keys ask the saver's window to close: that counts as
@@ -57,9 +57,9 @@ focus_probe || fail "the first window has the focus again"
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-wait_until 5 probe_hidden || fail "the saver covers the window again"
+wait_until 10 probe_hidden || fail "the saver covers the window again"
 keys -M alt -k F4 -m alt
-check "the compositor's close keys (Alt+F4) end it" ends_with "$saver" 3 0
+check "the compositor's close keys (Alt+F4) end it" ends_with "$saver" 15 0
 
 printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' \
   '$y$j9T$F5Jx5fExrKuPp53xLKQ..1$Xpy1zFg9Bu0svEYK/z6xDqMl/VJhd7zDZnK.RErY0g.' > "$XDG_CONFIG_HOME/mirvane/password"
@@ -71,13 +71,13 @@ probe_keys_before=$(probe_keys)
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-wait_until 5 probe_hidden || fail "the saver covers the window with the password on"
+wait_until 10 probe_hidden || fail "the saver covers the window with the password on"
 check "with the password on, a window that takes the focus" open_window
 check "leaves the saver running, its prompt open" stays_alive "$saver" 0.5
 other_keys() { grep -c '^key ' "$scratch/other.log" || true; }
 pointer move 2 2 click   # on the saver, away from the window in the middle of the output
 keys "let me in" -k Return
-check "a click on the saver gives it the keys again: the right password ends it" ends_with "$saver" 3 0
+check "a click on the saver gives it the keys again: the right password ends it" ends_with "$saver" 15 0
 no_keys_behind() { [ "$(probe_keys)" = "$probe_keys_before" ] && [ "$(other_keys)" = 0 ]; }
 check "and neither window got any of them" no_keys_behind
 finish

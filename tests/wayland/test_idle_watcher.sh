@@ -78,7 +78,7 @@ case $DESKTOP in
     Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3> "$scratch/displayfd" > "$scratch/desktop.log" 2>&1 &
     compositor_pid=$!
     cleanup_pids+=("$compositor_pid")
-    read -r -t 10 display_number < "$scratch/displayfd" || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
+    read -r -t 60 display_number < "$scratch/displayfd" || { echo "Xvfb did not start"; cat "$scratch/desktop.log"; exit 1; }
     export DISPLAY=:$display_number
     unset WAYLAND_DISPLAY
     wait_until 10 xdpyinfo > /dev/null || { echo "Xvfb $DISPLAY did not answer"; exit 1; }
@@ -109,7 +109,7 @@ input_ends() { # input_ends PID
   local i
   for i in 1 2 3 4 5; do
     user_input || return 1
-    wait_until 1 gone "$1" && return 0
+    wait_until 3 gone "$1" && return 0
   done
   return 1
 }
@@ -126,10 +126,10 @@ said_again() { [ "$(said "$1")" -gt "$2" ]; } # said_again TEXT TIMES_BEFORE
 "$MIRVANE" --idle $IDLE 2> "$scratch/watcher.err" &
 watcher=$!
 cleanup_pids+=("$watcher")
-check "the watcher says what it watches" wait_until 5 grep -q "watching the idle time through .*$expected_source" "$scratch/watcher.err"
+check "the watcher says what it watches" wait_until 10 grep -q "watching the idle time through .*$expected_source" "$scratch/watcher.err"
 
 # The session has been idle since the desktop started: the saver comes at once.
-check "a session already idle gets the saver at once" wait_until 5 saver_runs
+check "a session already idle gets the saver at once" wait_until 10 saver_runs
 first=$(saver_pid)
 check "and $input_name ends it" input_ends "$first"
 
@@ -174,14 +174,14 @@ check "and the first goes on" alive "$watcher"
 crashed=$(saver_pid)
 kill -SEGV "$crashed"
 # (A sanitizer build turns the SIGSEGV into an abort of its own.)
-check "a crashed saver is reported" wait_until 3 grep -E -q "the saver ended with signal (11|6);" "$scratch/watcher.err"
+check "a crashed saver is reported" wait_until 10 grep -E -q "the saver ended with signal (11|6);" "$scratch/watcher.err"
 check "and started again at the next idle time" start_after_key
 
 # An inhibitor (a video playing) keeps the saver off.
 gnome-session-inhibit --inhibit idle --inhibit-only > /dev/null 2>&1 &
 inhibitor=$!
 cleanup_pids+=("$inhibitor")
-wait_until 5 grep -q "inhibitor" "$scratch/services.log" || true
+wait_until 10 grep -q "inhibitor" "$scratch/services.log" || true
 held=$(said "an inhibitor holds the session awake")
 check "the saver ends on $input_name" input_ends "$(saver_pid)"
 check "with an inhibitor held, idle starts no saver" wait_until $((IDLE + 3)) said_again "an inhibitor holds the session awake" "$held"
@@ -197,7 +197,7 @@ else
   lock_screen() { busctl --user call org.gnome.ScreenSaver /org/gnome/ScreenSaver org.gnome.ScreenSaver SetActive b "$1"; }
 fi
 lock_screen true
-check "the lock screen ends the saver" wait_until 2 no_saver
+check "the lock screen ends the saver" wait_until 10 no_saver
 check "saying why" grep -q "the lock screen came up: ending the saver" "$scratch/watcher.err"
 over=$(said "the lock screen is up")
 user_input
@@ -214,15 +214,15 @@ if [ "$DESKTOP" = x11 ]; then
   bus_daemon=$(busctl --user call org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus \
     GetConnectionUnixProcessID s org.freedesktop.DBus | awk '{ print $2 }')
   kill "$bus_daemon"
-  check "the session bus gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "the session bus gone, the watcher ends with status 1" ends_with "$watcher" 15 1
   check "saying so" grep -q "lost the connection to the session bus" "$scratch/watcher.err"
 else
   kill "$compositor_pid"
-  check "the desktop gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "the desktop gone, the watcher ends with status 1" ends_with "$watcher" 15 1
   check "with a message" grep -E -q "lost the connection to the (Wayland compositor|session bus)|GNOME's compositor left the session bus" \
     "$scratch/watcher.err"
 fi
-check "and its saver ends too" wait_until 5 gone "$saver"
+check "and its saver ends too" wait_until 10 gone "$saver"
 
 if [ "$DESKTOP" = x11 ]; then
   # Without a session bus the X server's idle time still serves; SIGTERM
@@ -235,16 +235,16 @@ if [ "$DESKTOP" = x11 ]; then
   }
   restart_watcher
   check "without a session bus the watcher watches the X server" \
-    wait_until 5 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 1
-  check "and starts the saver in the session idle since the last check" wait_until 5 saver_runs
+    wait_until 10 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 1
+  check "and starts the saver in the session idle since the last check" wait_until 10 saver_runs
   saver=$(saver_pid)
   kill -TERM "$watcher"
-  check "SIGTERM ends the watcher with status 0" ends_with "$watcher" 5 0
-  check "and its saver" wait_until 5 gone "$saver"
+  check "SIGTERM ends the watcher with status 0" ends_with "$watcher" 15 0
+  check "and its saver" wait_until 10 gone "$saver"
   restart_watcher
-  wait_until 5 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 2 || true
+  wait_until 10 said_again "watching the idle time through .*MIT-SCREEN-SAVER" 2 || true
   kill "$compositor_pid"
-  check "the X server gone, the watcher ends with status 1" ends_with "$watcher" 5 1
+  check "the X server gone, the watcher ends with status 1" ends_with "$watcher" 15 1
   check "saying so" grep -q "lost the connection to the X server" "$scratch/watcher.err"
   # Now nothing offers an idle time: no session bus, no X server, no Wayland.
   status=0

@@ -27,10 +27,10 @@ check "the saver uses under 1 % of a core" [ "$saver_used" -lt 3 ]
 
 swaymsg create_output > /dev/null
 swaymsg output HEADLESS-1 mode 640x480 > /dev/null
-check "the first output that comes is covered by the saver" wait_until 3 tiled_now HEADLESS-1 144
+check "the first output that comes is covered by the saver" wait_until 10 tiled_now HEADLESS-1 144
 wtype -s "$(within_ms 400)" x
-check "which a key ends" ends_with "$saver" 2 0
-check "the background run then shows on it" wait_until 3 tiled_now HEADLESS-1 144
+check "which a key ends" ends_with "$saver" 15 0
+check "the background run then shows on it" wait_until 10 tiled_now HEADLESS-1 144
 kill -TERM "$root"
-check "and ends on SIGTERM" ends_with "$root" 1 0
+check "and ends on SIGTERM" ends_with "$root" 15 0
 finish

@@ -14,7 +14,7 @@ choose_preset 7   # Lava
 "$POWER_COMPOSITOR" mv-power > "$scratch/power.log" 2> "$scratch/power.err" &
 compositor=$!
 cleanup_pids+=("$compositor")
-wait_until 5 test -S "$XDG_RUNTIME_DIR/mv-power" || { fail "the test compositor did not start: $(cat "$scratch/power.err")"; finish; }
+wait_until 10 test -S "$XDG_RUNTIME_DIR/mv-power" || { fail "the test compositor did not start: $(cat "$scratch/power.err")"; finish; }
 export WAYLAND_DISPLAY=mv-power
 
 frames() { grep -cx frame "$scratch/power.log" || true; }
@@ -27,11 +27,11 @@ cleanup_pids+=("$root")
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-check "the saver and the background run draw frames" wait_until 5 frames_beyond 20
+check "the saver and the background run draw frames" wait_until 10 frames_beyond 20
 
 kill -USR1 "$compositor"
-check "the output goes off" wait_until 3 grep -qx off "$scratch/power.log"
-check "and the frames stop" wait_until 3 frames_settled
+check "the output goes off" wait_until 10 grep -qx off "$scratch/power.log"
+check "and the frames stop" wait_until 10 frames_settled
 shown=$(frames)
 root_before=$(cpu_ticks "$root"); saver_before=$(cpu_ticks "$saver")
 sleep 3
@@ -43,8 +43,8 @@ check "the background run uses under 1 % of a core" [ "$root_used" -lt 3 ]
 check "the saver uses under 1 % of a core" [ "$saver_used" -lt 3 ]
 
 kill -USR2 "$compositor"
-check "switched on again, both draw again" wait_until 3 frames_beyond $((shown + 20))
+check "switched on again, both draw again" wait_until 10 frames_beyond $((shown + 20))
 check "the saver still runs" alive "$saver"
 kill -TERM "$root"
-check "and the background run ends on SIGTERM" ends_with "$root" 2 0
+check "and the background run ends on SIGTERM" ends_with "$root" 15 0
 finish

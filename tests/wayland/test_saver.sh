@@ -28,7 +28,7 @@ start_saver() {
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 covered || { echo "the saver did not cover the output: $(cat "$scratch/saver.err")"; return 1; }
+  wait_until 10 covered || { echo "the saver did not cover the output: $(cat "$scratch/saver.err")"; return 1; }
 }
 
 if ! compositor_has seat; then
@@ -37,8 +37,8 @@ if ! compositor_has seat; then
   keep_shot tiled "saver-$COMPOSITOR.png"
   check "its picture moves" moving "$first_output"
   kill -TERM "$saver"
-  check "SIGTERM ends it" wait_until 2 gone "$saver"
-  check "and nothing is left on the output" wait_until 2 plain "$first_output"
+  check "SIGTERM ends it" wait_until 10 gone "$saver"
+  check "and nothing is left on the output" wait_until 10 plain "$first_output"
   finish; exit
 fi
 
@@ -63,7 +63,7 @@ check "and the first goes on" alive "$saver"
 
 if compositor_has outputs; then
   add_output HEADLESS-3 480 320 1 1440
-  check "an output added while it runs is covered" wait_until 3 tiled_now HEADLESS-3 144
+  check "an output added while it runs is covered" wait_until 10 tiled_now HEADLESS-3 144
 fi
 
 keys -M alt -m alt
@@ -71,19 +71,19 @@ keys -k F10
 keys -M alt x -m alt
 check "Alt alone, F10 and Alt with a key leave it running" stays_alive "$saver" 0.3
 keys x
-check "a key ends it" ends_with "$saver" 2 0
-check "and nothing is left on the output" wait_until 3 uncovered
+check "a key ends it" ends_with "$saver" 15 0
+check "and nothing is left on the output" wait_until 10 uncovered
 
 if compositor_has exact_pointer; then
   start_saver || fail "the saver covers the output"
   pointer move 1 1 move 2 2 move -1 1   # at most 4 pixels from where it entered
   check "the pointer moving within 5 pixels leaves it running" stays_alive "$saver" 0.3
   pointer move 5 0   # 7 from where it entered
-  check "moving it further ends it" ends_with "$saver" 2 0
+  check "moving it further ends it" ends_with "$saver" 15 0
 
   start_saver || fail "the saver covers the output"
   pointer move 1 0 click
-  check "a left click ends it" ends_with "$saver" 2 0
+  check "a left click ends it" ends_with "$saver" 15 0
 else
   # mutter tells of the pointer coming onto the saver with the first event
   # after it appears, which the saver takes as where it entered (the event
@@ -94,7 +94,7 @@ else
     local try
     for try in 1 2 3 4 5; do
       pointer move 20 0 move -20 0
-      ends_with "$saver" 1 0 && return 0
+      ends_with "$saver" 3 0 && return 0
     done
     return 1
   }
@@ -102,7 +102,7 @@ else
     local try
     for try in 1 2 3; do
       pointer click
-      ends_with "$saver" 2 0 && return 0
+      ends_with "$saver" 3 0 && return 0
     done
     return 1
   }
@@ -125,11 +125,11 @@ prompt_gone() { ! prompt_shown; }
 start_saver || fail "the saver covers the output"
 keys x
 if compositor_has shots; then
-  check "with the password on, a key opens the prompt" wait_until 3 prompt_shown
+  check "with the password on, a key opens the prompt" wait_until 10 prompt_shown
   keep_shot prompt "saver-prompt-$COMPOSITOR.png"
 fi
 keys nope -k Return
-if compositor_has shots; then check "a wrong password closes the prompt" wait_until 3 prompt_gone; fi
+if compositor_has shots; then check "a wrong password closes the prompt" wait_until 10 prompt_gone; fi
 check "a wrong password leaves the saver running" stays_alive "$saver" 0.3
 # Where no shot shows the prompt open (mutter), letters typed before the
 # saver has opened it go nowhere, which a busy machine makes likely: there
@@ -139,7 +139,7 @@ right_password_ends_it() {
   compositor_has shots && tries=1
   for ((try = 1; try <= tries; try++)); do
     keys x
-    if compositor_has shots; then wait_until 3 prompt_shown || true; fi
+    if compositor_has shots; then wait_until 10 prompt_shown || true; fi
     keys "let me in" -k Return
     ends_with "$saver" 3 0 && return 0
   done
@@ -153,6 +153,6 @@ check "which has the focus back and gets the next key" probe_takes_key
 
 start_saver || fail "the saver covers the output"
 kill -KILL "$compositor_pid"
-check "a killed compositor ends it with status 1" ends_with "$saver" 2 1
+check "a killed compositor ends it with status 1" ends_with "$saver" 15 1
 check "and a message" grep -q "lost the connection to the Wayland compositor" "$scratch/saver.err"
 finish

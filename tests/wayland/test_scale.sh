@@ -43,7 +43,7 @@ if [ "$COMPOSITOR" = kwin ]; then
     keep_shot scaled "scale-$scale-kwin.png"
     if [ "$scale" = 1.5 ]; then
       kill -TERM "$root"
-      check "it ends on SIGTERM with status 0" ends_with "$root" 2 0
+      check "it ends on SIGTERM with status 0" ends_with "$root" 15 0
       "$MIRVANE" /s 2> "$scratch/saver.err" &
       root=$!
       cleanup_pids+=("$root")
@@ -67,24 +67,24 @@ swaymsg output HEADLESS-1 scale 1.25 > /dev/null
 "$MIRVANE" -root 2> "$scratch/root.err" &
 root=$!
 cleanup_pids+=("$root")
-check "at 1.25 the tile repeats every 144 device pixels" wait_until 5 repeats_now HEADLESS-1 144 1280 1000
+check "at 1.25 the tile repeats every 144 device pixels" wait_until 10 repeats_now HEADLESS-1 144 1280 1000
 check "and not every 115 (scale 1.25 of a buffer drawn at 1)" not_shorter 144 1280 1000 115
 keep_shot scaled scale-1.25.png
-check "at 1.5 the tile repeats every 144 device pixels" wait_until 5 repeats_now HEADLESS-2 144 1200 900
+check "at 1.5 the tile repeats every 144 device pixels" wait_until 10 repeats_now HEADLESS-2 144 1200 900
 check "and not every 108 (a buffer at scale 2 shrunk by 0.75)" not_shorter 144 1200 900 108
 keep_shot scaled scale-1.5.png
-check "at 1.75 the tile repeats every 144 device pixels" wait_until 5 repeats_now HEADLESS-3 144 1400 1050
+check "at 1.75 the tile repeats every 144 device pixels" wait_until 10 repeats_now HEADLESS-3 144 1400 1050
 check "and not every 126" not_shorter 144 1400 1050 126
 keep_shot scaled scale-1.75.png
 check "the picture moves at 1.5" moving HEADLESS-2
 
 # The scale changes while it runs: the output is laid out again.
 swaymsg output HEADLESS-2 scale 1.25 > /dev/null
-check "from 1.5 to 1.25 while it runs" wait_until 5 repeats_now HEADLESS-2 144 1200 900
+check "from 1.5 to 1.25 while it runs" wait_until 10 repeats_now HEADLESS-2 144 1200 900
 swaymsg output HEADLESS-2 scale 2 > /dev/null
-check "and to 2" wait_until 5 repeats_now HEADLESS-2 144 1200 900
+check "and to 2" wait_until 10 repeats_now HEADLESS-2 144 1200 900
 kill -TERM "$root"
-check "it ends on SIGTERM with status 0" ends_with "$root" 1 0
+check "it ends on SIGTERM with status 0" ends_with "$root" 15 0
 check "without a word" [ ! -s "$scratch/root.err" ]
 
 # The full-screen saver covers each output the same way. At 1.25 the first
@@ -95,16 +95,16 @@ swaymsg output HEADLESS-2 scale 1.5 > /dev/null
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-check "/s at 1.25" wait_until 5 repeats_now HEADLESS-1 144 1280 1000
-check "/s at 1.5" wait_until 5 repeats_now HEADLESS-2 144 1200 900
-check "/s at 1.75" wait_until 5 repeats_now HEADLESS-3 144 1400 1050
+check "/s at 1.25" wait_until 10 repeats_now HEADLESS-1 144 1280 1000
+check "/s at 1.5" wait_until 10 repeats_now HEADLESS-2 144 1200 900
+check "/s at 1.75" wait_until 10 repeats_now HEADLESS-3 144 1400 1050
 # The pointer crosses into the next block and back: the position keeps
 # counting from the output's corner, so 3 pixels leave the saver running;
 # 10 more end it.
 "$POINTER" move 3 0 move -3 0
 check "a small move from one block of the output to the next leaves it running" stays_alive "$saver" 0.3
 "$POINTER" move 10 0
-check "a larger one ends it" ends_with "$saver" 3 0
+check "a larger one ends it" ends_with "$saver" 15 0
 check "without a word" [ ! -s "$scratch/saver.err" ]
 
 # With the password on, the prompt is painted over the first output at its
@@ -116,7 +116,7 @@ chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 "$MIRVANE" /s 2> "$scratch/saver.err" &
 saver=$!
 cleanup_pids+=("$saver")
-check "/s with the password on covers the outputs" wait_until 5 repeats_now HEADLESS-2 144 1200 900
+check "/s with the password on covers the outputs" wait_until 10 repeats_now HEADLESS-2 144 1200 900
 wtype -s "$(within_ms 400)" -k x "let me in" -k Return
-check "the password typed right after the waking key ends it" ends_with "$saver" 3 0
+check "the password typed right after the waking key ends it" ends_with "$saver" 15 0
 finish

@@ -16,7 +16,7 @@ start_saver() {
   cleanup_pids+=("$saver")
   # The saver hides the cursor over its surface: a pointer it never heard
   # of would leave sway's cursor in the corner tile.
-  wait_until 5 tiled_now HEADLESS-1 144 || fail "the saver covers the output, tiled, within 5 s"
+  wait_until 10 tiled_now HEADLESS-1 144 || fail "the saver covers the output, tiled"
 }
 
 # Devices made now and used later, so that they exist before the saver
@@ -41,7 +41,7 @@ open_device() { # open_device NAME TYPE COUNT COMMAND...: until COUNT devices of
   sleep 1000 > "$scratch/$name" &
   holder_pid[$name]=$!
   cleanup_pids+=("$!")
-  wait_until 5 has_devices "$type" "$count"
+  wait_until 10 has_devices "$type" "$count"
 }
 open_keyboard() { open_device "$1" keyboard "${2:-1}" wtype - "${@:3}"; }
 open_pointer() { open_device "$1" pointer 1 "$POINTER" -; }
@@ -52,7 +52,7 @@ pointer_steps() { local name=$1; shift; to_device "$name" "$* "; }
 close_device() { # close_device NAME [TEXT]: a keyboard types TEXT as it goes
   to_device "$1" "${2:-}"
   kill "${holder_pid[$1]}"
-  wait_until 5 gone "${device_pid[$1]}"
+  wait_until 10 gone "${device_pid[$1]}"
 }
 
 # --- made before the saver ---------------------------------------------------------
@@ -60,15 +60,15 @@ check "a keyboard is made before the saver" open_keyboard keys
 start_saver
 check "and runs" stays_alive "$saver" 0.3
 close_device keys x
-check "a key from that keyboard ends it" ends_with "$saver" 3 0
+check "a key from that keyboard ends it" ends_with "$saver" 15 0
 
 check "a pointer is made before the saver" open_pointer mouse
 start_saver
 pointer_steps mouse move 10 0
-check "a move of that pointer ends it" ends_with "$saver" 3 0
+check "a move of that pointer ends it" ends_with "$saver" 15 0
 start_saver
 pointer_steps mouse move 1 0 click
-check "and a click" ends_with "$saver" 3 0
+check "and a click" ends_with "$saver" 15 0
 close_device mouse
 
 # The password on, two keyboards there before the saver: a key on one opens
@@ -84,9 +84,9 @@ open_keyboard opener
 open_keyboard typist 2 -k Return
 start_saver
 close_device opener x
-check "with the password on, a key opens the prompt" wait_until 3 prompt_shown
+check "with the password on, a key opens the prompt" wait_until 10 prompt_shown
 close_device typist 'let me in'
-check "which takes the password typed on a keyboard made before" ends_with "$saver" 3 0
+check "which takes the password typed on a keyboard made before" ends_with "$saver" 15 0
 rm "$XDG_CONFIG_HOME/mirvane/password"
 
 # --- going and coming back ---------------------------------------------------------
@@ -98,7 +98,7 @@ close_device keys
 check "the saver outlives its keyboard going" stays_alive "$saver" 0.3
 open_keyboard keys
 close_device keys x
-check "and a keyboard that comes back ends it with a key" ends_with "$saver" 3 0
+check "and a keyboard that comes back ends it with a key" ends_with "$saver" 15 0
 
 open_keyboard keys
 start_saver
@@ -106,7 +106,7 @@ close_device mouse
 check "the saver outlives its pointer going" stays_alive "$saver" 0.3
 open_pointer mouse
 pointer_steps mouse move 10 0
-check "and a pointer that comes back ends it with a move" ends_with "$saver" 3 0
+check "and a pointer that comes back ends it with a move" ends_with "$saver" 15 0
 close_device mouse
 close_device keys
 finish

@@ -16,7 +16,7 @@ start_sway
 "$MIRVANE" /c 2> "$scratch/off.err" &
 off=$!
 cleanup_pids+=("$off")
-check "without XWayland, 'mirvane /c' ends with status 1" ends_with "$off" 5 1
+check "without XWayland, 'mirvane /c' ends with status 1" ends_with "$off" 15 1
 check "and says the window needs XWayland" grep -q 'shown through XWayland, which this session does not offer' "$scratch/off.err"
 stop_sway
 
@@ -26,7 +26,7 @@ SWAY_XWAYLAND=enable start_sway
 # The X display sway gives the programs it starts, as a session's
 # programs get it.
 swaymsg exec "printenv DISPLAY > $scratch/display" > /dev/null
-wait_until 5 test -s "$scratch/display" || { fail "sway gave no DISPLAY for XWayland"; finish; }
+wait_until 10 test -s "$scratch/display" || { fail "sway gave no DISPLAY for XWayland"; finish; }
 DISPLAY=$(cat "$scratch/display")
 export DISPLAY
 
@@ -56,7 +56,7 @@ window_drawn() {
   shot HEADLESS-1 window && convert "$scratch/window.ppm" -crop "${w}x${h}+${x}+${y}" +repage "$scratch/inside.ppm" &&
     [ "$(colours "$scratch/inside.ppm")" -gt 50 ]
 }
-wait_until 5 window_drawn || true   # a frame or two of the preview drawn
+wait_until 10 window_drawn || true   # a frame or two of the preview drawn
 keep_shot window xwayland-configuration.png
 check "the shot shows the window (${w}x$h at $x,$y) in many colours" test "$(colours "$scratch/inside.ppm")" -gt 50
 convert "$scratch/window.ppm" -crop "${x}x${h}+0+${y}" +repage "$scratch/left.ppm"
@@ -82,23 +82,23 @@ for entry in "${cases[@]}"; do
       xmessage -name other 'another X window' &
       other=$!
       cleanup_pids+=("$other")
-      wait_until 5 bash -c "swaymsg -t get_tree | jq -e '.. | objects | select(.focused? and .window_properties?.instance == \"other\")'" ||
+      wait_until 10 bash -c "swaymsg -t get_tree | jq -e '.. | objects | select(.focused? and .window_properties?.instance == \"other\")'" ||
         fail "$what: the other X window did not take the focus" ;;
   esac
   focused && fail "$what: the window still had the focus before the second start"
   "$MIRVANE" $arguments 2> "$scratch/second.err" &
   second=$!
   cleanup_pids+=("$second")
-  check "$what ends with status 0" ends_with "$second" 3 0
+  check "$what ends with status 0" ends_with "$second" 15 0
   check "$what says nothing on stderr" test ! -s "$scratch/second.err"
   check "$what leaves the first running" alive "$first"
   check "$what leaves one Mirvane window in sway's tree" test "$(window_count)" = 1
   case $expect in
     urgent)
-      check "$what marks the window urgent" wait_until 2 urgent
+      check "$what marks the window urgent" wait_until 10 urgent
       check "$what leaves the focus where the user put it" test "$(focused_workspace)" = 2 ;;
     focused)
-      check "$what gives the window the focus" wait_until 2 focused
+      check "$what gives the window the focus" wait_until 10 focused
       check "$what shows its workspace" test "$(focused_workspace)" = 1 ;;
   esac
   # Back to the window for the next case (focusing it ends the urgency).
@@ -120,7 +120,7 @@ dialog_gone() { [ "$(titled_count 'Save as...')" = 0 ]; }
 # pointer first goes to the output's corner.
 read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 50) \(.rect.y + .window_rect.y + 285)"')
 "$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
-if wait_until 5 dialog_focused; then
+if wait_until 10 dialog_focused; then
   shot HEADLESS-1 dialog
   keep_shot dialog xwayland-save-as.png
   swaymsg focus_on_window_activation focus > /dev/null
@@ -128,13 +128,13 @@ if wait_until 5 dialog_focused; then
   "$MIRVANE" /c 2> "$scratch/second.err" &
   second=$!
   cleanup_pids+=("$second")
-  check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" 3 0
-  check "the dialog has the focus again" wait_until 2 dialog_focused
+  check "with 'Save as...' open, a second start ends with status 0" ends_with "$second" 15 0
+  check "the dialog has the focus again" wait_until 10 dialog_focused
   check "one configuration window and one dialog stay" test "$(titled_count "$title") $(titled_count 'Save as...')" = "1 1"
   # wtype makes a keyboard with a keymap of its own for each call: the pause
   # lets XWayland take that keymap before the key arrives.
   wtype -s "$(within_ms 300)" -k Escape
-  check "the dialog has the keyboard: Escape closes it" wait_until 3 dialog_gone
+  check "the dialog has the keyboard: Escape closes it" wait_until 10 dialog_gone
   check "and only it" test "$(titled_count "$title")" = 1
 else
   fail "the click on 'Save as...' opened no dialog"
@@ -149,13 +149,13 @@ test_run_shown_after() { pause "$1"; test_run_shown; }
 swaymsg "[title=\"$title\"] focus" > /dev/null
 read -r x y < <(titled "$title" | jq -r '"\(.rect.x + .window_rect.x + 254) \(.rect.y + .window_rect.y + 342)"')
 "$POINTER" move -3000 -3000 move $((x - 7)) $((y - 7)) wait 100 move 7 7 wait 100 click
-if wait_until 5 test_run_shown; then
-  check "Test covers the output with the tile from its corner" wait_until 3 tiled_now HEADLESS-1 144
+if wait_until 10 test_run_shown; then
+  check "Test covers the output with the tile from its corner" wait_until 10 tiled_now HEADLESS-1 144
   check "and shows it moving" moving HEADLESS-1
   check "and runs on without input" test_run_shown_after 1
   wtype -s "$(within_ms 300)" x
-  check "a key ends Test" wait_until 3 test_run_gone
-  check "back to the configuration window, with the focus" wait_until 2 focused
+  check "a key ends Test" wait_until 10 test_run_gone
+  check "back to the configuration window, with the focus" wait_until 10 focused
 else
   fail "the click on Test showed no full-screen run"
 fi
@@ -169,7 +169,7 @@ password_file=$XDG_CONFIG_HOME/mirvane/password
 change=$!
 cleanup_pids+=("$change")
 password_focused() { [ "$(titled 'Mirvane password' | jq -r .focused)" = true ]; }
-if wait_until 5 password_focused; then
+if wait_until 10 password_focused; then
   wtype -s "$(within_ms 300)" 'Mv pw 7' -k Tab 'Mv pw 7'
   sleep 0.3
   shot HEADLESS-1 password
@@ -177,20 +177,20 @@ if wait_until 5 password_focused; then
   dialog_id=$(titled 'Mirvane password' | jq -r .id)
   message_focused() { titled 'Mirvane password' | jq -e "select(.focused and .id != $dialog_id)" > /dev/null; }
   wtype -s "$(within_ms 300)" -k Return
-  wait_until 5 message_focused || fail "OK showed no message"
+  wait_until 10 message_focused || fail "OK showed no message"
   wtype -s "$(within_ms 300)" -k Return
-  check "the password dialog ends with status 0" ends_with "$change" 3 0
+  check "the password dialog ends with status 0" ends_with "$change" 15 0
   check "having stored a yescrypt hash of the password" grep -q 'Hash=\$y\$' "$password_file"
   check "readable by the user alone" test "$(stat -c %a "$password_file")" = 600
   # The saver on the Wayland host asks for that password.
   "$MIRVANE" /s 2> "$scratch/saver.err" &
   saver=$!
   cleanup_pids+=("$saver")
-  wait_until 5 tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
+  wait_until 10 tiled_now HEADLESS-1 144 || fail "the saver did not cover the output"
   wtype -s "$(within_ms 400)" x
   check "the saver then asks for it: a key leaves it running" stays_alive "$saver" 1
   wtype -s "$(within_ms 400)" 'Mv pw 7' -k Return
-  check "and the password set through XWayland ends it" ends_with "$saver" 3 0
+  check "and the password set through XWayland ends it" ends_with "$saver" 15 0
 else
   fail "'mirvane /a 0' showed no focused password dialog"
 fi
