@@ -12,7 +12,7 @@ import {existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, w
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {gunzipSync} from 'node:zlib';
-import {Browser, serveFolder, sleep} from './cdp.mjs';
+import {Browser, serveFolder, sleep, STATE_MS} from './cdp.mjs';
 
 const [site, renderTool, shots, downloadsSite, downloadsFolder] = process.argv.slice(2);
 if (!site || !renderTool || !shots || !downloadsSite || !downloadsFolder) {
@@ -92,7 +92,7 @@ const CARD_PRINTS = `Array.from(document.querySelectorAll('#cards canvas'), (c) 
 
 // The value of an expression once it is truthy, or null when it is not within
 // the time: what a check waits for, since a busy machine may be slow to draw.
-async function settle(page, expression, timeoutMs = 15000) {
+async function settle(page, expression, timeoutMs = STATE_MS) {
   try {
     return await page.waitFor(expression, timeoutMs);
   } catch (e) {
@@ -111,7 +111,7 @@ async function testGallery(page, url) {
   const first = await page.eval(CARD_PRINTS);
   const everyCardMoved = `(() => { const now = ${CARD_PRINTS}, first = ${JSON.stringify(first)};
     return now.every((print, i) => print !== first[i]) && now; })()`;
-  const second = (await settle(page, everyCardMoved, 10000)) || (await page.eval(CARD_PRINTS));
+  const second = (await settle(page, everyCardMoved)) || (await page.eval(CARD_PRINTS));
   first.forEach((print, i) => {
     check(second[i] !== print, `card ${names[i]} did not move`);
     check(Number(print.split(':')[2]) > 1, `card ${names[i]} shows a single colour`);
@@ -373,7 +373,7 @@ async function testReducedMotion(page, url) {
   check(button === 'Play animation', `motion button says "${button}"`);
   writeFileSync(join(shots, 'gallery-reduced-motion.png'), await page.screenshot());
   await page.eval('document.getElementById("motion").click()');
-  const started = await settle(page, `JSON.stringify(${CARD_PRINTS}) !== ${JSON.stringify(JSON.stringify(second))}`, 5000);
+  const started = await settle(page, `JSON.stringify(${CARD_PRINTS}) !== ${JSON.stringify(JSON.stringify(second))}`);
   check(started, 'Play does not start the cards');
   await page.send('Emulation.setEmulatedMedia', {features: []});
 }

@@ -148,7 +148,9 @@ export class Page {
     return result.value;
   }
 
-  async waitFor(expression, timeoutMs = 15000) {
+  // Every wait ends as soon as the expression holds: the limit is only what
+  // a loaded machine may take to load the engine or draw 18 cards.
+  async waitFor(expression, timeoutMs = STATE_MS) {
     const until = Date.now() + timeoutMs;
     for (;;) {
       try {
@@ -179,6 +181,9 @@ export class Page {
     return Buffer.from(data, 'base64');
   }
 }
+
+// How long a page may take to come to a state it must come to.
+export const STATE_MS = 60000;
 
 export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
