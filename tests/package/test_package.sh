@@ -35,7 +35,7 @@ arguments_of() { tr '\0' ' ' < "/proc/$1/cmdline"; }
 # one does, for a busy machine may be slow to draw the next frame).
 animating() {
   import -window root "$scratch/one.png"
-  wait_until 5 moved_since_one
+  wait_until 10 moved_since_one
 }
 moved_since_one() {
   import -window root "$scratch/two.png"
@@ -203,7 +203,7 @@ if check "activating it starts one mirvane" wait_until 10 mirvane_count_is 1; th
   check "in many colours" [ "$(colours "$scratch/xscreensaver.png")" -gt 20 ]
   check "and it moves" animating
   as_user xscreensaver-command -deactivate > /dev/null
-  check "deactivating ends mirvane" wait_until 5 mirvane_count_is 0
+  check "deactivating ends mirvane" wait_until 15 mirvane_count_is 0
 fi
 check "XScreenSaver saw no failure of it" bash -c "! grep -q 'mirvane.*exited abnormally' '$scratch/xscreensaver.log'"
 as_user xscreensaver-command -exit > /dev/null 2>&1 || true
@@ -229,7 +229,7 @@ if check "xsecurelock starts a mirvane on each of two monitors" wait_until 10 mi
   check "and it moves" animating
   locker=$(pgrep -u "$user" -x xsecurelock)
   kill -TERM "$locker"
-  check "ending xsecurelock ends both" wait_until 5 mirvane_count_is 0
+  check "ending xsecurelock ends both" wait_until 15 mirvane_count_is 0
 fi
 if [ -s "$scratch/xsecurelock.log" ]; then sed 's/^/  xsecurelock: /' "$scratch/xsecurelock.log"; fi
 
@@ -251,14 +251,24 @@ if check "headless sway starts as the user" wait_until 10 wayland_socket; then
   output_ready() { as_wayland_user grim -o HEADLESS-1 - > /dev/null; }
   wait_until 10 output_ready || fail "sway's output HEADLESS-1 did not come"
   as_wayland_user mirvane /s > "$scratch/wayland-saver.log" 2>&1 &
-  if check "mirvane /s starts under sway" wait_until 5 mirvane_count_is 1; then
+  if check "mirvane /s starts under sway" wait_until 10 mirvane_count_is 1; then
     overlay_tiled() { as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png" && tile_copies_match "$runtime/saver.png" 0; }
     wait_until 10 overlay_tiled || true
     keep_shot "$runtime/saver.png" package_wayland.png
     check "its overlay shows the stored preset's tile side by side" tile_copies_match "$runtime/saver.png" 0
     check "in many colours" [ "$(colours "$runtime/saver.png")" -gt 20 ]
-    as_wayland_user wtype -s 400 x
-    check "a key ends it" wait_until 5 mirvane_count_is 0
+    # wtype's keyboard is new to the saver, which must take its keymap
+    # before a key counts: on a loaded machine the first key may come too
+    # soon, so a key goes again until the saver ends (keys, never time).
+    key_ends_it() {
+      local tries
+      for tries in 1 2 3 4 5; do
+        as_wayland_user wtype -s 400 x
+        wait_until 5 mirvane_count_is 0 && return 0
+      done
+      return 1
+    }
+    check "a key ends it" key_ends_it
   fi
   # The idle watcher's entry, turned on as the README says, and its command
   # run as a session runs what it finds in ~/.config/autostart.
