@@ -6,7 +6,7 @@
 
 #include "common/mv_error.h"
 #include "platform/linux/idle_sources.h"
-#include "platform/x11/saver_marker.h"
+#include "platform/posix/saver_marker.h"
 #include "saver/idle_watch.h"
 
 #include <array>
@@ -96,12 +96,12 @@ private:
 
 int WatchIdleTime(int seconds)
 {
-    switch (x11::TakeMarker(kWatcherMarkerName)) {
+    switch (posix::TakeMarker(kWatcherMarkerName)) {
     case StartupHost::MarkerResult::Taken:
     case StartupHost::MarkerResult::Unavailable:
         break;
     case StartupHost::MarkerResult::HeldElsewhere: {
-        const pid_t holder = x11::MarkerHolder(kWatcherMarkerName);
+        const pid_t holder = posix::MarkerHolder(kWatcherMarkerName);
         Say("an idle watcher already runs for this user"
             + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
         return 0;

@@ -10,13 +10,13 @@
 
 #include "common/mv_error.h"
 #include "config/scaled_canvas.h"
+#include "platform/posix/password_file.h"
+#include "platform/posix/saver_marker.h"
 #include "platform/wayland/cairo_canvas.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/output_surfaces.h"
 #include "platform/wayland/seat_input.h"
 #include "platform/wayland/services.h"
-#include "platform/x11/password_file.h"
-#include "platform/x11/saver_marker.h"
 #include "saver/host_choice.h"
 #include "saver/mirvane.h"
 #include "saver/mv_main.h"
@@ -94,7 +94,7 @@ public:
     }
 
     // PasswordService
-    bool IsPasswordOn() override { return x11::PasswordFile(x11::PasswordFile::DefaultPath()).IsOn(); }
+    bool IsPasswordOn() override { return posix::PasswordFile(posix::PasswordFile::DefaultPath()).IsOn(); }
     bool VerifyPassword() override;
 
 private:
@@ -176,7 +176,7 @@ bool WaylandSaver::VerifyPassword()
     m_services.Run([&prompt] { return prompt.Done(); });
     m_surfaces.Decorate = nullptr;
     m_prompt = nullptr;
-    x11::PasswordFile store(x11::PasswordFile::DefaultPath());
+    posix::PasswordFile store(posix::PasswordFile::DefaultPath());
     return prompt.Verify(store);
 }
 
@@ -275,7 +275,7 @@ public:
     {
     }
 
-    MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
+    MarkerResult TakeSaverMarker() override { return posix::TakeSaverMarker(); }
     bool InitialiseApplication() override { return true; } // connected before the host was chosen
     int ScreenBitsPerPixel() override { return 32; } // wl_shm buffers of 32-bit pixels
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }

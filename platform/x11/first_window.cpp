@@ -1,7 +1,7 @@
 // Finding and raising the first configuration window (see first_window.h).
 #include "platform/x11/first_window.h"
 
-#include "platform/x11/saver_marker.h"
+#include "platform/posix/saver_marker.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -208,7 +208,7 @@ void BringForward(Display* display, const std::vector<Window>& chain)
 
 ConfigurationClaimServices::Claim X11ConfigurationClaim::ClaimConfigurationWindow()
 {
-    switch (TakeMarker(kConfigurationMarkerName)) {
+    switch (posix::TakeMarker(posix::kConfigurationMarkerName)) {
     case StartupHost::MarkerResult::Taken:
         return Claim::Taken;
     case StartupHost::MarkerResult::HeldElsewhere:
@@ -222,7 +222,7 @@ ConfigurationClaimServices::Claim X11ConfigurationClaim::ClaimConfigurationWindo
 bool X11ConfigurationClaim::RaiseConfigurationWindow()
 {
     if (!m_display) return false;
-    const std::vector<Window> chain = FirstWindowChain(m_display, MarkerHolder(kConfigurationMarkerName));
+    const std::vector<Window> chain = FirstWindowChain(m_display, posix::MarkerHolder(posix::kConfigurationMarkerName));
     BringForward(m_display, chain);
     return !chain.empty();
 }

@@ -1,6 +1,8 @@
 // The mirvane program on Linux/X11: the start-up host that maps the portable
 // start-up sequence onto the X server, FLTK and the file system.
 #include "platform/linux/idle_watcher.h"
+#include "platform/posix/password_file.h"
+#include "platform/posix/saver_marker.h"
 #include "platform/wayland/startup.h"
 #include "platform/x11/config_window.h"
 #include "platform/x11/desktop_services.h"
@@ -8,8 +10,6 @@
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/host_window_canvas.h"
 #include "platform/x11/password_dialogs.h"
-#include "platform/x11/password_file.h"
-#include "platform/x11/saver_marker.h"
 #include "platform/x11/window_identity.h"
 #include "presets/mv_util.h"
 #include "saver/host_choice.h"
@@ -32,7 +32,7 @@ namespace {
 
 class X11StartupHost : public StartupHost {
 public:
-    MarkerResult TakeSaverMarker() override { return x11::TakeSaverMarker(); }
+    MarkerResult TakeSaverMarker() override { return posix::TakeSaverMarker(); }
     bool InitialiseApplication() override;
     int ScreenBitsPerPixel() override { return DefaultDepth(fl_display, fl_screen); }
     void ReportError(const std::string& text) override { std::fprintf(stderr, "mirvane: %s\n", text.c_str()); }
@@ -101,7 +101,7 @@ int X11StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow
     // Mirvane's own password dialog is always there: the id is checked first.
     const uint32_t parentWindow = parentWindowId();
     if (!InitialiseApplication()) return 1;
-    PasswordFile store(PasswordFile::DefaultPath());
+    posix::PasswordFile store(posix::PasswordFile::DefaultPath());
     return RunPasswordChangeDialog(store, parentWindow);
 }
 

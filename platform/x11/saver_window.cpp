@@ -14,10 +14,10 @@
 #include "platform/x11/full_screen_saver.h"
 #include "platform/x11/saver_window.h"
 
+#include "platform/posix/password_file.h"
 #include "platform/x11/display_power.h"
 #include "platform/x11/monitors.h"
 #include "platform/x11/password_dialogs.h"
-#include "platform/x11/password_file.h"
 #include "platform/x11/tile_painter.h"
 #include "platform/x11/window_identity.h"
 #include "platform/x11/window_keeper.h"
@@ -122,7 +122,7 @@ public:
     DisplayPowerReading ReadDisplayPower() override { return x11::ReadDisplayPower(fl_display); }
 
     // PasswordService
-    bool IsPasswordOn() override { return PasswordFile(PasswordFile::DefaultPath()).IsOn(); }
+    bool IsPasswordOn() override { return posix::PasswordFile(posix::PasswordFile::DefaultPath()).IsOn(); }
     bool VerifyPassword() override;
 
 private:
@@ -206,7 +206,7 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
 
 bool X11SaverWindow::VerifyPassword()
 {
-    PasswordFile store(PasswordFile::DefaultPath());
+    posix::PasswordFile store(posix::PasswordFile::DefaultPath());
     return AskForSaverPassword(store);
 }
 

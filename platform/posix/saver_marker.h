@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-namespace mv::x11 {
+namespace mv::posix {
 
 // The folder that holds the markers: $XDG_RUNTIME_DIR, else a private folder
 // under /tmp, else (when someone else holds that name) the settings folder.
@@ -36,4 +36,4 @@ inline StartupHost::MarkerResult TakeSaverMarker()
     return TakeMarker(kSaverMarkerName);
 }
 
-} // namespace mv::x11
+} // namespace mv::posix

@@ -1,5 +1,5 @@
 // The markers as flock()ed files (see saver_marker.h).
-#include "platform/x11/saver_marker.h"
+#include "platform/posix/saver_marker.h"
 
 #include "common/int_text.h"
 #include "platform/posix/settings_directory.h"
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace mv::x11 {
+namespace mv::posix {
 
 namespace {
 
@@ -85,4 +85,4 @@ pid_t MarkerHolder(const char* name)
     return id && *id > 0 ? static_cast<pid_t>(*id) : 0;
 }
 
-} // namespace mv::x11
+} // namespace mv::posix

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-namespace mv::x11 {
+namespace mv::posix {
 
 class PasswordFile : public PasswordStore {
 public:
@@ -35,4 +35,4 @@ private:
     std::filesystem::path m_path;
 };
 
-} // namespace mv::x11
+} // namespace mv::posix

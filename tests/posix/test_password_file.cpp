@@ -1,7 +1,7 @@
 // The password file on Linux: only a salted hash, readable by the user alone,
 // and a setting that reads as off whenever it cannot be trusted.
 #include "common/mv_error.h"
-#include "platform/x11/password_file.h"
+#include "platform/posix/password_file.h"
 #include "tests/hostile_files.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace mv::x11 {
+namespace mv::posix {
 namespace {
 
 class PasswordFileTest : public ::testing::Test {
@@ -184,4 +184,4 @@ TEST_F(PasswordFileTest, OnlyASmallPlainFileIsRead)
 }
 
 } // namespace
-} // namespace mv::x11
+} // namespace mv::posix

@@ -1,5 +1,5 @@
 // The saver's password file (see password_file.h).
-#include "platform/x11/password_file.h"
+#include "platform/posix/password_file.h"
 
 #include "common/int_text.h"
 #include "common/mv_error.h"
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace mv::x11 {
+namespace mv::posix {
 
 namespace {
 
@@ -125,4 +125,4 @@ void PasswordFile::Write(bool on, const std::string& hash)
     file.Commit();
 }
 
-} // namespace mv::x11
+} // namespace mv::posix
