@@ -3,11 +3,12 @@
 #   bash tools/build-msi.sh     builds build-win64/ and build-win32/ (mingw-w64,
 #                               Release), then build-msi/mirvane-1.3-x64.msi
 #                               and build-msi/mirvane-1.3-x86.msi
-# Both carry the web gallery and editor, built by tools/build-web.sh into
-# build-web/site (emscripten), which the saver's "Visit Website" link opens.
+# Both carry the web gallery and editor, built by tools/build-web.sh
+# --single-file into build-web-installed/site (emscripten), which the saver's
+# "Visit Website" link opens from the disk.
 # Options:
 #   --skip-build   packs the mirvane.scr files the two build folders already hold,
-#                  and the web page in build-web/site when it is there
+#                  and the web page in build-web-installed/site when it is there
 #   --out DIR      writes the installers into DIR instead of build-msi/
 #   --version V    gives the installers version V instead of the project's
 #                  (the upgrade test makes an older release this way)
@@ -47,9 +48,9 @@ if [ $build -eq 1 ]; then
     cross_build build-win64 mingw-w64-x86_64.cmake
     cross_build build-win32 mingw-w64-i686.cmake -DMV_BUILD_TESTS=OFF
 fi
-web=build-web/site
+web=build-web-installed/site
 if [ $build -eq 1 ] || [ ! -f "$web/index.html" ]; then
-    bash tools/build-web.sh build-web > /dev/null
+    bash tools/build-web.sh --single-file build-web-installed > /dev/null
 fi
 
 cache_value() {   # cache_value DIR NAME: a value of DIR's CMake cache

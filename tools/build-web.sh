@@ -4,7 +4,13 @@
 # style, the icon and an archive of the sources. Output: build-web/site/,
 # which any static file server can serve.
 #
-#   bash tools/build-web.sh [--with-downloads DIR] [OUTPUT_FOLDER]
+#   bash tools/build-web.sh [--with-downloads DIR] [--single-file] [OUTPUT_FOLDER]
+#
+# --single-file puts the WebAssembly inside engine.js: a browser opening the
+# page from the disk (a file:// address, as the installed copy that the
+# configuration window's link opens) refuses to fetch engine.wasm beside it.
+# The copies the Linux package and the Windows installers carry are built so;
+# the copy served from a web server keeps the smaller separate engine.wasm.
 #
 # --with-downloads adds a "Download" section offering the files of DIR that
 # the builds make: Debian packages (*.deb), Windows screen savers (*.scr)
@@ -19,13 +25,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 downloads=""
+single_file=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --with-downloads)
       [ $# -ge 2 ] || { echo "build-web: --with-downloads needs a folder" >&2; exit 2; }
       downloads=$(realpath -e "$2") && [ -d "$downloads" ] || { echo "build-web: '$2' is not a folder" >&2; exit 2; }
       shift 2 ;;
-    -*) echo "usage: build-web.sh [--with-downloads DIR] [OUTPUT_FOLDER]" >&2; exit 2 ;;
+    --single-file) single_file=1; shift ;;
+    -*) echo "usage: build-web.sh [--with-downloads DIR] [--single-file] [OUTPUT_FOLDER]" >&2; exit 2 ;;
     *) break ;;
   esac
 done
@@ -63,7 +71,10 @@ for source in "${sources[@]}"; do
 done
 
 exported=$(printf '"_%s",' "${exports[@]}")
-em++ -O3 -msimd128 -fexceptions "${objs[@]}" -o "$site/engine.js" \
+link_flags=()
+rm -f "$site/engine.wasm"
+[ $single_file -eq 0 ] || link_flags+=(-sSINGLE_FILE=1)
+em++ -O3 -msimd128 -fexceptions "${objs[@]}" -o "$site/engine.js" "${link_flags[@]}" \
   -sMODULARIZE=1 -sEXPORT_NAME=createMirvaneEngine -sENVIRONMENT=web -sFILESYSTEM=0 \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB \
   -sEXPORTED_FUNCTIONS="[${exported%,}]" -sEXPORTED_RUNTIME_METHODS='["UTF8ToString","stringToUTF8","lengthBytesUTF8"]'
@@ -155,4 +166,4 @@ grep -qxF "$marker" "$root/web/index.html" || { echo "build-web: index.html lack
 MARKER=$marker SECTION=$section awk '$0 == ENVIRON["MARKER"] { if (ENVIRON["SECTION"] != "") print ENVIRON["SECTION"]; next } { print }' \
   "$root/web/index.html" > "$site/index.html"
 
-echo "build-web: $(du -cb "$site"/index.html "$site"/*.js "$site"/*.css "$site"/*.wasm "$site"/favicon.png | tail -1 | cut -f1) bytes of page in $site"
+echo "build-web: $(du -cb "$site"/index.html "$site"/*.js "$site"/*.css "$site"/*.wasm "$site"/favicon.png 2> /dev/null | tail -1 | cut -f1) bytes of page in $site"

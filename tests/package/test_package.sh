@@ -81,7 +81,6 @@ sort > "$scratch/expected" <<EOF
 ./usr/share/metainfo/org.example.mirvane.metainfo.xml
 ./usr/share/mirvane/mirvane-idle.desktop
 ./usr/share/mirvane/web/engine.js
-./usr/share/mirvane/web/engine.wasm
 ./usr/share/mirvane/web/favicon.png
 ./usr/share/mirvane/web/index.html
 ./usr/share/mirvane/web/mirvane-source.tar.gz
@@ -108,6 +107,15 @@ check "and it lies in no autostart folder: no session starts it until the user c
 # The configuration window's link opens the page it finds from the program:
 # ../share/mirvane/web/index.html from /usr/bin.
 check "the web page lies where the program looks for it" [ -f "$root/usr/bin/../share/mirvane/web/index.html" ]
+# A browser opens it by a file:// address, from which it fetches nothing
+# beside the page: the engine must start from the files as installed.
+gallery_dom() {
+  timeout 180 chromium --headless --no-sandbox --disable-gpu --user-data-dir="$(mktemp -d)" \
+    --virtual-time-budget=10000 --dump-dom "file://$root/usr/share/mirvane/web/index.html" 2> /dev/null
+}
+gallery=$(gallery_dom || true)
+check "the installed page starts its engine from the disk" \
+  bash -c '[[ "$1" == *"data-ready=\"true\""* && "$1" != *"could not start its engine"* ]]' _ "$gallery"
 # No placeholder address reaches a user: not in the files people read, nor in
 # the package's fields (but the Maintainer field, which must hold an address).
 placeholders() {

@@ -83,7 +83,7 @@ check_tables() {
     # Installer replaces an older versioned copy on disk; a versioned file has
     # no hash.
     expect_eq "files" "$(table "$msi" File | cut -f1-3 | sort | tr '\t\n' ' ;')" \
-        "LicenceText Licence LICENSE.txt;MirvaneScr ScreenSaver mirvane.scr;WebEngine WebPage engine.wasm;WebEngineScript WebPage engine.js;WebIcon WebPage favicon.png;WebIndex WebPage index.html;WebScript WebPage page.js;WebSources WebPage mirvane-source.tar.gz;WebStyle WebPage page.css;" || bad=1
+        "LicenceText Licence LICENSE.txt;MirvaneScr ScreenSaver mirvane.scr;WebEngineScript WebPage engine.js;WebIcon WebPage favicon.png;WebIndex WebPage index.html;WebScript WebPage page.js;WebSources WebPage mirvane-source.tar.gz;WebStyle WebPage page.css;" || bad=1
     expect_eq "mirvane.scr's version" "$(table "$msi" File | awk -F'\t' '$1 == "MirvaneScr" {print $5}')" "$product_version.0" || bad=1
     ! table "$msi" MsiFileHash 2> /dev/null | grep -q '^MirvaneScr	' || fail "mirvane.scr has a file hash" || bad=1
     expect_eq "components" "$(table "$msi" Component | awk -F'\t' '$2 != "" {print $1, $3, $4}' | sort | tr '\n' ';')" \
@@ -129,8 +129,8 @@ check_tables() {
     # Windows text: LICENSE with CRLF ends, and no bare LF.
     cmp -s "$licence" "$scratch/LICENSE.txt" || fail "the carried LICENSE.txt is not LICENSE with CRLF ends" || bad=1
     local page
-    for page in index.html engine.js engine.wasm page.js page.css favicon.png mirvane-source.tar.gz; do
-        cmp -s "$(find "$files" -path "*/Mirvane/web/$page")" "build-web/site/$page" || fail "the carried web/$page is not build-web's" || bad=1
+    for page in index.html engine.js page.js page.css favicon.png mirvane-source.tar.gz; do
+        cmp -s "$(find "$files" -path "*/Mirvane/web/$page")" "build-web-installed/site/$page" || fail "the carried web/$page is not build-web's" || bad=1
     done
     [ "$(grep -c $'\r$' "$licence")" = "$(wc -l < "$licence")" ] || fail "LICENSE.txt has lines without a CR" || bad=1
     return $bad
@@ -252,7 +252,7 @@ silent_install() {
     expect_eq "msiexec /i /qn status" $? $ok || return 1
     cmp -s "$system_dir/mirvane.scr" build-win64/bin/mirvane.scr || fail "no build-win64 mirvane.scr in system32" || bad=1
     cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/LICENSE.txt" "$scratch/LICENSE.txt" || fail "no LICENSE.txt in Program Files\\Mirvane" || bad=1
-    cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/web/index.html" build-web/site/index.html || fail "no web\\index.html in Program Files\\Mirvane" || bad=1
+    cmp -s "$WINEPREFIX/drive_c/Program Files/Mirvane/web/index.html" build-web-installed/site/index.html || fail "no web\\index.html in Program Files\\Mirvane" || bad=1
     # Where the saver finds the page.
     expect_eq "HKLM\\Software\\Mirvane InstallDir" "$(reg_value 'HKLM\Software\Mirvane' InstallDir)" 'C:\Program Files\Mirvane\' || bad=1
     [ -n "$(shortcut_path)" ] || fail "no \"Mirvane settings\" shortcut in the Start menu" || bad=1
@@ -264,7 +264,7 @@ silent_install() {
     added=$(comm -13 <(echo "$disk_before") <(disk_listing) | grep -v -x 'windows/Installer' |
         sed -E 's#^windows/Installer/[0-9a-f]+\.msi$#windows/Installer/(package).msi#')
     expected=$(printf '%s\n' "Program Files/Mirvane" "Program Files/Mirvane/LICENSE.txt" "${shortcut#"$drive_c/"}" \
-        "Program Files/Mirvane/web" "Program Files/Mirvane/web/"{index.html,engine.js,engine.wasm,page.js,page.css,favicon.png,mirvane-source.tar.gz} \
+        "Program Files/Mirvane/web" "Program Files/Mirvane/web/"{index.html,engine.js,page.js,page.css,favicon.png,mirvane-source.tar.gz} \
         windows/system32/mirvane.scr "windows/Installer/(package).msi" "windows/Installer/$code" \
         "windows/Installer/$code/mirvane.ico" | sort)
     [ "$added" = "$expected" ] || fail "the install added: $(echo $added)" || bad=1
