@@ -11,10 +11,11 @@ import {createHash} from 'node:crypto';
 import {existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {gunzipSync} from 'node:zlib';
 import {Browser, serveFolder, sleep, STATE_MS} from './cdp.mjs';
 
-const [site, renderTool, shots, downloadsSite, downloadsFolder] = process.argv.slice(2);
+const [site, renderTool, shots, downloadsSite, downloadsFolder, installedSite] = process.argv.slice(2);
 if (!site || !renderTool || !shots || !downloadsSite || !downloadsFolder) {
   console.error('usage: browser_test.mjs SITE_FOLDER MIRVANE_RENDER SHOT_FOLDER DOWNLOADS_SITE DOWNLOADS_FOLDER');
   process.exit(2);
@@ -378,6 +379,18 @@ async function testReducedMotion(page, url) {
   await page.send('Emulation.setEmulatedMedia', {features: []});
 }
 
+// The installed copy, opened by its file:// address as the configuration
+// window's link opens it: a browser fetches nothing from there, so the page
+// must start its engine from its own script.
+async function testFromDisk(page, url) {
+  await page.goto(`${url}index.html`);
+  const message = JSON.parse(await page.waitFor('(document.body.dataset.ready === "true" || !document.getElementById("message").hidden) && JSON.stringify(document.getElementById("message").textContent)', 60000));
+  check(message === '', `the page opened from the disk says: ${message}`);
+  check(await page.eval('document.body.dataset.ready === "true"'), 'the page opened from the disk never got ready');
+  const names = await page.eval('Array.from(document.querySelectorAll("#cards .card span"), (s) => s.textContent)');
+  check(JSON.stringify(names) === JSON.stringify(Object.keys(BUILT_IN)), `gallery names from the disk: ${names}`);
+}
+
 const server = await serveFolder(site);
 const downloadsServer = await serveFolder(downloadsSite);
 const browser = await Browser.launch();
@@ -386,7 +399,8 @@ try {
   await page.send('Emulation.setDeviceMetricsOverride', {width: 1280, height: 1024, deviceScaleFactor: 1, mobile: false});
   for (const [name, test, where] of [['still frames', testStillFrames, server], ['gallery', testGallery, server], ['editor', testEditor, server],
     ['low window', testLowWindow, server], ['icon and source', testIconAndSource, server], ['downloads', testDownloads, downloadsServer],
-    ['keyboard and labels', testKeyboardAndLabels, server], ['reduced motion', testReducedMotion, server]]) {
+    ['keyboard and labels', testKeyboardAndLabels, server], ['reduced motion', testReducedMotion, server],
+    ['opened from the disk', testFromDisk, {url: pathToFileURL(`${installedSite}/`).href}]]) {
     const before = failures;
     try {
       await test(page, where.url);

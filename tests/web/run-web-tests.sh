@@ -2,7 +2,9 @@
 # Builds the web page and checks it in headless Chromium, served from
 # 127.0.0.1, against the release build's mirvane-render: the page as
 # published, and the same page built with a folder of downloads. Also checks
-# that the README's table of the page's sizes matches this build.
+# that the README's table of the page's sizes matches this build, and that the
+# copy the package and the installers carry (one file holds the engine)
+# starts when a browser opens it from the disk.
 #
 #   bash tests/web/run-web-tests.sh [BUILD_FOLDER]     (default: build)
 #
@@ -36,8 +38,10 @@ rm -rf "$out/site-with-downloads"
 cp -r "$out/site" "$out/site-with-downloads"
 # The published page last, in the same folder: nothing of the downloads may stay.
 bash "$root/tools/build-web.sh" "$out"
+installed="$root/build-web-installed"
+bash "$root/tools/build-web.sh" --single-file "$installed"
 
 status=0
 bash "$root/tools/web-sizes.sh" --check "$root/README.md" "$out/site" || status=1
-node "$root/tests/web/browser_test.mjs" "$out/site" "$render" "$out/shots" "$out/site-with-downloads" "$fixtures" || status=1
+node "$root/tests/web/browser_test.mjs" "$out/site" "$render" "$out/shots" "$out/site-with-downloads" "$fixtures" "$installed/site" || status=1
 exit $status
