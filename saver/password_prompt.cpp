@@ -111,7 +111,7 @@ void PasswordForm::MoveFocus(int step)
     int index = at == m_controls.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - m_controls.begin());
     for (int tried = 0; tried < count; ++tried) {
         index = (index + step + count) % count;
-        if (m_controls[size_t(index)]->TabStop()) {
+        if (m_controls[size_t(index)]->TabStop() && m_controls[size_t(index)]->TakesInput()) {
             m_focus = m_controls[size_t(index)];
             return;
         }
@@ -121,6 +121,7 @@ void PasswordForm::MoveFocus(int step)
 void PasswordForm::UserKey(FormKey key, std::string_view text)
 {
     if (m_done) return;
+    BeforeInput();
     SecretEdit* field = FocusedField();
     switch (key) {
     case FormKey::Text:
@@ -160,6 +161,7 @@ form::Control* PasswordForm::ControlAt(int x, int y) const
 void PasswordForm::PointerPress(int x, int y, form::MouseButton button)
 {
     if (m_done || button != form::MouseButton::Left) return;
+    BeforeInput();
     form::Control* control = ControlAt(x, y);
     if (!control || !control->TakesInput()) return;
     m_focus = control;
@@ -262,7 +264,7 @@ void PasswordForm::PaintField(Canvas& canvas, const SecretEdit& field) const
     const size_t shown = std::min(field.Length(), static_cast<size_t>(std::max(0, room / starWidth)));
     const std::string stars(shown, '*');
     Text(canvas, left + 4, textTop, stars, ink);
-    if (&field == m_focus) {
+    if (&field == m_focus && field.TakesInput()) {
         const int caretX = left + 4 + canvas.TextWidth(stars);
         canvas.SetPenColour(system.WindowText);
         canvas.MoveTo(caretX, top + 5);
@@ -310,11 +312,22 @@ void PasswordForm::Paint(Canvas& canvas) const
 
 // --- SaverPasswordPrompt --------------------------------------------------------
 
-SaverPasswordPrompt::SaverPasswordPrompt()
+namespace {
+
+constexpr const char* kPromptText = "Enter the password to end the screen saver.";
+
+std::string PauseText(int seconds)
+{
+    return "The password is not correct. Try again in " + std::to_string(seconds) + " s.";
+}
+
+} // namespace
+
+SaverPasswordPrompt::SaverPasswordPrompt(GuessPause& pause)
     : PasswordForm("Mirvane", 370, 120)
+    , m_pause(pause)
 {
     Label1.SetBounds(15, 10, 340, 25);
-    Label1.SetCaption("Enter the password to end the screen saver.");
     Edit1.SetBounds(95, 42, 260, 26);
     Edit1.Caption = "Password:";
     Button1.SetBounds(180, 80, 80, 28);
@@ -325,6 +338,20 @@ SaverPasswordPrompt::SaverPasswordPrompt()
     };
     SetControls({ &Edit1, &Button1, &Button2 });
     Focus(Edit1);
+    Refresh();
+}
+
+bool SaverPasswordPrompt::Refresh()
+{
+    const int seconds = m_pause.SecondsLeft();
+    if (seconds == m_secondsShown) return false;
+    const bool pauseEnds = seconds == 0 && m_secondsShown > 0;
+    m_secondsShown = seconds;
+    Label1.SetCaption(seconds > 0 ? PauseText(seconds) : kPromptText);
+    Edit1.SetEnabled(seconds == 0);
+    Button1.SetEnabled(seconds == 0);
+    if (pauseEnds) Focus(Edit1);
+    return true;
 }
 
 bool SaverPasswordPrompt::Verify(PasswordStore& store)
@@ -339,6 +366,10 @@ bool SaverPasswordPrompt::Verify(PasswordStore& store)
         throw;
     }
     WipeSecret(password);
+    if (matches)
+        m_pause.RightGuess();
+    else if (answered)
+        m_pause.WrongGuess();
     return matches;
 }
 

@@ -10,8 +10,8 @@
 // The input rules, the same on every host:
 //   - printable text goes into the focused field, at its end; Backspace takes
 //     the last character back; a field holds at most kMaxSecretBytes;
-//   - Tab and Shift+Tab move the focus over the fields that are enabled and
-//     the buttons, in their order, round;
+//   - Tab and Shift+Tab move the focus over the fields and buttons that are
+//     enabled, in their order, round;
 //   - Enter presses OK wherever the focus is; Space presses a focused button;
 //   - Escape and the close box press Cancel;
 //   - the left button presses a button, which clicks when it is released over
@@ -27,6 +27,7 @@
 
 #include "common/canvas.h"
 #include "config/form_model.h"
+#include "saver/guess_pause.h"
 #include "saver/password_change.h"
 
 #include <functional>
@@ -104,6 +105,9 @@ public:
 protected:
     // The controls in tab order, after the fields; set by each form.
     void SetControls(std::vector<form::Control*> tabOrder);
+    // Runs before each key and press is handled, so that a form whose state
+    // follows a clock is up to date when the input is judged.
+    virtual void BeforeInput() { }
     void Focus(form::Control& control) { m_focus = &control; }
     void Finish() { m_done = true; }
     SecretEdit* FocusedField() const;
@@ -124,18 +128,38 @@ private:
 // --- SaverPasswordPrompt ----------------------------------------------------
 
 // The prompt over the saver: OK or Enter answers, Cancel or Escape gives up.
+// While the pause after a wrong password runs, the field and OK are disabled
+// (keys typed then are dropped, not kept for later), the text says how many
+// seconds are left, and only Cancel, Escape and the close box work; once the
+// pause is over the field takes the keyboard again.
 class SaverPasswordPrompt : public PasswordForm {
 public:
-    SaverPasswordPrompt();
+    // pause: the saver's, which outlives each prompt.
+    explicit SaverPasswordPrompt(GuessPause& pause);
+
+    // How often a host calls Refresh while the prompt is shown, so that the
+    // count of seconds and the end of the pause show in time.
+    static constexpr int kRefreshMs = 200;
 
     SecretEdit Edit1 { "Edit1" };
 
+    // Brings the text and the controls up to date with the pause. True when
+    // anything changed, for the host to repaint.
+    bool Refresh();
+
     // Once Done: whether OK answered and the password matches the store's.
-    // The typed password is wiped either way. May raise what the store raises.
+    // A wrong answer starts the next pause, the right one ends them; Cancel
+    // changes nothing. The typed password is wiped either way. May raise
+    // what the store raises.
     bool Verify(PasswordStore& store);
 
+protected:
+    void BeforeInput() override { Refresh(); }
+
 private:
+    GuessPause& m_pause;
     bool m_answered = false;
+    int m_secondsShown = -1; // the seconds the text shows; 0 when no pause runs
 };
 
 // --- PasswordChangeForm -----------------------------------------------------

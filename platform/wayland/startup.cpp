@@ -156,6 +156,7 @@ private:
     MainScreen m_screen;
     PointerAnchor m_anchor;
     SaverPasswordPrompt* m_prompt = nullptr; // while the password is asked for
+    GuessPause m_guessPause; // the pause after wrong passwords, for the whole run
     EarlyPromptKeys m_early; // keys typed before the prompt opened
     bool m_watching = false;
     int m_focusCheck = 0; // the timer that checks a lost focus, while it runs
@@ -163,11 +164,12 @@ private:
 };
 
 // The prompt is painted over the first output's frames, in its middle, at
-// the output's scale; the saver goes on animating behind it. It takes the
-// keyboard, which the overlay holds: Enter answers, Escape gives up.
+// the output's scale; the saver goes on animating behind it, and each frame
+// brings the prompt's count of a pause up to date. It takes the keyboard,
+// which the overlay holds: Enter answers, Escape gives up.
 bool WaylandSaver::VerifyPassword()
 {
-    SaverPasswordPrompt prompt;
+    SaverPasswordPrompt prompt(m_guessPause);
     m_prompt = &prompt;
     for (const mv::PromptKey& key : m_early.Take()) prompt.UserKey(key.Key, key.Text);
     m_surfaces.Decorate = [this](uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale) {
@@ -193,6 +195,7 @@ void WaylandSaver::PromptKey(const KeyPress& press)
 void WaylandSaver::PaintPrompt(uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t scale)
 {
     if (!m_prompt) return;
+    m_prompt->Refresh();
     const DisplayScale display(kDesignDpi * std::max(scale, 1));
     const int32_t left = (width - display.Px(m_prompt->ClientWidth)) / 2;
     const int32_t top = (height - display.Px(m_prompt->ClientHeight)) / 2;

@@ -58,10 +58,13 @@ bool SystemPasswords::IsPasswordOn()
 }
 
 // A missing PASSWORD.CPL or entry lets the saver end: a check that cannot be
-// made must not lock the user out.
+// made must not lock the user out. The system's dialog cannot show the pause
+// after a wrong password, nor tell one from Cancel: after each refusal it is
+// not shown again until the pause is over, and the saver goes on meanwhile.
 bool SystemPasswords::VerifyPassword()
 {
-    return VerifyScreenSavePassword(m_owner, SystemDirectoryFile("PASSWORD.CPL")) != PasswordCheck::Refused;
+    return AskUnlessPaused(m_guessPause,
+        [this] { return VerifyScreenSavePassword(m_owner, SystemDirectoryFile("PASSWORD.CPL")) != PasswordCheck::Refused; });
 }
 
 // --- window -----------------------------------------------------------------------

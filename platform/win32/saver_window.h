@@ -4,13 +4,15 @@
 #pragma once
 
 #include "platform/win32/frame_blitter.h"
+#include "saver/guess_pause.h"
 #include "saver/mv_main.h"
 
 #include <windows.h>
 
 namespace mv::win32 {
 
-// The system's screen-saver password: the registry setting and PASSWORD.CPL.
+// The system's screen-saver password: the registry setting and PASSWORD.CPL,
+// whose dialog waits out the pause after each refusal.
 class SystemPasswords : public PasswordService {
 public:
     void SetOwner(HWND owner) { m_owner = owner; }
@@ -19,6 +21,7 @@ public:
 
 private:
     HWND m_owner = nullptr;
+    GuessPause m_guessPause; // for the whole run
 };
 
 class SaverWindow : public SaverWindowHost {

@@ -160,15 +160,42 @@ void RunKeptUntilDone(Fl_Window& window, const PasswordForm& form)
     window.hide();
 }
 
+// Counts the pause down in the prompt's text, and gives the field back when
+// it ends, while the prompt is shown.
+class PromptRefresh {
+public:
+    PromptRefresh(SaverPasswordPrompt& prompt, Fl_Window& window)
+        : m_prompt(prompt)
+        , m_window(window)
+    {
+        Fl::add_timeout(kIntervalSeconds, Tick, this);
+    }
+    ~PromptRefresh() { Fl::remove_timeout(Tick, this); }
+    PromptRefresh(const PromptRefresh&) = delete;
+    PromptRefresh& operator=(const PromptRefresh&) = delete;
+
+private:
+    static constexpr double kIntervalSeconds = SaverPasswordPrompt::kRefreshMs / 1000.0;
+    static void Tick(void* self)
+    {
+        auto* refresh = static_cast<PromptRefresh*>(self);
+        if (refresh->m_prompt.Refresh()) refresh->m_window.redraw();
+        Fl::repeat_timeout(kIntervalSeconds, Tick, self);
+    }
+
+    SaverPasswordPrompt& m_prompt;
+    Fl_Window& m_window;
+};
+
 } // namespace
 
 // --- the password prompt over the saver ------------------------------------
 
-bool AskForSaverPassword(PasswordStore& store)
+bool AskForSaverPassword(PasswordStore& store, GuessPause& pause)
 {
     fl_open_display();
     RegisterConfigFonts();
-    SaverPasswordPrompt prompt;
+    SaverPasswordPrompt prompt(pause);
     FormWindow window(prompt, DesktopScale(fl_display));
     // In the middle of the primary monitor, never across two.
     const DesktopMonitors desktop = ScreenMonitors(fl_display, fl_screen);
@@ -179,7 +206,10 @@ bool AskForSaverPassword(PasswordStore& store)
     window.show();
     MarkUnmanagedWindow(window, "Mirvane password prompt");
     FocusWhenMapped(window);
-    RunKeptUntilDone(window, prompt);
+    {
+        PromptRefresh refresh(prompt, window);
+        RunKeptUntilDone(window, prompt);
+    }
     return prompt.Verify(store);
 }
 

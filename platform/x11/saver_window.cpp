@@ -144,6 +144,7 @@ private:
     bool m_cursorVisible = true;
     InputHold m_held;
     int m_randrEvents = -1; // the first RandR event code; -1 without RandR
+    GuessPause m_guessPause; // the pause after wrong passwords, for the whole run
 };
 
 // The window covers the whole X screen; each monitor shows the tile from its
@@ -207,7 +208,7 @@ void X11SaverWindow::DrawTiled(const FrameImage& frame, const std::vector<TileAr
 bool X11SaverWindow::VerifyPassword()
 {
     posix::PasswordFile store(posix::PasswordFile::DefaultPath());
-    return AskForSaverPassword(store);
+    return AskForSaverPassword(store, m_guessPause);
 }
 
 void X11SaverWindow::Show(std::function<void()> onHidden)

@@ -1,5 +1,6 @@
 // The saver's password forms without a display: the input rules every host
-// shares, the change dialog's outcomes, and what the painting shows.
+// shares, the pause after a wrong password, the change dialog's outcomes,
+// and what the painting shows.
 #include "saver/password_prompt.h"
 
 #include "common/mv_error.h"
@@ -78,7 +79,8 @@ void Feed(PasswordForm& form, const std::vector<Step>& steps)
 
 TEST(SaverPasswordPromptTest, InputRulesDecideWhatIsCheckedAndWhetherTheFormEnds)
 {
-    SaverPasswordPrompt layout; // for the controls' places
+    GuessPause layoutPause;
+    SaverPasswordPrompt layout(layoutPause); // for the controls' places
     const Click okClick = ClickOn(layout.Button1), cancelClick = ClickOn(layout.Button2);
     const Click dragOffOk { okClick.PressX, okClick.PressY, 5, 5 };
     struct Case {
@@ -117,7 +119,8 @@ TEST(SaverPasswordPromptTest, InputRulesDecideWhatIsCheckedAndWhetherTheFormEnds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SaverPasswordPrompt prompt;
+        GuessPause pause;
+        SaverPasswordPrompt prompt(pause);
         FakeStore store;
         store.password = "pass";
         Feed(prompt, c.steps);
@@ -137,7 +140,8 @@ TEST(SaverPasswordPromptTest, InputRulesDecideWhatIsCheckedAndWhetherTheFormEnds
 
 TEST(SaverPasswordPromptTest, TheCloseBoxGivesUp)
 {
-    SaverPasswordPrompt prompt;
+    GuessPause pause;
+    SaverPasswordPrompt prompt(pause);
     FakeStore store;
     store.password = "pass";
     prompt.UserKey(FormKey::Text, "pass");
@@ -149,7 +153,8 @@ TEST(SaverPasswordPromptTest, TheCloseBoxGivesUp)
 
 TEST(SaverPasswordPromptTest, AFieldHoldsABoundedTextAndNeverSplitsACharacter)
 {
-    SaverPasswordPrompt prompt;
+    GuessPause pause;
+    SaverPasswordPrompt prompt(pause);
     prompt.UserKey(FormKey::Text, std::string(SecretEdit::kMaxSecretBytes - 1, 'a'));
     prompt.UserKey(FormKey::Text, "\xE2\x82\xAC"); // three bytes where one is left
     EXPECT_EQ(prompt.Edit1.Length(), SecretEdit::kMaxSecretBytes - 1);
@@ -259,7 +264,8 @@ const test::DrawnText* FindText(const test::RasterCanvas& canvas, const std::str
 
 TEST(PasswordFormPaintingTest, ThePromptShowsItsTextsAndOneStarPerCharacterNeverThePassword)
 {
-    SaverPasswordPrompt prompt;
+    GuessPause pause;
+    SaverPasswordPrompt prompt(pause);
     prompt.UserKey(FormKey::Text, "s3cr\xC3\xA9t");
     test::RasterCanvas canvas(prompt.ClientWidth, prompt.ClientHeight);
     prompt.Paint(canvas);
@@ -284,7 +290,8 @@ TEST(PasswordFormPaintingTest, ThePromptShowsItsTextsAndOneStarPerCharacterNever
 
 TEST(PasswordFormPaintingTest, ALongPasswordShowsOnlyTheStarsThatFit)
 {
-    SaverPasswordPrompt prompt;
+    GuessPause pause;
+    SaverPasswordPrompt prompt(pause);
     prompt.UserKey(FormKey::Text, std::string(300, 'x'));
     test::RasterCanvas canvas(prompt.ClientWidth, prompt.ClientHeight);
     prompt.Paint(canvas);
@@ -325,6 +332,183 @@ TEST(PasswordFormPaintingTest, DisabledFieldsPressedButtonsAndFocusShow)
     form.PointerRelease(0, 0, form::MouseButton::Left);
     EXPECT_EQ(form.Pressed(), nullptr);
     EXPECT_FALSE(form.Done());
+}
+
+// --- the pause after a wrong password -----------------------------------------
+
+// A clock that moves only when the test says so.
+struct FakeClock {
+    int64_t nowMs = 1'000'000;
+    GuessPause::Clock Reader()
+    {
+        return [this] { return nowMs; };
+    }
+};
+
+TEST(GuessPauseTest, EachWrongGuessDoublesThePauseUpToTheLongestAndTheRightOneStartsAgain)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    EXPECT_FALSE(pause.Paused());
+    const int64_t expectedMs[] = { 1000, 2000, 4000, 8000, 16000, 30000, 30000 };
+    for (const int64_t lengthMs : expectedMs) {
+        SCOPED_TRACE(lengthMs);
+        pause.WrongGuess();
+        EXPECT_EQ(pause.RemainingMs(), lengthMs);
+        EXPECT_EQ(pause.SecondsLeft(), lengthMs / 1000);
+        clock.nowMs += 1;
+        EXPECT_EQ(pause.SecondsLeft(), lengthMs / 1000) << "part of a second counts as a second";
+        clock.nowMs += lengthMs - 2;
+        EXPECT_TRUE(pause.Paused());
+        EXPECT_EQ(pause.SecondsLeft(), 1);
+        clock.nowMs += 1;
+        EXPECT_FALSE(pause.Paused()) << "the pause ends by itself";
+        EXPECT_EQ(pause.SecondsLeft(), 0);
+    }
+    pause.WrongGuess();
+    pause.RightGuess();
+    EXPECT_FALSE(pause.Paused()) << "the right password ends a running pause";
+    pause.WrongGuess();
+    EXPECT_EQ(pause.RemainingMs(), GuessPause::kFirstPauseMs);
+
+    clock.nowMs -= 3'600'000; // a clock that went back never makes the pause longer
+    EXPECT_EQ(pause.RemainingMs(), GuessPause::kFirstPauseMs);
+}
+
+// A prompt answered with password and Enter, then checked.
+bool Answer(GuessPause& pause, PasswordStore& store, const std::string& password)
+{
+    SaverPasswordPrompt prompt(pause);
+    prompt.UserKey(FormKey::Text, password);
+    prompt.UserKey(FormKey::Enter);
+    return prompt.Verify(store);
+}
+
+TEST(SaverPasswordPromptPauseTest, WhilePausedKeysAreDroppedAndTheTextCountsDown)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    FakeStore store;
+    store.password = "pass";
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    EXPECT_FALSE(Answer(pause, store, "pass"));
+    EXPECT_EQ(store.checked.size(), 1u) << "an answer in the pause was checked";
+    clock.nowMs += GuessPause::kFirstPauseMs;
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    ASSERT_EQ(pause.SecondsLeft(), 2);
+
+    SaverPasswordPrompt prompt(pause); // opened by the next input, within the pause
+    EXPECT_EQ(prompt.Label1.Caption(), "The password is not correct. Try again in 2 s.");
+    EXPECT_FALSE(prompt.Edit1.Enabled());
+    EXPECT_FALSE(prompt.Button1.Enabled());
+    Feed(prompt, { Type("pass"), kEnter, ClickOn(prompt.Button1), kSpace });
+    EXPECT_FALSE(prompt.Done()) << "the pause took an answer";
+    EXPECT_EQ(prompt.Edit1.Length(), 0u) << "keys typed in the pause were kept";
+    Feed(prompt, { kTab });
+    EXPECT_EQ(prompt.Focused(), &prompt.Button2) << "Tab stops only at Cancel";
+
+    clock.nowMs += 999;
+    EXPECT_FALSE(prompt.Refresh()) << "nothing to repaint within the same second";
+    clock.nowMs += 1;
+    EXPECT_TRUE(prompt.Refresh());
+    EXPECT_EQ(prompt.Label1.Caption(), "The password is not correct. Try again in 1 s.");
+    clock.nowMs += 1000;
+    EXPECT_TRUE(prompt.Refresh());
+    EXPECT_EQ(prompt.Label1.Caption(), "Enter the password to end the screen saver.");
+    EXPECT_TRUE(prompt.Edit1.Enabled());
+    EXPECT_TRUE(prompt.Button1.Enabled());
+    EXPECT_EQ(prompt.Focused(), &prompt.Edit1) << "the field takes the keyboard back";
+
+    Feed(prompt, { Type("pass"), kEnter });
+    EXPECT_TRUE(prompt.Verify(store));
+    EXPECT_EQ(store.checked, (std::vector<std::string> { "wrong", "wrong", "pass" }));
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    EXPECT_EQ(pause.RemainingMs(), GuessPause::kFirstPauseMs) << "the right password did not start the count again";
+}
+
+TEST(SaverPasswordPromptPauseTest, ThePauseEndsByItselfWithoutARefresh)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    FakeStore store;
+    store.password = "pass";
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    SaverPasswordPrompt prompt(pause);
+    clock.nowMs += GuessPause::kFirstPauseMs;
+    Feed(prompt, { Type("pass"), kEnter }); // the host's refresh has not come yet
+    EXPECT_TRUE(prompt.Done());
+    EXPECT_TRUE(prompt.Verify(store));
+}
+
+TEST(SaverPasswordPromptPauseTest, CancelWorksInThePauseAndNeitherEndsNorStartsOne)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    FakeStore store;
+    store.password = "pass";
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    SaverPasswordPrompt layout(pause);
+    const std::vector<std::pair<const char*, std::vector<Step>>> cancels
+        = { { "Escape", { kEscape } }, { "a click on Cancel", { ClickOn(layout.Button2) } } };
+    for (const auto& [what, steps] : cancels) {
+        SCOPED_TRACE(what);
+        SaverPasswordPrompt prompt(pause);
+        Feed(prompt, { Type("pass") });
+        Feed(prompt, steps);
+        EXPECT_TRUE(prompt.Done());
+        EXPECT_FALSE(prompt.Verify(store));
+        EXPECT_EQ(pause.RemainingMs(), GuessPause::kFirstPauseMs) << "Cancel changed the pause";
+    }
+    SaverPasswordPrompt closed(pause);
+    closed.CloseBox();
+    EXPECT_TRUE(closed.Done());
+    EXPECT_FALSE(closed.Verify(store));
+    EXPECT_TRUE(pause.Paused()) << "the close box ended the pause";
+
+    clock.nowMs += GuessPause::kFirstPauseMs;
+    SaverPasswordPrompt cancelled(pause);
+    Feed(cancelled, { Type("wro"), kEscape });
+    EXPECT_FALSE(cancelled.Verify(store));
+    EXPECT_FALSE(pause.Paused()) << "Cancel after the pause counted as a wrong password";
+    EXPECT_EQ(store.checked, std::vector<std::string> { "wrong" });
+    EXPECT_FALSE(Answer(pause, store, "wrong"));
+    EXPECT_EQ(pause.RemainingMs(), 2 * GuessPause::kFirstPauseMs) << "Cancel started the count again";
+}
+
+TEST(SaverPasswordPromptPauseTest, APausedPromptShowsADisabledFieldWithoutACaret)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    pause.WrongGuess();
+    SaverPasswordPrompt prompt(pause);
+    test::RasterCanvas canvas(prompt.ClientWidth, prompt.ClientHeight);
+    prompt.Paint(canvas);
+    const SystemColours system;
+    ASSERT_NE(FindText(canvas, "The password is not correct. Try again in 1 s."), nullptr);
+    EXPECT_EQ(FindText(canvas, "OK")->Ink, system.BtnShadow);
+    EXPECT_EQ(canvas.At(prompt.Edit1.Left() + 4, prompt.Edit1.Top() + 10), system.BtnFace) << "no caret, no white";
+    EXPECT_LE(canvas.TextWidth("The password is not correct. Try again in 30 s."), prompt.Label1.Width());
+}
+
+TEST(AskUnlessPausedTest, ARefusedSystemDialogIsNotShownAgainUntilThePauseEnds)
+{
+    FakeClock clock;
+    GuessPause pause(clock.Reader());
+    std::vector<bool> answers { false, false, true };
+    int shown = 0;
+    const auto ask = [&] { return answers[size_t(shown++)]; };
+    EXPECT_FALSE(AskUnlessPaused(pause, ask));
+    EXPECT_FALSE(AskUnlessPaused(pause, ask));
+    EXPECT_EQ(shown, 1) << "the dialog was shown within the pause";
+    clock.nowMs += GuessPause::kFirstPauseMs;
+    EXPECT_FALSE(AskUnlessPaused(pause, ask));
+    EXPECT_EQ(pause.RemainingMs(), 2 * GuessPause::kFirstPauseMs);
+    clock.nowMs += 2 * GuessPause::kFirstPauseMs - 1;
+    EXPECT_FALSE(AskUnlessPaused(pause, ask));
+    clock.nowMs += 1;
+    EXPECT_TRUE(AskUnlessPaused(pause, ask));
+    EXPECT_EQ(shown, 3);
+    EXPECT_FALSE(pause.Paused());
 }
 
 } // namespace

@@ -122,6 +122,14 @@ prompt_shown() { # the form's grey face below its field, in the middle of the fi
   [ "$(convert "$scratch/prompt.ppm" -format '%[fx:int(255*p{150,292}.r)],%[fx:int(255*p{150,292}.g)],%[fx:int(255*p{150,292}.b)]' info:)" = 212,208,200 ]
 }
 prompt_gone() { ! prompt_shown; }
+# The prompt's field is white, where the pause after a wrong password greys it.
+prompt_takes_password() {
+  shot "$first_output" prompt || return 1
+  local size x y
+  size=$(image_size "$scratch/prompt.ppm")
+  x=$(( (${size%x*} - 370) / 2 + 300 )) y=$(( (${size#*x} - 120) / 2 + 55 ))
+  [ "$(convert "$scratch/prompt.ppm" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:)" = 255,255,255 ]
+}
 start_saver || fail "the saver covers the output"
 keys x
 if compositor_has shots; then
@@ -131,16 +139,22 @@ fi
 keys nope -k Return
 if compositor_has shots; then check "a wrong password closes the prompt" wait_until 10 prompt_gone; fi
 check "a wrong password leaves the saver running" stays_alive "$saver" 0.3
-# Where no shot shows the prompt open (mutter), letters typed before the
-# saver has opened it go nowhere, which a busy machine makes likely: there
-# the password is typed again, as its user would, up to three times.
+# The prompt opened within the pause after the wrong password drops what is
+# typed until the pause is over. Where no shot shows the prompt open or its
+# pause (mutter), letters typed before the saver has opened it, or in the
+# pause, go nowhere, which a busy machine makes likely: there the password
+# is typed again, as its user would, up to four times, after a Backspace
+# that takes back the x when the prompt was open already.
 right_password_ends_it() {
-  local try tries=3
+  local try tries=4
   compositor_has shots && tries=1
   for ((try = 1; try <= tries; try++)); do
     keys x
-    if compositor_has shots; then wait_until 10 prompt_shown || true; fi
-    keys "let me in" -k Return
+    if compositor_has shots; then
+      wait_until 10 prompt_shown || true
+      wait_until 10 prompt_takes_password || true
+    fi
+    keys -k BackSpace "let me in" -k Return
     ends_with "$saver" 3 0 && return 0
   done
   return 1

@@ -114,6 +114,22 @@ crop_difference() { # FILE W H X1 Y1 X2 Y2
 shot_until() { wait_until "$1" shot_passes "${@:2}"; }
 shot_passes() { import -window root "$scratch/$1.ppm" && "${@:2}" "$scratch/$1.ppm"; }
 
+# prompt_field COLOUR: true when the password prompt's field shows COLOUR
+# ("r,g,b") right of any stars: white while it takes a password, the face
+# colour while the pause after a wrong password holds it.
+prompt_field() {
+  local id size
+  id=$(visible_window "Mirvane password prompt")
+  [ -n "$id" ] || return 1
+  size=$(client_size "$id")
+  [ -n "$size" ] || return 1
+  import -window "$id" "$scratch/prompt-field.ppm" 2> /dev/null || return 1
+  # 300, 55 of the form's 370 x 120 design pixels: inside the field, near its end.
+  [ "$(pixel "$scratch/prompt-field.ppm" $((${size%x*} * 300 / 370)) $((${size#*x} * 55 / 120)))" = "$1" ]
+}
+prompt_takes_password() { prompt_field 255,255,255; }
+prompt_paused() { prompt_field 212,208,200; }
+
 # Starts the test host window of WxH; sets host_pid, host_in, host_out, host_id.
 start_host_window() {
   coproc HOST { "$HOST_WINDOW" "$1" "$2"; }

@@ -79,6 +79,7 @@ check "and the saver goes on" stays_alive "$saver" 0.3
 xdotool key z
 wait_until 10 has_visible "Mirvane password prompt"
 point_at "Mirvane password prompt"
+check "the pause after the wrong password ends by itself" wait_until 5 prompt_takes_password
 xdotool type "$test_password"
 xdotool key Return
 check "the right password ends the saver with status 0" ends_with "$saver" 15 0
