@@ -65,7 +65,8 @@ uint8_t TakeChannel(uint32_t pixel, uint32_t mask)
 
 uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue)
 {
-    return PlaceChannel(red, format.RedMask) | PlaceChannel(green, format.GreenMask) | PlaceChannel(blue, format.BlueMask);
+    return PlaceChannel(red, format.RedMask) | PlaceChannel(green, format.GreenMask) | PlaceChannel(blue, format.BlueMask)
+        | format.SetBits;
 }
 
 void UnpackPixel(const PixelFormat& format, uint32_t pixel, uint8_t& red, uint8_t& green, uint8_t& blue)

@@ -77,16 +77,19 @@ struct Blob {
 using BlobArray = std::array<Blob, kBlobCapacity>;
 
 // How a host's screen lays out a 32-bit pixel: where each channel's bits lie.
-// A channel of fewer than 8 bits keeps the colour's top bits.
+// A channel of fewer than 8 bits keeps the colour's top bits. SetBits are
+// set in every pixel: a padding byte that the screen ignores but that some
+// readers of the pixels take for alpha, where 0 would mean transparent.
 struct PixelFormat {
     uint32_t RedMask = 0xFF0000;
     uint32_t GreenMask = 0x00FF00;
     uint32_t BlueMask = 0x0000FF;
+    uint32_t SetBits = 0;
 
     bool operator==(const PixelFormat&) const = default;
 };
 
-// The 32-bit pixel of colour (red, green, blue) in format.
+// The 32-bit pixel of colour (red, green, blue) in format, its SetBits set.
 uint32_t PackPixel(const PixelFormat& format, uint8_t red, uint8_t green, uint8_t blue);
 // PackPixel undone: each channel of pixel back to 8 bits. A short channel
 // comes back with its low bits clear; a channel the format lacks reads 0.

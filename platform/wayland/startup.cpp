@@ -34,8 +34,11 @@ namespace mv::wayland {
 namespace {
 
 // Wayland buffers of XRGB8888 are 32-bit words of red, green and blue from
-// the high byte down: the engine's word pixels as they come.
-constexpr PixelFormat kBufferPixels {};
+// the high byte down: the engine's word pixels as they come. The unused top
+// byte is set all the same: Weston copies it to the output as it is, and its
+// screenshooter (as recorders that store the words as ARGB do) takes it for
+// alpha, so a 0 there makes every shot of the saver transparent black.
+constexpr PixelFormat kBufferPixels { 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 };
 
 // --- the full-screen saver ---------------------------------------------------------
 

@@ -446,11 +446,13 @@ TEST(RenderFrame, SumsFarBeyondSixteenBitsStillClampExactly)
 
 // A frame asked for in a screen's 32-bit pixels holds, pixel for pixel, the
 // colour the three-byte frame holds, placed in that format; layouts with
-// short channels keep each colour's top bits.
+// short channels keep each colour's top bits, and a padding byte set in the
+// format is set in every pixel (black included).
 TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
 {
     const PixelFormat formats[] = {
         { 0xFF0000, 0x00FF00, 0x0000FF },
+        { 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 },
         { 0x0000FF, 0x00FF00, 0xFF0000 },
         { 0xF800, 0x07E0, 0x001F },
         { 0x3FF00000, 0x000FFC00, 0x000003FF },
@@ -483,6 +485,9 @@ TEST(RenderFrame, WordPixelsCarryTheSameColoursInTheScreensFormat)
     // Short channels keep the top bits; 10-bit ones scale up.
     EXPECT_EQ(PackPixel({ 0xF800, 0x07E0, 0x001F }, 0xFF, 0x80, 0x08), 0xF800u | (0x20u << 5) | 0x01u);
     EXPECT_EQ(PackPixel({ 0x3FF00000, 0x000FFC00, 0x000003FF }, 0xFF, 0, 1), (0x3FCu << 20) | 4u);
+    // The padding byte comes on top of the colour, never in its place.
+    EXPECT_EQ(PackPixel({ 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 }, 0, 0, 0), 0xFF000000u);
+    EXPECT_EQ(PackPixel({ 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 }, 0x12, 0x9C, 0xE7), 0xFF129CE7u);
 }
 
 // UnpackPixel gives back what PackPixel took, to the bits the format keeps,
@@ -497,6 +502,7 @@ TEST(RenderFrame, UnpackPixelUndoesPackPixelInEveryLayout)
         { { 0xFF0000, 0x00FF00, 0x0000FF }, { 0xFF, 0xFF, 0xFF } }, { { 0x0000FF, 0x00FF00, 0xFF0000 }, { 0xFF, 0xFF, 0xFF } },
         { { 0xF800, 0x07E0, 0x001F }, { 0xF8, 0xFC, 0xF8 } }, { { 0x3FF00000, 0x000FFC00, 0x000003FF }, { 0xFF, 0xFF, 0xFF } },
         { { 0xFF0000, 0, 0x0000FF }, { 0xFF, 0x00, 0xFF } }, // no green at all
+        { { 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 }, { 0xFF, 0xFF, 0xFF } }, // a padding byte set
     };
     const uint8_t colours[][3] = { { 0, 0, 0 }, { 255, 255, 255 }, { 0x12, 0x9C, 0xE7 }, { 1, 128, 254 } };
     for (const Case& c : cases)
