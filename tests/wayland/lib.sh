@@ -149,7 +149,9 @@ start_mutter() { # start_mutter WxH...: one monitor of each size, Meta-0 first
 }
 # Weston: no seat on its headless backend; --debug opens its screenshooter
 # to any client, and it never blanks the output for idleness. Its shell
-# shows a plain background at once: no panel, no fade-in.
+# shows a plain background at once: no panel, and no fades (at start, or of
+# a closing window), whose blending would make shots of a still picture
+# differ.
 # cage: a kiosk that shows one program full-screen (a sleep here, so that the
 # tests' programs come as its other clients), on one headless output of its
 # own size, without layer-shell or a seat. It ends when its program does:
@@ -168,7 +170,8 @@ start_cage() {
   first_output=HEADLESS-1
 }
 start_weston() { # start_weston WxH
-  printf '[shell]\npanel-position=none\nbackground-color=0xff303030\n' > "$scratch/weston.ini"
+  printf '[shell]\npanel-position=none\nbackground-color=0xff303030\nstartup-animation=none\nclose-animation=none\n' \
+    > "$scratch/weston.ini"
   weston --config="$scratch/weston.ini" --backend=headless-backend.so --use-pixman --width="${1%x*}" \
     --height="${1#*x}" --socket=mv-weston --idle-time=0 --debug > "$scratch/weston.log" 2>&1 &
   compositor_pid=$!

@@ -32,7 +32,8 @@ start_saver() {
 }
 
 if ! compositor_has seat; then
-  # No seat (Weston's headless backend): the cover, and the end by signal.
+  # No seat (Weston's headless backend, cage): the cover, a picture that
+  # moves, and the end by signal.
   check "the saver covers the output, tiled from its corner" start_saver
   keep_shot tiled "saver-$COMPOSITOR.png"
   check "its picture moves" moving "$first_output"
