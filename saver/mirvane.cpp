@@ -230,7 +230,7 @@ void ChooseRequestedPreset(const std::string& preset, PresetStore& store)
     throw MvError("There is no preset '" + preset + "'");
 }
 
-int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host)
+int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host, ProgramState& state)
 {
     if (!host.InitialiseApplication()) return 1;
     // The screen belongs to the screen saver daemon here: no message box.
@@ -238,10 +238,10 @@ int RunHostWindowMode(const HostWindowRequest& request, StartupHost& host)
         host.ReportError(kTooFewColoursMessage);
         return 1;
     }
-    PrepareEngine(Engine());
-    LoadStoredSettings(host, Presets());
-    if (request.Preset) ChooseRequestedPreset(*request.Preset, Presets());
-    return host.RunInHostWindow(request);
+    PrepareEngine(state.Engine);
+    LoadStoredSettings(host, state.Presets);
+    if (request.Preset) ChooseRequestedPreset(*request.Preset, state.Presets);
+    return host.RunInHostWindow(request, state);
 }
 
 // A second configuration window brings the first forward and ends, before
@@ -262,7 +262,7 @@ std::optional<int> EndForFirstConfigurationWindow(StartupHost& host)
     return 1;
 }
 
-int HandOver(const CommandLine& line, StartupHost& host)
+int HandOver(const CommandLine& line, StartupHost& host, ProgramState& state)
 {
     if (RunMode == ModeChangePassword) return host.ChangePassword([&line] { return WindowIdOf(line.Second); });
     if (RunMode == ModeSaver && host.TakeSaverMarker() == StartupHost::MarkerResult::HeldElsewhere) return 0;
@@ -273,32 +273,32 @@ int HandOver(const CommandLine& line, StartupHost& host)
     }
     if (RunMode == ModeConfigure)
         if (const auto ended = EndForFirstConfigurationWindow(host)) return *ended;
-    PrepareEngine(Engine());
-    LoadStoredSettings(host, Presets());
+    PrepareEngine(state.Engine);
+    LoadStoredSettings(host, state.Presets);
     switch (RunMode) {
     case ModePreview:
-        return host.RunPreview(WindowIdOf(line.Second));
+        return host.RunPreview(WindowIdOf(line.Second), state);
     case ModeConfigure:
-        return host.RunConfiguration();
+        return host.RunConfiguration(state);
     case ModeSaver:
     case ModeChangePassword:
         break;
     }
-    return host.RunSaver();
+    return host.RunSaver(state);
 }
 
 } // namespace
 
-int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host)
+int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host, ProgramState& state)
 {
     try {
         // Answered before anything is opened, taken or grabbed.
         if (const InformationRequest asked = InformationRequestOf(args); asked != InformationRequest::Nothing)
             if (host.PrintInformation(InformationText(asked))) return 0;
-        if (const auto request = ReadHostWindowRequest(args, windowVariable)) return RunHostWindowMode(*request, host);
+        if (const auto request = ReadHostWindowRequest(args, windowVariable)) return RunHostWindowMode(*request, host, state);
         const CommandLine line = ReadCommandLine(args);
         RunMode = RunModeOf(line.First);
-        return HandOver(line, host);
+        return HandOver(line, host, state);
     } catch (const std::exception& error) {
         host.ReportError(error.what());
         return 1;

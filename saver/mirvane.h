@@ -3,17 +3,18 @@
 // preview or the password change.
 //
 // Everything here is portable. The operating system's services reach it only
-// through StartupHost, which each platform implements (X11 in
-// platform/x11/host_main.cpp, Win32 in platform/win32/) and tests fake.
+// through StartupHost, which each platform implements (X11 and Wayland,
+// chosen in platform/linux/, Win32 in platform/win32/) and tests fake.
 //
 // Sections:
 //   run mode and command line  - RunModeKind, RunMode, ReadCommandLine
 //   information requests       - --help, -h and --version
 //   host window requests       - the XScreenSaver conventions
-//   start-up                   - StartupHost, RunMirvane
+//   start-up                   - ProgramState, StartupHost, RunMirvane
 #pragma once
 
 #include "presets/desktop_services.h"
+#include "presets/mv_util.h"
 #include "saver/configuration_claim.h"
 
 #include <cstdint>
@@ -95,6 +96,15 @@ std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::st
 
 // --- start-up ------------------------------------------------------------
 
+// The scene and the preset list the process runs on. Each system's entry
+// point owns them (on the heap: the engine's tables are large); the start-up
+// sequence loads them and lends them to the mode it hands over to. Tests
+// make their own.
+struct ProgramState {
+    EngineState Engine;
+    PresetStore Presets;
+};
+
 // What the start-up sequence needs from the platform. Each call is made at
 // most once per process.
 class StartupHost {
@@ -134,17 +144,19 @@ public:
     // claim (it runs no configuration window).
     virtual ConfigurationClaimServices* ConfigurationClaim() { return nullptr; }
 
-    // The mode hand-overs; each returns the process's exit code.
+    // The mode hand-overs; each returns the process's exit code. The state
+    // is loaded: the stored settings, and for a host window the preset it
+    // asks for.
     //
     // parentWindow converts the window-id argument and raises the conversion
     // error for a bad one. A host whose password service can be missing calls
     // it only once the service is there, so that a system without one ends
     // quietly whatever the argument says.
     virtual int ChangePassword(const std::function<uint32_t()>& parentWindow) = 0;
-    virtual int RunSaver() = 0;
-    virtual int RunConfiguration() = 0;
-    virtual int RunPreview(uint32_t hostWindow) = 0;
-    virtual int RunInHostWindow(const HostWindowRequest& request) = 0;
+    virtual int RunSaver(ProgramState& state) = 0;
+    virtual int RunConfiguration(ProgramState& state) = 0;
+    virtual int RunPreview(uint32_t hostWindow, ProgramState& state) = 0;
+    virtual int RunInHostWindow(const HostWindowRequest& request, ProgramState& state) = 0;
 };
 
 // The message shown on displays of 256 colours or fewer.
@@ -153,6 +165,6 @@ extern const char* const kTooFewColoursMessage;
 // The whole life of the process after main: reads the command line, decides
 // the mode, and hands over. Returns the exit code. args excludes the program
 // name.
-int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host);
+int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host, ProgramState& state);
 
 } // namespace mv

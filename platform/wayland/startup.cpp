@@ -5,7 +5,6 @@
 //   the full-screen saver
 //   the background run
 //   the start-up host
-//   the entry
 #include "platform/wayland/startup.h"
 
 #include "common/mv_error.h"
@@ -44,13 +43,13 @@ constexpr PixelFormat kBufferPixels { 0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000 }
 
 class WaylandSaver : public SaverWindowHost, public PasswordService {
 public:
-    WaylandSaver(Connection& connection, WaylandServices& services)
+    WaylandSaver(Connection& connection, WaylandServices& services, ProgramState& state)
         : m_services(services)
         , m_surfaces(connection, SurfaceLayer::Overlay, std::nullopt)
         , m_input(
               connection, [this](const wl_surface* surface) { return m_surfaces.OriginOf(surface); },
               [this](const InputEvent& event) { Input(event); })
-        , m_screen(*this, *this, services, Engine(), Presets(), kBufferPixels)
+        , m_screen(*this, *this, services, state.Engine, state.Presets, kBufferPixels)
     {
         m_input.OnKey = [this](const KeyPress& press) { PromptKey(press); };
         m_input.OnFocus = [this](bool entered) { KeyboardFocus(entered); };
@@ -275,9 +274,9 @@ private:
 
 class WaylandStartupHost : public StartupHost {
 public:
-    explicit WaylandStartupHost(Connection& connection)
-        : m_connection(connection)
-        , m_services(connection)
+    explicit WaylandStartupHost(std::unique_ptr<Connection> connection)
+        : m_connection(std::move(connection))
+        , m_services(*m_connection)
     {
     }
 
@@ -289,22 +288,22 @@ public:
     // The X11 host runs these modes (host_choice.h); reaching them here is a
     // fault of the host choice, reported rather than run.
     int ChangePassword(const std::function<uint32_t()>&) override { return NotHere(); }
-    int RunConfiguration() override { return NotHere(); }
-    int RunPreview(uint32_t) override { return NotHere(); }
+    int RunConfiguration(ProgramState&) override { return NotHere(); }
+    int RunPreview(uint32_t, ProgramState&) override { return NotHere(); }
 
-    int RunSaver() override
+    int RunSaver(ProgramState& state) override
     {
-        WaylandSaver saver(m_connection, m_services);
+        WaylandSaver saver(*m_connection, m_services, state);
         return saver.Run();
     }
 
-    int RunInHostWindow(const HostWindowRequest& request) override
+    int RunInHostWindow(const HostWindowRequest& request, ProgramState& state) override
     {
         StopOnTerminationSignals();
         const auto wanted = WantedOutput(request.Output, std::getenv("SWAYLOCK_PLUGIN_OUTPUT_NAME"));
-        BackgroundCanvas canvas(m_connection, wanted);
+        BackgroundCanvas canvas(*m_connection, wanted);
         if (wanted && canvas.Surfaces() == 0) throw MvError("There is no output '" + *wanted + "'");
-        AnimateHostWindow(canvas, Presets(), Engine());
+        AnimateHostWindow(canvas, state.Presets, state.Engine);
         return 0;
     }
 
@@ -315,11 +314,11 @@ private:
         return 1;
     }
 
-    Connection& m_connection;
+    std::unique_ptr<Connection> m_connection; // first made, last ended
     WaylandServices m_services;
 };
 
-// --- the entry ----------------------------------------------------------------------
+} // namespace
 
 WaylandProbe Probe(const Connection* connection)
 {
@@ -329,29 +328,9 @@ WaylandProbe Probe(const Connection* connection)
     return connection->OffersFullScreen() ? WaylandProbe::FullScreenOnly : WaylandProbe::NoSurfaces;
 }
 
-} // namespace
-
-std::optional<int> RunIfWaylandHost(const std::vector<std::string>& args, const char* windowVariable)
+std::unique_ptr<StartupHost> MakeStartupHost(std::unique_ptr<Connection> connection)
 {
-    const DisplayEnvironment environment = ReadDisplayEnvironment([](const char* name) { return std::getenv(name); });
-    const WaylandMode mode = WaylandModeOf(args, windowVariable);
-    std::unique_ptr<Connection> connection;
-    HostDecision decision;
-    try {
-        const bool probing = ShouldProbeWayland(mode, environment);
-        if (probing) connection = Connection::Open();
-        const WaylandProbe probe = probing ? Probe(connection.get()) : WaylandProbe::NotTried;
-        decision = DecideHost(mode, environment, probe);
-    } catch (const MvError& error) {
-        decision = { std::nullopt, error.what() };
-    }
-    if (!decision.Host) {
-        std::fprintf(stderr, "mirvane: %s\n", decision.Error.c_str());
-        return 1;
-    }
-    if (*decision.Host == DisplayHost::X11) return std::nullopt;
-    WaylandStartupHost host(*connection);
-    return RunMirvane(args, windowVariable, host);
+    return std::make_unique<WaylandStartupHost>(std::move(connection));
 }
 
 } // namespace mv::wayland

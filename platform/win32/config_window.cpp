@@ -170,9 +170,9 @@ int Win32ConfigHost::Run()
     return code;
 }
 
-int RunConfigurationWindow(HINSTANCE instance, Win32DesktopServices& services)
+int RunConfigurationWindow(HINSTANCE instance, Win32DesktopServices& services, ProgramState& state)
 {
-    auto host = std::make_unique<Win32ConfigHost>(instance, services);
+    auto host = std::make_unique<Win32ConfigHost>(instance, services, state);
     if (!host->Build()) return 1;
     return host->Run();
 }

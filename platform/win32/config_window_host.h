@@ -59,12 +59,12 @@ private:
 
 class Win32ConfigHost : public ConfigHost, public FormDriver {
 public:
-    Win32ConfigHost(HINSTANCE instance, Win32DesktopServices& services)
+    Win32ConfigHost(HINSTANCE instance, Win32DesktopServices& services, ProgramState& state)
         : m_instance(instance)
         , m_services(services)
-        , m_form(*this, services, Engine(), Presets())
+        , m_form(*this, services, state.Engine, state.Presets)
         , m_binding(m_form, *this)
-        , m_saver(false, services)
+        , m_saver(false, services, state)
     {
     }
     ~Win32ConfigHost() override;

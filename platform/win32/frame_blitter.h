@@ -1,4 +1,4 @@
-// Draws Engine().Frame with GDI: one copy of its rows into a top-down 32-bit
+// Draws the engine's frame with GDI: one copy of its rows into a top-down 32-bit
 // DIB section made once, and BitBlts from that. A frame in the DIB's own
 // pixels (kDibFormat: blue, green, red, unused) is copied as it is, which is
 // what the saver asks the engine for; any other frame is converted. A 32-bit

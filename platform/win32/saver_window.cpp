@@ -69,9 +69,9 @@ bool SystemPasswords::VerifyPassword()
 
 // --- window -----------------------------------------------------------------------
 
-SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services)
+SaverWindow::SaverWindow(bool endsProgram, DesktopServices& services, ProgramState& state)
     : m_endsProgram(endsProgram)
-    , m_screen(*this, m_passwords, services, Engine(), Presets(), FrameBlitter::kDibFormat)
+    , m_screen(*this, m_passwords, services, state.Engine, state.Presets, FrameBlitter::kDibFormat)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/win32/frame_blitter.h"
 #include "saver/guess_pause.h"
+#include "saver/mirvane.h"
 #include "saver/mv_main.h"
 
 #include <windows.h>
@@ -28,7 +29,7 @@ class SaverWindow : public SaverWindowHost {
 public:
     // endsProgram: closing the window ends the message loop (the real saver)
     // rather than hiding it (a test run from the configuration window).
-    SaverWindow(bool endsProgram, DesktopServices& services);
+    SaverWindow(bool endsProgram, DesktopServices& services, ProgramState& state);
     ~SaverWindow() override;
 
     // Creates the window, hidden. False when the system refuses. A window

@@ -6,7 +6,6 @@
 #include "platform/win32/saver_window.h"
 #include "platform/win32/system_services.h"
 #include "platform/win32/wide_text.h"
-#include "presets/mv_util.h"
 
 #include <commctrl.h>
 #include <cstdio>
@@ -64,27 +63,27 @@ int Win32StartupHost::ChangePassword(const std::function<uint32_t()>& parentWind
     return 0;
 }
 
-int Win32StartupHost::RunSaver()
+int Win32StartupHost::RunSaver(ProgramState& state)
 {
-    SaverWindow saver(/*endsProgram=*/true, m_services);
+    SaverWindow saver(/*endsProgram=*/true, m_services, state);
     if (!saver.Create(m_instance)) return 1;
     saver.Show();
     return RunMessageLoop();
 }
 
-int Win32StartupHost::RunConfiguration()
+int Win32StartupHost::RunConfiguration(ProgramState& state)
 {
-    return RunConfigurationWindow(m_instance, m_services);
+    return RunConfigurationWindow(m_instance, m_services, state);
 }
 
-int Win32StartupHost::RunPreview(uint32_t hostWindow)
+int Win32StartupHost::RunPreview(uint32_t hostWindow, ProgramState& state)
 {
     PreviewCanvas canvas(WindowFromId(hostWindow));
-    mv::RunPreview(canvas, Presets(), Engine());
+    mv::RunPreview(canvas, state.Presets, state.Engine);
     return 0;
 }
 
-int Win32StartupHost::RunInHostWindow(const HostWindowRequest&)
+int Win32StartupHost::RunInHostWindow(const HostWindowRequest&, ProgramState&)
 {
     ReportError("-root and -window-id are options of the X11 build; on Windows use /s, /p, /c or /a");
     return 2;

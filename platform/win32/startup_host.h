@@ -26,11 +26,11 @@ public:
     ConfigurationClaimServices* ConfigurationClaim() override { return &m_claim; }
 
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
-    int RunSaver() override;
-    int RunConfiguration() override;
-    int RunPreview(uint32_t hostWindow) override;
+    int RunSaver(ProgramState& state) override;
+    int RunConfiguration(ProgramState& state) override;
+    int RunPreview(uint32_t hostWindow, ProgramState& state) override;
     // XScreenSaver's -root and -window-id belong to the X11 build.
-    int RunInHostWindow(const HostWindowRequest& request) override;
+    int RunInHostWindow(const HostWindowRequest& request, ProgramState& state) override;
 
 private:
     HINSTANCE m_instance;

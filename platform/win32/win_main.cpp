@@ -1,11 +1,13 @@
 // The program's entry on Windows. mingw's screen-saver library has only empty
 // stubs, so mirvane.scr brings its own WinMain and reads the usual switches
-// (/s, /p HWND, /c, /a HWND) with the portable start-up rules.
+// (/s, /p HWND, /c, /a HWND) with the portable start-up rules, on the one
+// host Windows has and the scene and presets the entry owns.
 #include "platform/win32/startup_host.h"
 #include "platform/win32/wide_text.h"
 
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ std::vector<std::string> Arguments()
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    const auto state = std::make_unique<mv::ProgramState>();
     mv::win32::Win32StartupHost host(instance);
-    return mv::RunMirvane(Arguments(), nullptr, host);
+    return mv::RunMirvane(Arguments(), nullptr, host, *state);
 }

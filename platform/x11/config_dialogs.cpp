@@ -2,7 +2,6 @@
 // "Save as..." dialog run modally in its place, and the test run of the
 // full-screen window (see config_window_host.h).
 #include "platform/x11/config_window_host.h"
-#include "platform/x11/saver_window.h"
 
 #include "platform/x11/scaled_dialogs.h"
 
@@ -51,7 +50,7 @@ void X11ConfigHost::RunModal(Tsavescreen& dialog)
 // preview stays empty until the mouse comes back over it.
 void X11ConfigHost::ShowTestSaver()
 {
-    mv::x11::ShowTestSaver(m_services, [this] { m_window->redraw(); });
+    m_testSaver.Show([this] { m_window->redraw(); });
 }
 
 } // namespace mv::x11

@@ -95,12 +95,12 @@ int X11ConfigHost::Run()
     return Fl::run();
 }
 
-int RunConfigurationWindow(DesktopServices& services)
+int RunConfigurationWindow(DesktopServices& services, ProgramState& state)
 {
     RegisterConfigFonts();
     const SystemColours system;
     Fl::background(system.BtnFace.Red, system.BtnFace.Green, system.BtnFace.Blue);
-    X11ConfigHost host(services);
+    X11ConfigHost host(services, state);
     host.Build();
     return host.Run();
 }

@@ -8,6 +8,7 @@
 #include "config/form_binding.h"
 #include "platform/x11/config_canvas.h"
 #include "platform/x11/config_widgets.h"
+#include "platform/x11/saver_window.h"
 
 #include <memory>
 #include <vector>
@@ -16,10 +17,11 @@ namespace mv::x11 {
 
 class X11ConfigHost : public ConfigHost, public FormDriver {
 public:
-    explicit X11ConfigHost(DesktopServices& services)
+    X11ConfigHost(DesktopServices& services, ProgramState& state)
         : m_services(services)
-        , m_form(*this, services, Engine(), Presets())
+        , m_form(*this, services, state.Engine, state.Presets)
         , m_binding(m_form, *this)
+        , m_testSaver(services, state)
     {
     }
 
@@ -52,6 +54,7 @@ private:
     DesktopServices& m_services;
     Tconfigscreen m_form;
     FormBinding m_binding;
+    TestSaver m_testSaver;
     std::unique_ptr<FormWindowWidget> m_window;
     std::unique_ptr<FormWindowWidget> m_dialogWindow;
     std::unique_ptr<LiveWindowCanvas> m_windowCanvas;

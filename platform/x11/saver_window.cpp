@@ -94,16 +94,19 @@ std::optional<PixelFormat> ScreenWordPixels()
     return TilePainter::WordFormatFor(fl_display, fl_visual->visual, fl_visual->depth);
 }
 
+} // namespace
+
 class X11SaverWindow : public SaverWindowHost, public PasswordService {
 public:
-    explicit X11SaverWindow(DesktopServices& services)
-        : m_screen(*this, *this, services, Engine(), Presets(), ScreenWordPixels())
+    X11SaverWindow(DesktopServices& services, ProgramState& state)
+        : m_screen(*this, *this, services, state.Engine, state.Presets, ScreenWordPixels())
     {
         m_window.OnHidden = [this] { WindowHidden(); };
         // The close request (WM_DELETE_WINDOW, from the window manager or any
         // other client) goes through the same check as input.
         m_window.callback([](Fl_Widget*, void* self) { static_cast<X11SaverWindow*>(self)->m_screen.CloseRequested(); }, this);
     }
+    ~X11SaverWindow() override;
 
     void Show(std::function<void()> onHidden);
 
@@ -146,6 +149,16 @@ private:
     int m_randrEvents = -1; // the first RandR event code; -1 without RandR
     GuessPause m_guessPause; // the pause after wrong passwords, for the whole run
 };
+
+// Made and ended outside FLTK's loop: nothing the loop calls may keep
+// pointing at the window after it. The process has one saver window at a
+// time, so its handler is known by the function alone.
+X11SaverWindow::~X11SaverWindow()
+{
+    if (m_handlerInstalled) Fl::remove_system_handler(SystemHandler);
+    Fl::remove_timeout(CallOnHidden, this);
+    WindowKeeper::Instance().OnDestroyed = nullptr;
+}
 
 // The window covers the whole X screen; each monitor shows the tile from its
 // own corner.
@@ -309,12 +322,16 @@ void X11SaverWindow::CallOnHidden(void* self)
 
 // --- input: classifying X events ----------------------------------------------
 
+namespace {
+
 // The rule the Wayland host follows too, on the key's unshifted symbol.
 bool IsSystemKey(const XKeyEvent& key)
 {
     const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
     return IsSystemKeySym(static_cast<uint32_t>(symbol), (key.state & Mod1Mask) != 0);
 }
+
+} // namespace
 
 InputEvent X11SaverWindow::Classify(const XEvent& event) const
 {
@@ -404,26 +421,26 @@ void X11SaverWindow::ReleaseInput()
     XFlush(fl_display);
 }
 
-// The program's one saver window; like every window it lives until the
-// process ends.
-X11SaverWindow& MainScreenWindow(DesktopServices& services)
-{
-    static X11SaverWindow* window = new X11SaverWindow(services);
-    return *window;
-}
-
-} // namespace
-
 // --- entry points --------------------------------------------------------------
 
-void ShowTestSaver(DesktopServices& services, std::function<void()> onHidden)
+TestSaver::TestSaver(DesktopServices& services, ProgramState& state)
+    : m_services(services)
+    , m_state(state)
 {
-    MainScreenWindow(services).Show(std::move(onHidden));
 }
 
-int RunFullScreenSaver(DesktopServices& services)
+TestSaver::~TestSaver() = default;
+
+void TestSaver::Show(std::function<void()> onHidden)
 {
-    MainScreenWindow(services).Show(nullptr);
+    if (!m_window) m_window = std::make_unique<X11SaverWindow>(m_services, m_state);
+    m_window->Show(std::move(onHidden));
+}
+
+int RunFullScreenSaver(DesktopServices& services, ProgramState& state)
+{
+    X11SaverWindow window(services, state);
+    window.Show(nullptr);
     return Fl::run();
 }
 

@@ -28,6 +28,9 @@ public:
     std::string printed;
     Claim claim = Claim::Taken;
     bool firstWindowShown = false;
+    // What the entry point owns, and what a hand-over was given.
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    ProgramState* handed = nullptr;
 
     MarkerResult TakeSaverMarker() override { return log("marker"), marker; }
     bool InitialiseApplication() override { return log("application"), displayOpens; }
@@ -49,10 +52,13 @@ public:
     void OpenWebPage(const std::string&) override { log("browser"); }
     DesktopServices& Services() override { return *this; }
     int ChangePassword(const std::function<uint32_t()>& parent) override { return log("password"), window = parent(), 0; }
-    int RunSaver() override { return log("saver"), 0; }
-    int RunConfiguration() override { return log("configuration"), 0; }
-    int RunPreview(uint32_t host) override { return log("preview"), window = host, 0; }
-    int RunInHostWindow(const HostWindowRequest& request) override { return log("host-window"), hostRequest = request, 0; }
+    int RunSaver(ProgramState& given) override { return log("saver"), handed = &given, 0; }
+    int RunConfiguration(ProgramState& given) override { return log("configuration"), handed = &given, 0; }
+    int RunPreview(uint32_t host, ProgramState& given) override { return log("preview"), window = host, handed = &given, 0; }
+    int RunInHostWindow(const HostWindowRequest& request, ProgramState& given) override
+    {
+        return log("host-window"), hostRequest = request, handed = &given, 0;
+    }
     ConfigurationClaimServices* ConfigurationClaim() override { return this; }
     Claim ClaimConfigurationWindow() override { return log("claim"), claim; }
     bool RaiseConfigurationWindow() override { return log("raise"), firstWindowShown; }
@@ -63,6 +69,11 @@ private:
 };
 
 using Calls = std::vector<std::string>;
+
+int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, FakeStartupHost& host)
+{
+    return mv::RunMirvane(args, windowVariable, host, *host.state);
+}
 
 TEST(Startup, EachModeRunsItsSteps)
 {
@@ -118,8 +129,9 @@ TEST(Startup, LoadsTheSettingsBeforeHandingOver)
     FakeStartupHost host;
     host.settingsText = "[Mirvane]\npreset=7\npreset_num=1\npreset_0=Mine|0\n";
     RunMirvane({ "/s" }, nullptr, host);
-    EXPECT_EQ(Presets().PresetIndex, 7);
-    EXPECT_EQ(Presets().Count(), BuiltInPresetCount + 1);
+    ASSERT_EQ(host.handed, host.state.get());
+    EXPECT_EQ(host.handed->Presets.PresetIndex, 7);
+    EXPECT_EQ(host.handed->Presets.Count(), BuiltInPresetCount + 1);
 }
 
 TEST(Startup, SecondSaverEndsSilently)
@@ -242,11 +254,12 @@ TEST(Startup, XScreenSaverRunsInItsWindowWithoutTheMarker)
     EXPECT_EQ(RunMirvane({ "-root", "-preset", "Lava" }, "0x400001", host), 0);
     EXPECT_EQ(host.calls, Calls({ "application", "colours", "settings", "host-window" }));
     EXPECT_EQ(host.hostRequest.WindowId, 0x400001u);
-    EXPECT_EQ(Presets().PresetIndex, 7); // Lava
+    ASSERT_EQ(host.handed, host.state.get());
+    EXPECT_EQ(host.handed->Presets.PresetIndex, 7); // Lava
 
     FakeStartupHost byIndex;
     RunMirvane({ "-window-id", "9", "-preset", "-1" }, nullptr, byIndex);
-    EXPECT_EQ(Presets().PresetIndex, -1);
+    EXPECT_EQ(byIndex.state->Presets.PresetIndex, -1);
 }
 
 TEST(Startup, XScreenSaverErrorsGoToStandardError)

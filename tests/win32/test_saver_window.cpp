@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <vector>
 #include <windows.h>
@@ -33,8 +34,8 @@ protected:
     void SetUp() override
     {
         RunMode = ModeConfigure;
-        PrepareEngine(Engine(), 3);
-        DecodePreset(std::string(BuiltInPresets[0]), Engine().Settings);
+        PrepareEngine(m_state->Engine, 3);
+        DecodePreset(std::string(BuiltInPresets[0]), m_state->Engine.Settings);
         ASSERT_TRUE(m_window.Create(GetModuleHandleA(nullptr)));
     }
 
@@ -58,7 +59,8 @@ protected:
     bool Visible() const { return IsWindowVisible(m_window.Handle()) != FALSE; }
 
     Win32DesktopServices m_services;
-    SaverWindow m_window { /*endsProgram=*/false, m_services };
+    std::unique_ptr<ProgramState> m_state = std::make_unique<ProgramState>();
+    SaverWindow m_window { /*endsProgram=*/false, m_services, *m_state };
     CursorPoint m_start;
 };
 
@@ -135,19 +137,19 @@ TEST_F(SaverWindowTest, DisplayOffStopsTheFramesAndTheNextTickAfterItComesBackDr
     tick();
     EXPECT_EQ(tellDisplayState(0), TRUE);
     EXPECT_FALSE(m_window.Screen().View().Seen());
-    const BlobArray still = Engine().Blobs;
+    const BlobArray still = m_state->Engine.Blobs;
     for (int i = 0; i < 30; ++i) tick(); // past a display power reading too
-    EXPECT_EQ(Engine().Blobs, still);
+    EXPECT_EQ(m_state->Engine.Blobs, still);
     tellDisplayState(2); // dimmed: still seen
     tick();
-    EXPECT_NE(Engine().Blobs, still);
+    EXPECT_NE(m_state->Engine.Blobs, still);
     tellDisplayState(0);
-    const BlobArray again = Engine().Blobs;
+    const BlobArray again = m_state->Engine.Blobs;
     tick();
-    EXPECT_EQ(Engine().Blobs, again);
+    EXPECT_EQ(m_state->Engine.Blobs, again);
     tellDisplayState(1);
     tick();
-    EXPECT_NE(Engine().Blobs, again);
+    EXPECT_NE(m_state->Engine.Blobs, again);
 }
 
 // The window's answers to system commands: a second saver and a close are

@@ -1,9 +1,8 @@
-// The mirvane program on Linux/X11: the start-up host that maps the portable
-// start-up sequence onto the X server, FLTK and the file system.
-#include "platform/linux/idle_watcher.h"
+// The X11 host's start-up (see startup_host.h).
+#include "platform/x11/startup_host.h"
+
 #include "platform/posix/password_file.h"
 #include "platform/posix/saver_marker.h"
-#include "platform/wayland/startup.h"
 #include "platform/x11/config_window.h"
 #include "platform/x11/desktop_services.h"
 #include "platform/x11/first_window.h"
@@ -11,9 +10,7 @@
 #include "platform/x11/host_window_canvas.h"
 #include "platform/x11/password_dialogs.h"
 #include "platform/x11/window_identity.h"
-#include "presets/mv_util.h"
 #include "saver/host_choice.h"
-#include "saver/mirvane.h"
 #include "saver/preview.h"
 
 #include <FL/Fl.H>
@@ -24,7 +21,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace mv::x11 {
 
@@ -43,15 +39,15 @@ public:
     }
     DesktopServices& Services() override { return m_services; }
     int ChangePassword(const std::function<uint32_t()>& parentWindow) override;
-    int RunSaver() override;
-    int RunConfiguration() override { return RunConfigurationWindow(m_services); }
+    int RunSaver(ProgramState& state) override;
+    int RunConfiguration(ProgramState& state) override { return RunConfigurationWindow(m_services, state); }
     ConfigurationClaimServices* ConfigurationClaim() override
     {
         m_claim.emplace(fl_display);
         return &*m_claim;
     }
-    int RunPreview(uint32_t hostWindow) override;
-    int RunInHostWindow(const HostWindowRequest& request) override;
+    int RunPreview(uint32_t hostWindow, ProgramState& state) override;
+    int RunInHostWindow(const HostWindowRequest& request, ProgramState& state) override;
 
 private:
     X11DesktopServices m_services;
@@ -105,43 +101,35 @@ int X11StartupHost::ChangePassword(const std::function<uint32_t()>& parentWindow
     return RunPasswordChangeDialog(store, parentWindow);
 }
 
-int X11StartupHost::RunSaver()
+int X11StartupHost::RunSaver(ProgramState& state)
 {
     Fl::get_system_colors();
-    return RunFullScreenSaver(m_services);
+    return RunFullScreenSaver(m_services, state);
 }
 
-int X11StartupHost::RunPreview(uint32_t hostWindow)
+int X11StartupHost::RunPreview(uint32_t hostWindow, ProgramState& state)
 {
     IgnoreXErrors();
     X11HostWindowCanvas canvas(fl_display, hostWindow);
-    mv::RunPreview(canvas, Presets(), Engine());
+    mv::RunPreview(canvas, state.Presets, state.Engine);
     return 0;
 }
 
-int X11StartupHost::RunInHostWindow(const HostWindowRequest& request)
+int X11StartupHost::RunInHostWindow(const HostWindowRequest& request, ProgramState& state)
 {
     IgnoreXErrors();
     X11HostWindowCanvas::StopOnTerminationSignals();
     const Window window = request.UseRoot ? RootWindow(fl_display, fl_screen) : request.WindowId;
     X11HostWindowCanvas canvas(fl_display, window);
-    AnimateHostWindow(canvas, Presets(), Engine());
+    AnimateHostWindow(canvas, state.Presets, state.Engine);
     return 0;
 }
 
 } // namespace
 
-} // namespace mv::x11
-
-int main(int argc, char** argv)
+std::unique_ptr<StartupHost> MakeStartupHost()
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    // The idle watcher opens no window: it starts "mirvane /s" when idle.
-    if (const auto idleExit = mv::idle::RunIfIdleWatcher(args)) return *idleExit;
-    // The full-screen saver and the daemon's run go to the Wayland host in a
-    // Wayland session whose compositor can show them; everything else, and
-    // those where it cannot, to X11.
-    if (const auto waylandExit = mv::wayland::RunIfWaylandHost(args, std::getenv("XSCREENSAVER_WINDOW"))) return *waylandExit;
-    mv::x11::X11StartupHost host;
-    return mv::RunMirvane(args, std::getenv("XSCREENSAVER_WINDOW"), host);
+    return std::make_unique<X11StartupHost>();
 }
+
+} // namespace mv::x11

@@ -1,0 +1,24 @@
+// The one place that builds the host a process runs on under Linux: X11 or
+// Wayland, as DecideHost (saver/host_choice.h) chooses from the command line,
+// the environment and, where it matters, what the compositor offers.
+#pragma once
+
+#include "saver/mirvane.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+// The chosen host, or (Host null) the message that ends the program: the
+// host the run needs cannot run here.
+struct ChosenHost {
+    std::unique_ptr<StartupHost> Host;
+    std::string Error;
+};
+
+// windowVariable is the value of XSCREENSAVER_WINDOW, or null.
+ChosenHost MakeLinuxHost(const std::vector<std::string>& args, const char* windowVariable);
+
+} // namespace mv
