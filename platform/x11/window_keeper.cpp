@@ -51,6 +51,9 @@ void WindowKeeper::Keep(Window window, Look look)
         XSetErrorHandler(KeepGoing);
         m_handlerInstalled = true;
     }
+    // The server may give a new window the id of one destroyed before.
+    std::erase(m_destroyed, window);
+    std::erase(m_announced, window);
     m_kept.push_back({ window, std::move(look), false });
     WatchRoot();
     if (!m_periodic) {
@@ -121,10 +124,10 @@ bool WindowKeeper::Filter(const XEvent& event)
     const Window root = RootWindow(fl_display, fl_screen);
     switch (event.type) {
     case DestroyNotify:
-        if (IsKept(event.xdestroywindow.window) && !Destroyed(event.xdestroywindow.window)) {
-            m_destroyed.push_back(event.xdestroywindow.window);
-            if (OnDestroyed) OnDestroyed(event.xdestroywindow.window);
-        }
+        // A request about the window may have failed before this event was
+        // read (the error handler noted it then): it is told of all the same.
+        if (IsKept(event.xdestroywindow.window)) NoteDestroyed(event.xdestroywindow.window);
+        AnnounceDestroyed();
         break;
     case ConfigureNotify:
     case ReparentNotify:
@@ -140,6 +143,24 @@ bool WindowKeeper::Filter(const XEvent& event)
         break;
     }
     return false;
+}
+
+void WindowKeeper::NoteDestroyed(Window window)
+{
+    if (!Destroyed(window)) m_destroyed.push_back(window);
+}
+
+// OnDestroyed hears of each destroyed window once, outside the error handler
+// (its answer may talk to the server), from the window's DestroyNotify or,
+// should that never come, from the next look.
+void WindowKeeper::AnnounceDestroyed()
+{
+    const std::vector<Window> destroyed = m_destroyed; // the answer may end keeping
+    for (Window window : destroyed) {
+        if (std::find(m_announced.begin(), m_announced.end(), window) != m_announced.end()) continue;
+        m_announced.push_back(window);
+        if (OnDestroyed) OnDestroyed(window);
+    }
 }
 
 void WindowKeeper::CheckSoon()
@@ -192,6 +213,7 @@ SeenWindow WindowKeeper::LookAt(
 
 void WindowKeeper::CheckNow()
 {
+    AnnounceDestroyed();
     if (m_kept.empty()) return;
     const Window root = RootWindow(fl_display, fl_screen);
     Window rootOfRoot = 0, parent = 0, *children = nullptr;

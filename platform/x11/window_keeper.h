@@ -58,11 +58,14 @@ private:
     static int KeepGoing(Display* display, XErrorEvent* error);
     void WatchRoot();
     bool IsKept(Window window) const;
+    void NoteDestroyed(Window window);
+    void AnnounceDestroyed();
     static SeenWindow LookAt(
         const std::vector<Kept>& stack, size_t index, const Window* rootChildren, unsigned count, Window focus);
 
     std::vector<Kept> m_kept; // bottom to top
     std::vector<Window> m_destroyed; // kept windows another client destroyed
+    std::vector<Window> m_announced; // those of them OnDestroyed was told of
     bool m_checkPending = false;
     bool m_periodic = false;
     bool m_handlerInstalled = false;
