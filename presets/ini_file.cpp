@@ -21,11 +21,24 @@ size_t WholeCharactersWithin(std::string_view text, size_t limit)
     return (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 ? limit : end;
 }
 
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// A name as the index holds it: two names are the same section or key when
+// they read the same in lower case.
+std::string IndexName(std::string_view name)
+{
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), LowerAscii);
+    return folded;
 }
 
 std::string_view Trim(std::string_view text)
@@ -68,6 +81,7 @@ IniDocument IniDocument::Parse(std::string_view text, std::string_view newLineEn
         doc.m_byteOrderMark = true;
         text.remove_prefix(kByteOrderMark.size());
     }
+    doc.m_lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string section;
     bool first = true;
     while (!text.empty()) {
@@ -94,9 +108,58 @@ IniDocument IniDocument::Parse(std::string_view text, std::string_view newLineEn
             line.value = std::string(Unquote(Trim(raw.substr(equals + 1))));
         }
         line.section = section;
-        doc.m_lines.push_back(std::move(line));
+        doc.Append(std::move(line));
     }
     return doc;
+}
+
+IniDocument::Line& IniDocument::At(Place place)
+{
+    Line& line = m_lines[place.at];
+    return place.after == kNotAdded ? line : line.added[place.after];
+}
+
+const IniDocument::Line& IniDocument::At(Place place) const
+{
+    const Line& line = m_lines[place.at];
+    return place.after == kNotAdded ? line : line.added[place.after];
+}
+
+bool IniDocument::EndsTheFile(Place place) const
+{
+    if (place.at + 1 != m_lines.size()) return false;
+    const size_t added = m_lines.back().added.size();
+    return place.after == kNotAdded ? added == 0 : place.after + 1 == added;
+}
+
+void IniDocument::Index(Place place)
+{
+    const Line& line = At(place);
+    if (!line.isHeader && line.key.empty()) return;
+    SectionIndex& section = m_sections[IndexName(line.section)];
+    section.last = place;
+    if (line.isHeader)
+        section.hasHeader = true;
+    else
+        section.keys.try_emplace(IndexName(line.key), place); // a later duplicate leaves the first in place
+}
+
+void IniDocument::Append(Line line)
+{
+    m_lines.push_back(std::move(line));
+    Index({ m_lines.size() - 1, kNotAdded });
+}
+
+// The new line goes right after place. Every line the index holds among the
+// added ones became its section's last when it was added, and a new key goes
+// after its section's last line: so the added lines it passes can only be
+// lines without a key name, which the index does not hold.
+void IniDocument::AddAfter(Place place, Line line)
+{
+    std::vector<Line>& added = m_lines[place.at].added;
+    const size_t after = place.after == kNotAdded ? 0 : place.after + 1;
+    added.insert(added.begin() + static_cast<std::ptrdiff_t>(after), std::move(line));
+    Index({ place.at, after });
 }
 
 std::string IniDocument::Render(const Line& line)
@@ -109,11 +172,18 @@ std::string IniDocument::Serialize() const
 {
     std::string text;
     if (m_byteOrderMark) text += kByteOrderMark;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        text += Render(line);
-        text += i + 1 < m_lines.size() ? CompleteLineEnd(line.end) : line.end;
+    // Each line is written once the next is known: the last keeps its own
+    // line end, or none.
+    const Line* previous = nullptr;
+    auto write = [&](const Line& line) {
+        if (previous) text += Render(*previous) + CompleteLineEnd(previous->end);
+        previous = &line;
+    };
+    for (const Line& line : m_lines) {
+        write(line);
+        for (const Line& added : line.added) write(added);
     }
+    if (previous) text += Render(*previous) + previous->end;
     return text;
 }
 
@@ -135,58 +205,67 @@ IniDocument::Line IniDocument::NewLine() const
     return line;
 }
 
-const IniDocument::Line* IniDocument::Find(std::string_view section, std::string_view key) const
+std::optional<IniDocument::Place> IniDocument::Find(std::string_view section, std::string_view key) const
 {
-    for (const Line& line : m_lines)
-        if (!line.key.empty() && EqualNoCase(line.section, section) && EqualNoCase(line.key, key)) return &line;
-    return nullptr;
+    const auto indexed = m_sections.find(IndexName(section));
+    if (indexed == m_sections.end()) return std::nullopt;
+    const auto line = indexed->second.keys.find(IndexName(key));
+    if (line == indexed->second.keys.end()) return std::nullopt;
+    return line->second;
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const
 {
-    const Line* line = Find(section, key);
-    if (!line) return std::nullopt;
-    return line->value;
+    const auto place = Find(section, key);
+    if (!place) return std::nullopt;
+    return At(*place).value;
 }
 
 std::vector<std::string> IniDocument::Keys(std::string_view section) const
 {
     std::vector<std::string> keys;
-    for (const Line& line : m_lines)
+    auto take = [&](const Line& line) {
         if (!line.key.empty() && EqualNoCase(line.section, section)) keys.push_back(line.key);
+    };
+    for (const Line& line : m_lines) {
+        take(line);
+        for (const Line& added : line.added) take(added);
+    }
     return keys;
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (Line* existing = const_cast<Line*>(Find(section, key))) {
+    if (const auto place = Find(section, key)) {
+        Line& existing = At(*place);
         std::string line = OneLine(value);
-        if (line == existing->value) return;
-        existing->value = std::move(line);
-        existing->changed = true;
+        if (line == existing.value) return;
+        existing.value = std::move(line);
+        existing.changed = true;
         return;
     }
     Line line = NewLine();
     line.key = OneLine(key);
     line.value = OneLine(value);
+    line.section = std::string(section);
 
-    // After the last line of the section that holds a key or its header.
-    auto insertAt = m_lines.end();
-    for (auto it = m_lines.begin(); it != m_lines.end(); ++it)
-        if (EqualNoCase(it->section, section) && (it->isHeader || !it->key.empty())) insertAt = it + 1;
-    if (insertAt == m_lines.end() && std::none_of(m_lines.begin(), m_lines.end(), [&](const Line& l) {
-            return l.isHeader && EqualNoCase(l.section, section);
-        })) {
+    // After the last line of the section that holds a key or its header. A
+    // section with no such line, or one without a header of its own (keys
+    // above the first header) whose last key ends the file, gets a header at
+    // the end of the file and the key below it.
+    const SectionIndex& index = m_sections[IndexName(section)];
+    const std::optional<Place> last = index.last;
+    if (!last || (!index.hasHeader && EndsTheFile(*last))) {
         Line header = NewLine();
         header.isHeader = true;
         header.changed = false;
         header.section = std::string(section);
         header.text = "[" + header.section + "]";
-        m_lines.push_back(header);
-        insertAt = m_lines.end();
+        Append(std::move(header));
+        Append(std::move(line));
+        return;
     }
-    line.section = std::string(section);
-    m_lines.insert(insertAt, std::move(line));
+    AddAfter(*last, std::move(line));
 }
 
 // --- the file on disk -----------------------------------------------------

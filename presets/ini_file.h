@@ -5,9 +5,12 @@
 
 #include "presets/profile_file.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace mv {
@@ -19,6 +22,11 @@ namespace mv {
 // with CRLF ends keeps them, and a file without a line yet takes the line
 // end it was parsed with (the system's own for a new file). A UTF-8 byte-order mark at the start (as Notepad
 // writes) is read past and written back.
+//
+// Each section's keys are indexed when the file is parsed, so reading a key
+// or adding one costs the same in a file of a hundred thousand lines as in
+// one of ten. A key written twice in a section reads as its first line, and
+// a change goes to that line.
 class IniDocument {
 public:
     static IniDocument Parse(std::string_view text, std::string_view newLineEnd = "\n");
@@ -42,14 +50,43 @@ private:
         std::string value;
         bool isHeader = false;
         bool changed = false; // written as key=value instead of its text
+        // Keys added since parsing that follow this line, in file order. A
+        // key added in the middle of the file goes here, so that no line
+        // moves and the index's places stay valid.
+        std::vector<Line> added;
     };
 
-    const Line* Find(std::string_view section, std::string_view key) const;
+    // Where a line is: m_lines[at], or its added line [after] when after
+    // is not kNotAdded.
+    static constexpr size_t kNotAdded = static_cast<size_t>(-1);
+    struct Place {
+        size_t at = 0;
+        size_t after = kNotAdded;
+    };
+
+    // What a lookup or a new key needs of one section, under the section's
+    // name in lower case (names match regardless of ASCII case).
+    struct SectionIndex {
+        std::unordered_map<std::string, Place> keys; // the first line of each key, by its name in lower case
+        std::optional<Place> last; // the section's last header or key line: a new key goes after it
+        bool hasHeader = false;
+    };
+
+    std::optional<Place> Find(std::string_view section, std::string_view key) const;
+    Line& At(Place place);
+    const Line& At(Place place) const;
+    bool EndsTheFile(Place place) const;
+    // Adds a line to the index: called for each line in file order, and for
+    // a key added after the last line of its section.
+    void Index(Place place);
+    void Append(Line line);
+    void AddAfter(Place place, Line line);
     static std::string Render(const Line& line);
     Line NewLine() const;
     std::string CompleteLineEnd(const std::string& end) const;
 
     std::vector<Line> m_lines;
+    std::unordered_map<std::string, SectionIndex> m_sections;
     bool m_byteOrderMark = false;
     std::string m_lineEnd = "\n";
 };

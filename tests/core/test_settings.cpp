@@ -397,6 +397,106 @@ TEST(IniDocument, TrimsBlanksAndOnePairOfQuotes)
     EXPECT_FALSE(doc.Get("Mirvane", "missing").has_value());
 }
 
+// Lookups go through an index built when the file is parsed and kept as keys
+// are added: a key written twice reads (and is changed) at its first line, a
+// section that appears twice is one section, names match in any ASCII case,
+// and a new key goes after the last key of its section wherever that is.
+TEST(IniDocument, TheIndexFollowsDuplicatesSectionsCaseAndEdits)
+{
+    IniDocument doc = IniDocument::Parse("top=0\n"
+                                         "[Mirvane]\n"
+                                         "preset=1\n"
+                                         "PRESET=2\n"
+                                         "; preset=3\n"
+                                         "[ Other ]\n"
+                                         "preset=4\n"
+                                         "[mirvane]\n"
+                                         "extra=5\n"
+                                         "; end of the second part\n"
+                                         "[Last]\n"
+                                         "z=1\n");
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } parsed[] = {
+        { "Mirvane", "preset", "1" },
+        { "MIRVANE", "Preset", "1" },
+        { "other", "PRESET", "4" },
+        { "mirvane", "extra", "5" },
+        { "", "top", "0" },
+        { "Mirvane", "top", std::nullopt },
+        { "Mirvane", "z", std::nullopt },
+        { "Missing", "preset", std::nullopt },
+        { "Mirvan", "preset", std::nullopt },
+    };
+    for (const auto& c : parsed) EXPECT_EQ(doc.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    EXPECT_EQ(doc.Keys("MIRVANE"), (std::vector<std::string> { "preset", "PRESET", "extra" }));
+
+    doc.Set("mirvane", "PRESET", "7"); // the first of the two
+    doc.Set("MIRVANE", "new", "8"); // after the section's last key, in its second part
+    doc.Set("Mirvane", "NEW", "9"); // the key just added, found again
+    doc.Set("Other", "o", "x");
+    doc.Set("", "top2", "t"); // keys above the first header
+    doc.Set("Fresh", "a", "1"); // a section added at the end...
+    doc.Set("fresh", "b", "2"); // ...and found by the next key
+    doc.Set("Last", "z", "1"); // its own value: the line stays as it was
+    const std::string expected = "top=0\n"
+                                 "top2=t\n"
+                                 "[Mirvane]\n"
+                                 "preset=7\n"
+                                 "PRESET=2\n"
+                                 "; preset=3\n"
+                                 "[ Other ]\n"
+                                 "preset=4\n"
+                                 "o=x\n"
+                                 "[mirvane]\n"
+                                 "extra=5\n"
+                                 "new=9\n"
+                                 "; end of the second part\n"
+                                 "[Last]\n"
+                                 "z=1\n"
+                                 "[Fresh]\n"
+                                 "a=1\n"
+                                 "b=2\n";
+    EXPECT_EQ(doc.Serialize(), expected);
+
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } edited[] = {
+        { "MIRVANE", "preset", "7" },
+        { "mirvane", "new", "9" },
+        { "OTHER", "o", "x" },
+        { "", "TOP2", "t" },
+        { "FRESH", "A", "1" },
+        { "Fresh", "b", "2" },
+        { "last", "z", "1" },
+    };
+    const IniDocument reread = IniDocument::Parse(doc.Serialize());
+    for (const auto& c : edited) {
+        EXPECT_EQ(doc.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+        EXPECT_EQ(reread.Get(c.section, c.key), c.value) << c.section << "/" << c.key;
+    }
+
+    // A copy keeps its own lines: a change to it reaches neither the original
+    // nor a document moved from the original.
+    IniDocument copy = doc;
+    copy.Set("Mirvane", "preset", "copy");
+    copy.Set("Mirvane", "only_in_copy", "c");
+    IniDocument moved = std::move(doc);
+    moved.Set("Fresh", "c", "3");
+    EXPECT_EQ(moved.Get("Mirvane", "preset"), "7");
+    EXPECT_FALSE(moved.Get("Mirvane", "only_in_copy").has_value());
+    EXPECT_EQ(moved.Serialize(), expected + "c=3\n");
+    EXPECT_EQ(copy.Get("Mirvane", "preset"), "copy");
+    EXPECT_FALSE(copy.Get("Fresh", "c").has_value());
+    copy = moved;
+    EXPECT_EQ(copy.Get("Fresh", "c"), "3");
+    EXPECT_EQ(copy.Serialize(), moved.Serialize());
+}
+
 // A folder of the test's own with a control.ini path in it, removed with
 // whatever a test left there (made unreadable, read-only) afterwards.
 class SettingsFolder : public ::testing::Test {
