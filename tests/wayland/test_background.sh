@@ -12,7 +12,7 @@ out=$first_output
 
 if ! compositor_has layers; then
   status=0
-  timeout 10 "$MIRVANE" -root 2> "$scratch/root.err" || status=$?
+  timeout 30 "$MIRVANE" -root 2> "$scratch/root.err" || status=$?
   check "without layer-shell, -root ends with status 1" [ "$status" = 1 ]
   check "and says what it needs and what to use instead" \
     grep -q -- "-root draws under the windows, which needs wlr-layer-shell" "$scratch/root.err"

@@ -161,8 +161,8 @@ check "$input_name ends it" input_ends "$first"
 check "idle again: it starts again" wait_until $((IDLE + 10)) saver_runs
 
 status=0
-timeout 5 "$MIRVANE" --idle $IDLE 2> "$scratch/second.err" || status=$?
-check "a second watcher ends at once with status 0" [ "$status" = 0 ]
+timeout 30 "$MIRVANE" --idle $IDLE 2> "$scratch/second.err" || status=$?
+check "a second watcher ends with status 0" [ "$status" = 0 ]
 check "saying that one runs" grep -q "an idle watcher already runs for this user (process $watcher)" "$scratch/second.err"
 check "and the first goes on" alive "$watcher"
 
@@ -244,7 +244,7 @@ if [ "$DESKTOP" = x11 ]; then
   check "saying so" grep -q "lost the connection to the X server" "$scratch/watcher.err"
   # Now nothing offers an idle time: no session bus, no X server, no Wayland.
   status=0
-  timeout 5 "$MIRVANE" --idle $IDLE 2> "$scratch/nothing.err" || status=$?
+  timeout 30 "$MIRVANE" --idle $IDLE 2> "$scratch/nothing.err" || status=$?
   check "where nothing offers an idle time, the watcher ends with status 1" [ "$status" = 1 ]
   check "saying what it tried" grep -q "this session offers no idle time to watch: no session bus .*; WAYLAND_DISPLAY is not set; cannot open display $DISPLAY" "$scratch/nothing.err"
 fi

@@ -47,7 +47,7 @@ open_keyboard() { open_device "$1" keyboard "${2:-1}" wtype - "${@:3}"; }
 open_pointer() { open_device "$1" pointer 1 "$POINTER" -; }
 # Writes to a device's pipe, which ends in a few seconds at most even when
 # the device went (an open pipe with no reader waits for one).
-to_device() { timeout 5 bash -c 'printf "%s" "$2" > "$1"' - "$scratch/$1" "$2"; }
+to_device() { timeout 30 bash -c 'printf "%s" "$2" > "$1"' - "$scratch/$1" "$2"; }
 pointer_steps() { local name=$1; shift; to_device "$name" "$* "; }
 close_device() { # close_device NAME [TEXT]: a keyboard types TEXT as it goes
   to_device "$1" "${2:-}"

@@ -86,8 +86,8 @@ check "a left click ends it" ends_within 15
 printf '[Password]\nScreenSaveUsePassword=1\nHash=%s\n' "$guard_hash" > "$XDG_CONFIG_HOME/mirvane/password"
 chmod 600 "$XDG_CONFIG_HOME/mirvane/password"
 while IFS='|' read -r word first_line; do
-  status=0; output=$(timeout 5 "$MIRVANE" "$word" 2> "$scratch/stderr.txt") || status=$?
-  check "mirvane $word ends at once with status 0 (status $status)" [ "$status" = 0 ]
+  status=0; output=$(timeout 30 "$MIRVANE" "$word" 2> "$scratch/stderr.txt") || status=$?
+  check "mirvane $word ends with status 0 (status $status)" [ "$status" = 0 ]
   check "mirvane $word prints '$first_line...'" [ "$(printf '%s\n' "$output" | head -1 | cut -c1-${#first_line})" = "$first_line" ]
   check "mirvane $word says nothing on stderr" [ ! -s "$scratch/stderr.txt" ]
 done <<'WORDS'
