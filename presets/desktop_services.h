@@ -26,8 +26,14 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // The settings file, opened anew for each load or save.
-    virtual std::unique_ptr<ProfileFile> OpenSettingsFile() = 0;
+    // The settings file, opened anew for each load or save. After
+    // RefuseSaving it reads as before, but its ReadProblem is the refusal
+    // and no save writes it.
+    std::unique_ptr<ProfileFile> OpenSettingsFile();
+    // From now on every settings file opened here refuses to save, for the
+    // reason given: what the user is told when the window opens and on
+    // each save.
+    void RefuseSaving(std::string why) { m_savingRefused = std::move(why); }
     // A modal message box with an OK button, titled with the program's name;
     // returns when it is dismissed. Lines are parted by "\r\n".
     virtual void ShowMessage(const std::string& text) = 0;
@@ -55,6 +61,13 @@ public:
     // clipboard's owner answers in its own time; never when the clipboard
     // holds no text. A new request replaces one still waiting.
     virtual void RequestClipboardText(std::function<void(const std::string&)> received) = 0;
+
+protected:
+    // The host's settings file, as OpenSettingsFile hands it out.
+    virtual std::unique_ptr<ProfileFile> OpenStoredSettingsFile() = 0;
+
+private:
+    std::string m_savingRefused;
 };
 
 // The ticks of a host's running timers by id, for a host to keep beside its

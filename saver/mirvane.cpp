@@ -118,8 +118,8 @@ const char* const kUsage = "usage: mirvane [/c | /s | /p ID | /a ID]\n"
                            "  $XDG_CONFIG_HOME/mirvane/password     the saver's password, as a salted hash\n"
                            "  $XDG_RUNTIME_DIR/SimpleSaverSemaphore held while a full-screen saver runs\n"
                            "                                        (/tmp/mirvane-UID/ when XDG_RUNTIME_DIR is not set)\n"
-                           "  $XDG_RUNTIME_DIR/mirvane-configuration.lock  held while the configuration window is open:\n"
-                           "                                        a second one brings it forward and ends\n"
+                           "  $XDG_CONFIG_HOME/mirvane/mirvane-configuration.lock  held while the configuration window\n"
+                           "                                        is open: a second one brings it forward and ends\n"
                            "  $XDG_RUNTIME_DIR/mirvane-idle.lock    held while the idle watcher runs\n"
                            "\n"
                            "Environment:\n"
@@ -252,6 +252,11 @@ std::optional<int> EndForFirstConfigurationWindow(StartupHost& host)
     if (!claim) return std::nullopt;
     switch (ClaimOrRaiseConfigurationWindow(*claim)) {
     case ConfigurationStart::Run:
+        return std::nullopt;
+    case ConfigurationStart::RunWithoutSaving:
+        // The window opens all the same and says why when it does; no OK
+        // of it can then write over another window's presets.
+        host.Services().RefuseSaving(claim->ClaimProblem());
         return std::nullopt;
     case ConfigurationStart::RaisedFirst:
         return 0;

@@ -2,7 +2,8 @@
 // runtime folder. The kernel drops the lock when the process ends, also when
 // it crashes, so a stale marker never blocks the next start.
 //
-// Two are held: "a full-screen saver runs" and "a configuration window runs".
+// "A full-screen saver runs" is held here; the configuration window's lock
+// lives beside the settings file instead (see lock_file.h).
 #pragma once
 
 #include "saver/mirvane.h"
@@ -19,7 +20,6 @@ namespace mv::posix {
 std::filesystem::path MarkerDirectory();
 
 inline constexpr const char* kSaverMarkerName = "SimpleSaverSemaphore";
-inline constexpr const char* kConfigurationMarkerName = "mirvane-configuration.lock";
 
 // Takes the marker file `name` in MarkerDirectory() and holds it until the
 // process ends. The file then holds this process's id, which the next start

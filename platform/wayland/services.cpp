@@ -18,7 +18,7 @@ int64_t NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<ProfileFile> WaylandServices::OpenSettingsFile()
+std::unique_ptr<ProfileFile> WaylandServices::OpenStoredSettingsFile()
 {
     return std::make_unique<IniFile>(SettingsFilePath(kSettingsFileName));
 }

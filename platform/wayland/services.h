@@ -22,7 +22,7 @@ public:
     {
     }
 
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string&) override { }
     // Wayland leaves font smoothing to each client's font configuration.

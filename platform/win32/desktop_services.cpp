@@ -70,7 +70,7 @@ void Win32DesktopServices::RequestClipboardText(std::function<void(const std::st
     if (found) received(text);
 }
 
-std::unique_ptr<ProfileFile> Win32DesktopServices::OpenSettingsFile()
+std::unique_ptr<ProfileFile> Win32DesktopServices::OpenStoredSettingsFile()
 {
     return win32::OpenSettingsFile();
 }

@@ -20,7 +20,7 @@ public:
     // default) makes message boxes modal to the whole program.
     void SetOwner(HWND owner) { m_owner = owner; }
 
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
     // In the "web" folder of the folder the installer records in

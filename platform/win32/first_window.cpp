@@ -2,23 +2,33 @@
 #include "platform/win32/first_window.h"
 
 #include "platform/win32/config_window_host.h"
+#include "platform/win32/settings_location.h"
 #include "platform/win32/system_services.h"
 
 #include <windows.h>
 
 namespace mv::win32 {
 
+namespace {
+
+std::filesystem::path LockFileBesideSettings()
+{
+    const std::filesystem::path folder = SettingsFolder();
+    return folder.empty() ? folder : folder / kConfigurationLockName;
+}
+
+} // namespace
+
+Win32ConfigurationClaim::Win32ConfigurationClaim()
+    : m_lockFile(LockFileBesideSettings())
+{
+}
+
 ConfigurationClaimServices::Claim Win32ConfigurationClaim::ClaimConfigurationWindow()
 {
-    switch (TakeConfigurationMutex()) {
-    case ConfigurationMutex::Taken:
-        return Claim::Taken;
-    case ConfigurationMutex::HeldElsewhere:
-        return Claim::HeldElsewhere;
-    case ConfigurationMutex::Unavailable:
-        break;
-    }
-    return Claim::Unavailable;
+    LockFileClaim claim = ClaimLockFile(m_lockFile);
+    m_problem = std::move(claim.Problem);
+    return claim.Outcome;
 }
 
 bool Win32ConfigurationClaim::RaiseConfigurationWindow()

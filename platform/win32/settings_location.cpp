@@ -65,4 +65,10 @@ std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roa
     return file;
 }
 
+std::filesystem::path SettingsFolder()
+{
+    const std::filesystem::path roaming = RoamingAppDataFolder();
+    return roaming.empty() ? WindowsDirectory() : UserSettingsPathIn(roaming).parent_path();
+}
+
 } // namespace mv::win32

@@ -24,4 +24,9 @@ std::unique_ptr<ProfileFile> OpenSettingsFile();
 // ANSI code page there as question marks.
 std::unique_ptr<ProfileFile> OpenSettingsFileIn(const std::filesystem::path& roamingFolder);
 
+// The folder of the file OpenSettingsFile writes, where the configuration
+// window's lock goes beside it: the user's folder under the roaming one, else
+// the Windows directory; empty when neither is known.
+std::filesystem::path SettingsFolder();
+
 } // namespace mv::win32

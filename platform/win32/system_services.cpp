@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <vector>
 
 namespace mv::win32 {
@@ -91,25 +89,6 @@ std::vector<BYTE> ProcessUserSid(HANDLE process)
 
 } // namespace
 
-std::wstring ConfigurationMutexName()
-{
-    // The account's security identifier tells apart two accounts of one
-    // name (a local one and a domain one); the name serves only when the
-    // identifier cannot be read.
-    std::wstring user;
-    std::vector<BYTE> sid = ProcessUserSid(GetCurrentProcess());
-    LPWSTR text = nullptr;
-    if (!sid.empty() && ConvertSidToStringSidW(sid.data(), &text) && text) {
-        user = text;
-        LocalFree(text);
-    } else {
-        wchar_t name[257] = {};
-        DWORD length = 257;
-        if (GetUserNameW(name, &length)) user = name;
-    }
-    return L"Local\\MirvaneConfigurationWindow." + user;
-}
-
 bool IsOwnUsersWindow(WindowHandle window)
 {
     DWORD processId = 0;
@@ -119,17 +98,6 @@ bool IsOwnUsersWindow(WindowHandle window)
     const std::vector<BYTE> theirs = ProcessUserSid(process);
     CloseHandle(process);
     return !theirs.empty() && theirs == ProcessUserSid(GetCurrentProcess());
-}
-
-ConfigurationMutex TakeConfigurationMutex(const std::wstring& name)
-{
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex) return ConfigurationMutex::Unavailable;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return ConfigurationMutex::HeldElsewhere;
-    }
-    return ConfigurationMutex::Taken; // held until the process ends
 }
 
 int DesktopBitsPerPixel()

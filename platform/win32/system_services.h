@@ -37,26 +37,9 @@ SaverSemaphore TakeSaverSemaphore(const char* name = kSaverSemaphoreName);
 
 // --- the one configuration window -----------------------------------------------
 
-// "Local\MirvaneConfigurationWindow.<user's SID>": Local keeps it to this
-// session, the account's security identifier (S-1-5-21-...) to this user,
-// also beside another user's run in the same session.
-std::wstring ConfigurationMutexName();
-
-enum class ConfigurationMutex {
-    Taken, // this process runs the one configuration window
-    HeldElsewhere, // the name existed: another configuration window runs
-    Unavailable, // no mutex could be made: run without one
-};
-
-// Creates the named mutex and keeps its handle for the life of the process,
-// so that the system drops it when the process ends in any way. The handle is
-// closed at once when the name already existed, so that a holder that ends
-// later lets the name go.
-ConfigurationMutex TakeConfigurationMutex(const std::wstring& name = ConfigurationMutexName());
-
 // True when the window's process runs as this process's user. Another user's
 // configuration window in the same session (started through RunAs) has the
-// same class but is not the one this user's mutex guards. False when the
+// same class but is not the one this user's lock guards. False when the
 // owner cannot be told, which is the case for most other users' processes.
 bool IsOwnUsersWindow(WindowHandle window);
 

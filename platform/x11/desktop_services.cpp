@@ -80,7 +80,7 @@ void X11DesktopServices::RequestClipboardText(std::function<void(const std::stri
     Fl::paste(*m_clipboardReceiver, kClipboard);
 }
 
-std::unique_ptr<ProfileFile> X11DesktopServices::OpenSettingsFile()
+std::unique_ptr<ProfileFile> X11DesktopServices::OpenStoredSettingsFile()
 {
     return std::make_unique<IniFile>(SettingsFilePath(kSettingsFileName));
 }

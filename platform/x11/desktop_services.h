@@ -21,7 +21,7 @@ public:
     X11DesktopServices& operator=(const X11DesktopServices&) = delete;
     ~X11DesktopServices() override;
 
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override;
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override;
     void ShowMessage(const std::string& text) override;
     void OpenWebPage(const std::string& address) override;
     // Beside the running program: /usr/share/mirvane/web for /usr/bin/mirvane.

@@ -1,7 +1,7 @@
 // Finding and raising the first configuration window (see first_window.h).
 #include "platform/x11/first_window.h"
 
-#include "platform/posix/saver_marker.h"
+#include "platform/posix/settings_directory.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -206,23 +206,24 @@ void BringForward(Display* display, const std::vector<Window>& chain)
     AskToActivate(display, chain.back());
 }
 
+X11ConfigurationClaim::X11ConfigurationClaim(Display* display)
+    : m_display(display)
+    , m_lockPath(SettingsFilePath(kConfigurationLockName))
+    , m_lockFile(m_lockPath)
+{
+}
+
 ConfigurationClaimServices::Claim X11ConfigurationClaim::ClaimConfigurationWindow()
 {
-    switch (posix::TakeMarker(posix::kConfigurationMarkerName)) {
-    case StartupHost::MarkerResult::Taken:
-        return Claim::Taken;
-    case StartupHost::MarkerResult::HeldElsewhere:
-        return Claim::HeldElsewhere;
-    case StartupHost::MarkerResult::Unavailable:
-        break;
-    }
-    return Claim::Unavailable;
+    LockFileClaim claim = ClaimLockFile(m_lockFile);
+    m_problem = std::move(claim.Problem);
+    return claim.Outcome;
 }
 
 bool X11ConfigurationClaim::RaiseConfigurationWindow()
 {
     if (!m_display) return false;
-    const std::vector<Window> chain = FirstWindowChain(m_display, posix::MarkerHolder(posix::kConfigurationMarkerName));
+    const std::vector<Window> chain = FirstWindowChain(m_display, posix::LockHolder(m_lockPath));
     BringForward(m_display, chain);
     return !chain.empty();
 }

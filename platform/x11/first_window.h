@@ -1,8 +1,9 @@
-// The one-configuration-window claim on X11: the configuration marker (see
-// saver_marker.h), and the search for its holder's window by class and
-// process id, which is then brought forward.
+// The one-configuration-window claim on X11: the lock file beside the
+// settings file (see lock_file.h), and the search for its holder's window by
+// class and process id, which is then brought forward.
 #pragma once
 
+#include "platform/posix/lock_file.h"
 #include "saver/configuration_claim.h"
 
 #include <X11/Xlib.h>
@@ -15,17 +16,18 @@ namespace mv::x11 {
 class X11ConfigurationClaim : public ConfigurationClaimServices {
 public:
     // display: the open connection, where the first window is looked for.
-    explicit X11ConfigurationClaim(Display* display)
-        : m_display(display)
-    {
-    }
+    explicit X11ConfigurationClaim(Display* display);
 
     Claim ClaimConfigurationWindow() override;
+    std::string ClaimProblem() const override { return m_problem; }
     bool RaiseConfigurationWindow() override;
     void Pause(int milliseconds) override;
 
 private:
     Display* m_display;
+    std::filesystem::path m_lockPath;
+    posix::PosixLockFile m_lockFile;
+    std::string m_problem;
 };
 
 // The windows to bring forward, bottom first: process `holder`'s shown

@@ -21,8 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_CONFIG_HOME=$scratch/config
-# A runtime folder of its own: the configuration window's one-at-a-time lock
-# lives there, and a window of another test run must not count as the first.
+# A settings folder and a runtime folder of its own: the configuration
+# window's one-at-a-time lock lives beside the settings file, and a window
+# of another test run must not count as the first.
 export XDG_RUNTIME_DIR=$scratch/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings=$XDG_CONFIG_HOME/mirvane/control.ini

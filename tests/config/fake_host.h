@@ -104,7 +104,7 @@ public:
         TestRunWhenShown = TestRun;
         TestRun = false; // as the saver leaves it when the test run ends
     }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override
     {
         if (SettingsPath) return std::make_unique<IniFile>(*SettingsPath);
         return std::make_unique<MemoryProfile>(Settings);

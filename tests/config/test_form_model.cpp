@@ -286,7 +286,7 @@ TEST(Timers, TickOnlyWhileEnabled)
 TEST(Timers, WithAClockTheDesktopTicksThemWhileEnabled)
 {
     struct : test::FakeTimers {
-        std::unique_ptr<ProfileFile> OpenSettingsFile() override { return nullptr; }
+        std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override { return nullptr; }
         void ShowMessage(const std::string&) override { }
         void OpenWebPage(const std::string&) override { }
     } desktop;

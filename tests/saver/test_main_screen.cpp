@@ -49,7 +49,7 @@ public:
         ++closes;
         screen->FormHide(); // the host reports the hidden window
     }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override
     {
         ++settingsOpened;
         return std::make_unique<MemoryProfile>(settingsText);

@@ -1,5 +1,6 @@
 // The start-up sequence: which steps run in which mode, in what order, and
 // how it ends.
+#include "common/mv_error.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
 #include "saver/mirvane.h"
@@ -27,6 +28,7 @@ public:
     bool hasTerminal = true;
     std::string printed;
     Claim claim = Claim::Taken;
+    std::string claimProblem;
     bool firstWindowShown = false;
     // What the entry point owns, and what a hand-over was given.
     std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
@@ -44,7 +46,7 @@ public:
         printed += text;
         return true;
     }
-    std::unique_ptr<ProfileFile> OpenSettingsFile() override
+    std::unique_ptr<ProfileFile> OpenStoredSettingsFile() override
     {
         log("settings");
         return std::make_unique<MemoryProfile>(settingsText);
@@ -61,6 +63,7 @@ public:
     }
     ConfigurationClaimServices* ConfigurationClaim() override { return this; }
     Claim ClaimConfigurationWindow() override { return log("claim"), claim; }
+    std::string ClaimProblem() const override { return claimProblem; }
     bool RaiseConfigurationWindow() override { return log("raise"), firstWindowShown; }
     void Pause(int) override { log("pause"); }
 
@@ -192,6 +195,32 @@ TEST(Startup, FirstConfigurationWindowNotFoundSaysSoAndEnds)
     EXPECT_EQ(host.message, kConfigurationWindowNotFoundMessage);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "settings"), 0);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "configuration"), 0);
+}
+
+// No claim can be made (the lock file is a folder, another user's): the
+// window opens on the stored settings, but every settings file it opens
+// gives the reason as its problem and refuses to save, so it cannot write
+// over another window's presets.
+TEST(Startup, AConfigurationWindowWithoutAClaimReadsButSavesNothing)
+{
+    FakeStartupHost host;
+    host.claim = ConfigurationClaimServices::Claim::Unavailable;
+    host.claimProblem = "the lock file is a folder";
+    host.settingsText = "[Mirvane]\npreset=7\n";
+    EXPECT_EQ(RunMirvane({ "/c" }, nullptr, host), 0);
+    EXPECT_EQ(host.calls.back(), "configuration");
+
+    const std::unique_ptr<ProfileFile> file = host.OpenSettingsFile();
+    EXPECT_EQ(file->ReadInteger(kSettingsSection, "preset", 0), 7);
+    EXPECT_EQ(file->ReadProblem(), std::optional<std::string>(host.claimProblem));
+    PresetStore store;
+    LoadSettings(store, *file);
+    try {
+        SaveSettings(store, *file);
+        ADD_FAILURE() << "the save went through";
+    } catch (const MvError& error) {
+        EXPECT_EQ(std::string(error.what()), host.claimProblem);
+    }
 }
 
 TEST(Startup, TooFewColoursShowsTheMessageAndEnds)

@@ -1,6 +1,7 @@
 // The Win32 services against the real system calls (run under Wine in CI).
 #include "common/mv_error.h"
 #include "platform/win32/desktop_services.h"
+#include "platform/win32/lock_file.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/profile_file_win32.h"
 #include "platform/win32/saver_window.h"
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -251,20 +253,34 @@ TEST(SaverSemaphore, TheSecondTakerFindsItHeld)
     EXPECT_EQ(TakeSaverSemaphore(name.c_str()), SaverSemaphore::HeldElsewhere);
 }
 
-TEST(ConfigurationMutex, IsPerSessionAndPerUserAndTheSecondTakerFindsItHeld)
+// The configuration window's lock file, for real: the first taker holds it
+// until its process ends, a second one finds it held, and what is no plain
+// file (a folder) is refused with the reason, not taken.
+TEST(ConfigurationLockFile, TheSecondTakerFindsItHeldAndAFolderIsRefused)
 {
-    // The account's security identifier, which no other account shares,
-    // not its name, which a local and a domain account may share.
-    const std::wstring prefix = L"Local\\MirvaneConfigurationWindow.S-1-";
-    const std::wstring name = ConfigurationMutexName();
-    EXPECT_EQ(name.substr(0, prefix.size()), prefix) << Utf8(name);
-    EXPECT_EQ(name.find(L'\\', prefix.size()), std::wstring::npos) << Utf8(name);
-    EXPECT_GT(name.size(), prefix.size() + 2) << Utf8(name);
-
-    const std::wstring testName = L"Local\\MirvaneTestConfiguration" + std::to_wstring(GetCurrentProcessId());
-    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::Taken);
-    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::HeldElsewhere);
-    EXPECT_EQ(TakeConfigurationMutex(testName), ConfigurationMutex::HeldElsewhere);
+    char temporary[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temporary);
+    const std::filesystem::path folder
+        = std::filesystem::path(temporary) / ("mirvane-lock-test-" + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path path = folder / kConfigurationLockName;
+    using Claim = ConfigurationClaimServices::Claim;
+    {
+        Win32LockFile first(path), second(path), third(path);
+        EXPECT_EQ(ClaimLockFile(first).Outcome, Claim::Taken) << "the folder is made when missing";
+        EXPECT_EQ(ClaimLockFile(second).Outcome, Claim::HeldElsewhere);
+        EXPECT_EQ(ClaimLockFile(third).Outcome, Claim::HeldElsewhere);
+        first.CloseLockFile();
+        EXPECT_EQ(ClaimLockFile(second).Outcome, Claim::Taken) << "a holder that lets go leaves no claim behind";
+        second.CloseLockFile();
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    Win32LockFile onFolder(path);
+    const LockFileClaim refused = ClaimLockFile(onFolder);
+    EXPECT_EQ(refused.Outcome, Claim::Unavailable);
+    EXPECT_NE(refused.Problem.find("it is a folder"), std::string::npos) << refused.Problem;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // The first configuration window is looked for among this user's windows

@@ -1,10 +1,10 @@
 // mirvane.scr started with each switch, the way Windows starts a screen
 // saver, and watched from outside: its windows, what it draws, what it writes
 // and when it ends. Run by run-wine-tests.sh under Wine on a virtual display.
+#include "saver/configuration_claim.h"
 #include "tests/win32/window_test_support.h"
 
 #include <gtest/gtest.h>
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -1034,22 +1034,20 @@ TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)
     EXPECT_TRUE(next.PressAndEnd("Cancel"));
 }
 
-// The claim a configuration window holds, taken by the test in its place;
-// null when it cannot be taken.
+// The claim a configuration window holds, taken by the test in its place:
+// the lock file beside the user's settings file, locked as the program locks
+// it; null when it cannot be taken. CloseHandle lets it go.
 HANDLE TakeConfigurationClaim()
 {
-    // Named by the account's security identifier, as the program names it.
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-    BYTE buffer[256] = {};
-    DWORD size = 0;
-    const bool read = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    CloseHandle(token);
-    LPWSTR sid = nullptr;
-    if (!read || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) return nullptr;
-    const std::wstring name = std::wstring(L"Local\\MirvaneConfigurationWindow.") + sid;
-    LocalFree(sid);
-    return CreateMutexW(nullptr, FALSE, name.c_str());
+    const std::string file = UserSettingsFile();
+    const std::string lock = file.substr(0, file.find_last_of('\\') + 1) + kConfigurationLockName;
+    HANDLE handle = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    OVERLAPPED range {};
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) return handle;
+    CloseHandle(handle);
+    return nullptr;
 }
 
 // A claim whose holder shows no window (one that hangs before its window,

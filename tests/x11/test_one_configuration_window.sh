@@ -135,12 +135,12 @@ kill "$running"; wait "$running" 2>/dev/null || true
 # A process that holds the claim but has no window on this display (one on
 # another display, or stuck): the second start waits a few seconds, then says
 # so and ends without a window, and so without a save that could drop presets.
-exec {held}> "$XDG_RUNTIME_DIR/mirvane-configuration.lock"
+exec {held}> "$XDG_CONFIG_HOME/mirvane/mirvane-configuration.lock"
 flock -n "$held"
 sleep 60 &
 holder=$!
 cleanup_pids+=("$holder")
-echo "$holder" > "$XDG_RUNTIME_DIR/mirvane-configuration.lock"
+echo "$holder" > "$XDG_CONFIG_HOME/mirvane/mirvane-configuration.lock"
 start_second /c
 check "a holder without a window: the second start says so" wait_until 20 has_visible Mirvane
 check "and opens no configuration window" test "$(windows_titled "$title")" = 0
