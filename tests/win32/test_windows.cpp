@@ -1034,15 +1034,20 @@ TEST_F(ScreenSaverTest, AConfigurationWindowKilledLeavesNoClaimBehind)
     EXPECT_TRUE(next.PressAndEnd("Cancel"));
 }
 
-// The claim a configuration window holds, taken by the test in its place:
-// the lock file beside the user's settings file, locked as the program locks
-// it; null when it cannot be taken. CloseHandle lets it go.
-HANDLE TakeConfigurationClaim()
+// The configuration window's lock file, beside the user's settings file.
+std::string ConfigurationLockFile()
 {
     const std::string file = UserSettingsFile();
-    const std::string lock = file.substr(0, file.find_last_of('\\') + 1) + kConfigurationLockName;
-    HANDLE handle = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file.substr(0, file.find_last_of('\\') + 1) + kConfigurationLockName;
+}
+
+// The claim a configuration window holds, taken by the test in its place:
+// the lock file locked as the program locks it; null when it cannot be
+// taken. CloseHandle lets it go.
+HANDLE TakeConfigurationClaim()
+{
+    HANDLE handle = CreateFileA(ConfigurationLockFile().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     OVERLAPPED range {};
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) return handle;
@@ -1068,6 +1073,35 @@ TEST_F(ScreenSaverTest, AClaimWithoutAWindowEndsTheSecondStartWithAMessage)
     EXPECT_TRUE(EndsWith(second.Process(), 1));
     EXPECT_EQ(FileText(UserSettingsFile()), stored);
     CloseHandle(claim);
+}
+
+// Where the lock beside control.ini cannot be taken (a folder stands in its
+// place), the window opens all the same and says why, and saves nothing: its
+// OK says so again and the file stays as it was.
+TEST_F(ScreenSaverTest, ALockThatCannotBeTakenOpensTheWindowButSavesNothing)
+{
+    const std::string lock = ConfigurationLockFile();
+    DeleteFileA(lock.c_str());
+    ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+    const std::optional<std::string> stored = FileText(UserSettingsFile());
+    ASSERT_TRUE(stored.has_value());
+
+    ProgramWindow config("/c", kMessageBox, nullptr);
+    ASSERT_TRUE(config.Opened()) << "no message";
+    EXPECT_NE(MessageBoxText(config.Handle()).find("it is a folder"), std::string::npos) << MessageBoxText(config.Handle());
+    PostMessageA(config.Handle(), WM_COMMAND, IDOK, 0);
+    HWND window = FindWindowOf(config.Id(), nullptr, kConfigurationCaption, kStartMs);
+    ASSERT_NE(window, nullptr) << "no configuration window after the message";
+    ASSERT_TRUE(PressButton(window, "OK"));
+    HWND box = config.WaitForWindow(kMessageBox, nullptr);
+    ASSERT_NE(box, nullptr) << "OK said nothing";
+    EXPECT_NE(MessageBoxText(box).find("saves nothing"), std::string::npos) << MessageBoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([window] { return IsWindowVisible(window) != FALSE; }, 3000)) << "the window closed";
+    EXPECT_TRUE(PressButton(window, "Cancel"));
+    EXPECT_TRUE(config.Ends());
+    EXPECT_EQ(FileText(UserSettingsFile()), stored);
+    RemoveDirectoryA(lock.c_str());
 }
 
 // A first window of the configuration window's class, minimised, whose
