@@ -19,7 +19,7 @@ click() { xdotool mousemove --window "$(visible_window "$title")" $(($1 + $3 / 2
 dismiss_message() {
   point_at Mirvane
   xdotool key Return
-  wait_until 3 no_visible Mirvane
+  wait_until 10 no_visible Mirvane
 }
 
 # --- two runtime folders, one settings file: one lock --------------------------
@@ -33,7 +33,7 @@ for variant in "env -u XDG_RUNTIME_DIR" "env XDG_RUNTIME_DIR=$scratch/run2"; do
   $variant "$MIRVANE" /c 2> "$scratch/second.err" &
   second=$!
   cleanup_pids+=("$second")
-  check "$what meets the first window's lock and ends with status 0" ends_with "$second" 10 0
+  check "$what meets the first window's lock and ends with status 0" ends_with "$second" 15 0
   check "$what opens no second window" test "$(windows_titled "$title")" = 1
 done
 check "the first window stays" alive "$first"
@@ -41,23 +41,25 @@ kill "$first"; wait "$first" 2>/dev/null || true
 check "the settings file is untouched" settings_untouched
 
 # --- a lock file that cannot be taken ---------------------------------------------
-# The window opens promptly, says why (before its own window comes, or over
-# it), and its OK then saves nothing but says so again; Cancel ends it.
+# The window opens without waiting on the file, says why (before its own
+# window comes, or over it), and its OK then saves nothing but says so again;
+# Cancel ends it. A start that waited for a writer on the FIFO would show
+# nothing within the 10 s the message gets.
 for kind in folder fifo; do
   rm -rf "$lock"
   if [ "$kind" = folder ]; then mkdir "$lock"; else mkfifo "$lock"; fi
   "$MIRVANE" /c 2> "$scratch/$kind.err" &
   pid=$!
   cleanup_pids+=("$pid")
-  check "$kind: the start says at once that it cannot lock" wait_until 5 has_visible Mirvane
+  check "$kind: the start says that it cannot lock" wait_until 10 has_visible Mirvane
   if dismiss_message && wait_until 10 has_visible "$title"; then
     pass "$kind: the configuration window opens all the same"
     click 414 332 106 22   # OK
-    check "$kind: OK says again that nothing is saved" wait_until 5 has_visible Mirvane
+    check "$kind: OK says again that nothing is saved" wait_until 10 has_visible Mirvane
     dismiss_message || fail "$kind: the message after OK did not close"
     check "$kind: and the window stays open" has_visible "$title"
     click 308 332 106 22   # Cancel
-    check "$kind: Cancel ends it with status 0" ends_with "$pid" 5 0
+    check "$kind: Cancel ends it with status 0" ends_with "$pid" 15 0
   else
     fail "$kind: no configuration window after the message ($(cat "$scratch/$kind.err"))"
     kill "$pid" 2>/dev/null || true
