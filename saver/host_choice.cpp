@@ -58,16 +58,12 @@ DisplayEnvironment ReadDisplayEnvironment(const std::function<const char*(const 
     return environment;
 }
 
-WaylandMode WaylandModeOf(const std::vector<std::string>& args, const char* windowVariable)
+WaylandMode WaylandModeOf(const ProgramRequest& request)
 {
-    if (InformationRequestOf(args) != InformationRequest::Nothing) return WaylandMode::Elsewhere; // --help needs no display
-    try {
-        if (const auto request = ReadHostWindowRequest(args, windowVariable))
-            return request->UseRoot ? WaylandMode::Background : WaylandMode::Elsewhere;
-    } catch (const std::exception&) {
-        return WaylandMode::Elsewhere;
-    }
-    return RunModeOf(ReadCommandLine(args).First) == ModeSaver ? WaylandMode::Saver : WaylandMode::Elsewhere;
+    if (request.Information != InformationRequest::Nothing) return WaylandMode::Elsewhere; // --help needs no display
+    if (request.HostWindowError) return WaylandMode::Elsewhere;
+    if (request.HostWindow) return request.HostWindow->UseRoot ? WaylandMode::Background : WaylandMode::Elsewhere;
+    return request.Mode == ModeSaver ? WaylandMode::Saver : WaylandMode::Elsewhere;
 }
 
 bool ShouldProbeWayland(WaylandMode mode, const DisplayEnvironment& environment)

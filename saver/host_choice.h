@@ -26,6 +26,8 @@
 
 namespace mv {
 
+struct ProgramRequest; // saver/mirvane.h
+
 enum class DisplayHost { X11, Wayland };
 
 // What the environment says about the session.
@@ -46,9 +48,9 @@ enum class WaylandMode {
     Background, // -root without XSCREENSAVER_WINDOW (a daemon's window is an X11 window)
 };
 
-// Which of them the command line asks for. A malformed command line counts
-// as none: the X11 host reports it as before.
-WaylandMode WaylandModeOf(const std::vector<std::string>& args, const char* windowVariable);
+// Which of them the request asks for. A malformed XScreenSaver command line
+// counts as none: the X11 host reports it.
+WaylandMode WaylandModeOf(const ProgramRequest& request);
 
 // What connecting to the compositor found.
 enum class WaylandProbe {

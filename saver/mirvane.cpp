@@ -200,6 +200,27 @@ std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::st
     return request;
 }
 
+// --- the request ---------------------------------------------------------------
+
+ProgramRequest ReadProgramRequest(const std::vector<std::string>& args, const char* windowVariable)
+{
+    ProgramRequest request;
+    request.Information = InformationRequestOf(args);
+    try {
+        request.HostWindow = ReadHostWindowRequest(args, windowVariable);
+    } catch (const std::exception& error) {
+        request.HostWindowError = error.what();
+    }
+    const CommandLine line = ReadCommandLine(args);
+    request.Mode = RunModeOf(line.First);
+    try {
+        request.WindowId = WindowIdOf(line.Second);
+    } catch (const std::exception& error) {
+        request.WindowIdError = error.what();
+    }
+    return request;
+}
+
 // --- start-up ------------------------------------------------------------
 
 namespace {
@@ -267,9 +288,16 @@ std::optional<int> EndForFirstConfigurationWindow(StartupHost& host)
     return 1;
 }
 
-int HandOver(const CommandLine& line, StartupHost& host, ProgramState& state)
+// The window id of /p and /a, or the error its argument raised.
+uint32_t RequestedWindowId(const ProgramRequest& request)
 {
-    if (RunMode == ModeChangePassword) return host.ChangePassword([&line] { return WindowIdOf(line.Second); });
+    if (!request.WindowId) throw MvError(request.WindowIdError);
+    return *request.WindowId;
+}
+
+int HandOver(const ProgramRequest& request, StartupHost& host, ProgramState& state)
+{
+    if (RunMode == ModeChangePassword) return host.ChangePassword([&request] { return RequestedWindowId(request); });
     if (RunMode == ModeSaver && host.TakeSaverMarker() == StartupHost::MarkerResult::HeldElsewhere) return 0;
     if (!host.InitialiseApplication()) return 1;
     if (TooFewColours(host.ScreenBitsPerPixel())) {
@@ -282,7 +310,7 @@ int HandOver(const CommandLine& line, StartupHost& host, ProgramState& state)
     LoadStoredSettings(host, state.Presets);
     switch (RunMode) {
     case ModePreview:
-        return host.RunPreview(WindowIdOf(line.Second), state);
+        return host.RunPreview(RequestedWindowId(request), state);
     case ModeConfigure:
         return host.RunConfiguration(state);
     case ModeSaver:
@@ -294,16 +322,16 @@ int HandOver(const CommandLine& line, StartupHost& host, ProgramState& state)
 
 } // namespace
 
-int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host, ProgramState& state)
+int RunMirvane(const ProgramRequest& request, StartupHost& host, ProgramState& state)
 {
     try {
         // Answered before anything is opened, taken or grabbed.
-        if (const InformationRequest asked = InformationRequestOf(args); asked != InformationRequest::Nothing)
-            if (host.PrintInformation(InformationText(asked))) return 0;
-        if (const auto request = ReadHostWindowRequest(args, windowVariable)) return RunHostWindowMode(*request, host, state);
-        const CommandLine line = ReadCommandLine(args);
-        RunMode = RunModeOf(line.First);
-        return HandOver(line, host, state);
+        if (request.Information != InformationRequest::Nothing)
+            if (host.PrintInformation(InformationText(request.Information))) return 0;
+        if (request.HostWindowError) throw MvError(*request.HostWindowError);
+        if (request.HostWindow) return RunHostWindowMode(*request.HostWindow, host, state);
+        RunMode = request.Mode;
+        return HandOver(request, host, state);
     } catch (const std::exception& error) {
         host.ReportError(error.what());
         return 1;

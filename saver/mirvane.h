@@ -10,6 +10,7 @@
 //   run mode and command line  - RunModeKind, RunMode, ReadCommandLine
 //   information requests       - --help, -h and --version
 //   host window requests       - the XScreenSaver conventions
+//   the request                - ProgramRequest, ReadProgramRequest
 //   start-up                   - ProgramState, StartupHost, RunMirvane
 #pragma once
 
@@ -94,6 +95,31 @@ struct HostWindowRequest {
 // XSCREENSAVER_WINDOW, or null when it is not set.
 std::optional<HostWindowRequest> ReadHostWindowRequest(const std::vector<std::string>& args, const char* windowVariable);
 
+// --- the request ---------------------------------------------------------------
+//
+// The command line read once, by the entry point, into what the process is
+// asked for; the host choice and the start-up sequence both take it from
+// there. A part that cannot be read keeps its error, raised only where the
+// start-up sequence reaches it: --help still answers, and a mode that needs
+// no window id never sees a bad one.
+
+struct ProgramRequest {
+    InformationRequest Information = InformationRequest::Nothing;
+    // The XScreenSaver form, when the command line has it; then the switches
+    // below do not count.
+    std::optional<HostWindowRequest> HostWindow;
+    std::optional<std::string> HostWindowError; // a malformed XScreenSaver form
+    // Mirvane's own switches: the mode, and the second argument as a window
+    // id (/p ID, /a ID) or why it is none.
+    RunModeKind Mode = ModeSaver;
+    std::optional<uint32_t> WindowId;
+    std::string WindowIdError;
+};
+
+// args excludes the program name; windowVariable is the value of
+// XSCREENSAVER_WINDOW, or null when it is not set.
+ProgramRequest ReadProgramRequest(const std::vector<std::string>& args, const char* windowVariable);
+
 // --- start-up ------------------------------------------------------------
 
 // The scene and the preset list the process runs on. Each system's entry
@@ -162,9 +188,8 @@ public:
 // The message shown on displays of 256 colours or fewer.
 extern const char* const kTooFewColoursMessage;
 
-// The whole life of the process after main: reads the command line, decides
-// the mode, and hands over. Returns the exit code. args excludes the program
-// name.
-int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, StartupHost& host, ProgramState& state);
+// The whole life of the process after main: decides the mode the request
+// asks for, and hands over. Returns the exit code.
+int RunMirvane(const ProgramRequest& request, StartupHost& host, ProgramState& state);
 
 } // namespace mv

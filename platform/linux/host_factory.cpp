@@ -12,10 +12,10 @@ namespace mv {
 
 // The compositor is asked only for the runs it could take; a connection made
 // for the question is kept for the Wayland host and closed before X11 runs.
-ChosenHost MakeLinuxHost(const std::vector<std::string>& args, const char* windowVariable)
+ChosenHost MakeLinuxHost(const ProgramRequest& request)
 {
     const DisplayEnvironment environment = ReadDisplayEnvironment([](const char* name) { return std::getenv(name); });
-    const WaylandMode mode = WaylandModeOf(args, windowVariable);
+    const WaylandMode mode = WaylandModeOf(request);
     std::unique_ptr<wayland::Connection> connection;
     HostDecision decision;
     try {

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace mv {
 
@@ -18,7 +17,6 @@ struct ChosenHost {
     std::string Error;
 };
 
-// windowVariable is the value of XSCREENSAVER_WINDOW, or null.
-ChosenHost MakeLinuxHost(const std::vector<std::string>& args, const char* windowVariable);
+ChosenHost MakeLinuxHost(const ProgramRequest& request);
 
 } // namespace mv

@@ -16,14 +16,14 @@ int main(int argc, char** argv)
     // The idle watcher opens no window: it starts "mirvane /s" when idle.
     if (const auto idleExit = mv::idle::RunIfIdleWatcher(args)) return *idleExit;
     const auto state = std::make_unique<mv::ProgramState>();
+    const mv::ProgramRequest request = mv::ReadProgramRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
     // The full-screen saver and the daemon's run go to the Wayland host in a
     // Wayland session whose compositor can show them; everything else, and
     // those where it cannot, to X11.
-    const char* windowVariable = std::getenv("XSCREENSAVER_WINDOW");
-    const mv::ChosenHost chosen = mv::MakeLinuxHost(args, windowVariable);
+    const mv::ChosenHost chosen = mv::MakeLinuxHost(request);
     if (!chosen.Host) {
         std::fprintf(stderr, "mirvane: %s\n", chosen.Error.c_str());
         return 1;
     }
-    return mv::RunMirvane(args, windowVariable, *chosen.Host, *state);
+    return mv::RunMirvane(request, *chosen.Host, *state);
 }

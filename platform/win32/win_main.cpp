@@ -33,5 +33,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     const auto state = std::make_unique<mv::ProgramState>();
     mv::win32::Win32StartupHost host(instance);
-    return mv::RunMirvane(Arguments(), nullptr, host, *state);
+    return mv::RunMirvane(mv::ReadProgramRequest(Arguments(), nullptr), host, *state);
 }

@@ -187,5 +187,50 @@ TEST(HostWindowRequest, EachCommandLineGivesItsRequestOrAnError)
     }
 }
 
+// The request in one line: each part the start-up sequence may reach, or
+// the error kept in its place.
+std::string Describe(const ProgramRequest& request)
+{
+    const char* const information[] = { "none", "usage", "version" };
+    const char* const modes[] = { "password", "preview", "configure", "saver" };
+    return std::string("information ") + information[static_cast<int>(request.Information)] + "; "
+        + (request.HostWindowError ? "error " + *request.HostWindowError : Describe(request.HostWindow)) + "; mode "
+        + modes[request.Mode] + ", window "
+        + (request.WindowId ? std::to_string(*request.WindowId) : "error " + request.WindowIdError);
+}
+
+// The command line is read whole, once: a part that does not read keeps its
+// error for the step that needs the part, and ends nothing by itself.
+TEST(ProgramRequest, EveryPartIsReadOnceAndAPartThatFailsKeepsItsError)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* windowVariable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { { "/p", "0x2a" }, nullptr, "information none; no XScreenSaver run; mode preview, window 42" },
+        { { "/a" }, nullptr,
+            "information none; no XScreenSaver run; mode password, window error '' is not a valid integer value" },
+        { { "/s", "12x" }, nullptr,
+            "information none; no XScreenSaver run; mode saver, window error '12X' is not a valid integer value" },
+        { { "--help", "-root", "-bogus" }, nullptr,
+            "information usage; no XScreenSaver run; mode saver, window error '-ROOT' is not a valid integer value" },
+        { { "-root", "-preset", "Lava" }, "0x400001",
+            "information none; window 4194305, preset Lava, output (every); mode saver, window error '-PRESET' is not a valid "
+            "integer value" },
+        { { "-root", "-bogus" }, nullptr,
+            "information none; error Unknown option: -bogus; mode saver, window error '-BOGUS' is not a valid integer value" },
+        { {}, "not-a-window",
+            "information none; error 'not-a-window' is not a valid integer value; mode configure, window error '' is not a valid "
+            "integer value" },
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args) shown += arg + " ";
+        EXPECT_EQ(Describe(ReadProgramRequest(c.args, c.windowVariable)), c.expected) << shown;
+    }
+}
+
 } // namespace
 } // namespace mv

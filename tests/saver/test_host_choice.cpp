@@ -4,6 +4,7 @@
 // message, saying what the user can do, where neither may run it.
 #include "common/mv_error.h"
 #include "saver/host_choice.h"
+#include "saver/mirvane.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(HostChoice, OnlyTheSaverAndTheRootRunFitTheWaylandHost)
         { { "--version" }, nullptr, none }, { { "-H" }, nullptr, saver }, // not the help switch: the saver
     };
     for (const ModeCase& c : cases)
-        EXPECT_EQ(WaylandModeOf(c.args, c.windowVariable), c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(WaylandModeOf(ReadProgramRequest(c.args, c.windowVariable)), c.mode) << (c.args.empty() ? "(none)" : c.args[0]);
 }
 
 struct DecisionCase {

@@ -75,7 +75,7 @@ using Calls = std::vector<std::string>;
 
 int RunMirvane(const std::vector<std::string>& args, const char* windowVariable, FakeStartupHost& host)
 {
-    return mv::RunMirvane(args, windowVariable, host, *host.state);
+    return mv::RunMirvane(ReadProgramRequest(args, windowVariable), host, *host.state);
 }
 
 TEST(Startup, EachModeRunsItsSteps)
