@@ -32,7 +32,9 @@ answer() {
 label_shot() {
   local id size
   id=$(visible_window "$prompt")
+  [ -n "$id" ] || return 1   # import without a window waits for a click
   size=$(client_size "$id")
+  [ -n "$size" ] || return 1
   import -window "$id" -crop "${size%x*}x$((${size#*x} * 35 / 120))+0+0" +repage "$scratch/$1.ppm"
 }
 label_changed() { label_shot now && [ "$(compare -metric AE "$scratch/first.ppm" "$scratch/now.ppm" null: 2>&1)" != 0 ]; }
@@ -61,6 +63,10 @@ check "the right password typed in the pause does not end the saver" stays_alive
 check "nor closes the prompt" has_visible "$prompt"
 check "the prompt counts the seconds down" wait_until 3 label_changed
 check "the pause ends by itself" wait_until 15 prompt_takes_password
-answer "$guard_password"
-check "the password typed in the pause was dropped: typed again, it ends the saver" ends_with "$saver" 15 0
+typed_again_ends_it() {
+  alive "$saver" || return 1
+  answer "$guard_password"
+  ends_with "$saver" 15 0
+}
+check "the password typed in the pause was dropped: typed again, it ends the saver" typed_again_ends_it
 finish
