@@ -3,6 +3,8 @@
 // form (see config_window_host.h).
 #include "platform/win32/config_window_host.h"
 
+#include "platform/win32/config_keys.h"
+
 #include <commctrl.h>
 
 namespace mv::win32 {
@@ -25,27 +27,6 @@ form::MouseButton ButtonOf(UINT message)
     if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) return form::MouseButton::Right;
     if (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) return form::MouseButton::Middle;
     return form::MouseButton::Left;
-}
-
-// A key as the binding knows it: a virtual key of WM_KEYDOWN or
-// WM_VKEYTOITEM (letters as their capitals), or a character of WM_CHAR.
-KeyStroke KeyOf(UINT virtualKey, char32_t character)
-{
-    KeyStroke key;
-    if (virtualKey == VK_UP)
-        key.Code = KeyCode::Up;
-    else if (virtualKey == VK_DOWN)
-        key.Code = KeyCode::Down;
-    else if (virtualKey == VK_RETURN)
-        key.Code = KeyCode::Enter;
-    else if (virtualKey == VK_ESCAPE)
-        key.Code = KeyCode::Escape;
-    else if (virtualKey >= 'A' && virtualKey <= 'Z')
-        key.Character = virtualKey;
-    if (character) key.Character = character;
-    key.Ctrl = GetKeyState(VK_CONTROL) < 0;
-    key.Alt = GetKeyState(VK_MENU) < 0;
-    return key;
 }
 
 } // namespace
@@ -86,7 +67,7 @@ LRESULT Win32ConfigHost::OnConfigMessage(HWND window, UINT message, WPARAM wPara
         return TRUE; // the arrows keep their own position
     }
     case WM_VKEYTOITEM: // the preset list asks about each key it gets
-        return m_binding.Key(WidgetOf(reinterpret_cast<HWND>(lParam)), KeyOf(LOWORD(wParam), 0)) ? -2 : -1;
+        return m_binding.Key(WidgetOf(reinterpret_cast<HWND>(lParam)), HeldKeyOf(LOWORD(wParam), 0)) ? -2 : -1;
     case WM_CLOSE:
         m_binding.CloseBox(FormWindow::Config);
         return 0;
@@ -212,7 +193,7 @@ LRESULT CALLBACK Win32ConfigHost::ChildProcedure(
     auto* self = reinterpret_cast<Win32ConfigHost*>(data);
     if (message == WM_MOUSEMOVE && GetParent(window) == self->m_window) self->ForwardMouseMove(window, lParam);
     if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN)
-        && self->m_binding.Key(self->WidgetOf(window), KeyOf(static_cast<UINT>(wParam), 0)))
+        && self->m_binding.Key(self->WidgetOf(window), HeldKeyOf(static_cast<UINT>(wParam), 0)))
         return 0;
     if (message == WM_CHAR) return self->ForwardCharacter(window, wParam, lParam);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -223,7 +204,7 @@ LRESULT CALLBACK Win32ConfigHost::ChildProcedure(
 LRESULT Win32ConfigHost::ForwardCharacter(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const Utf16Typing::Typed typed = m_typing.Take(static_cast<char16_t>(wParam));
-    if (typed.Character && m_binding.Key(WidgetOf(window), KeyOf(0, typed.Character))) return 0;
+    if (typed.Character && m_binding.Key(WidgetOf(window), HeldKeyOf(0, typed.Character))) return 0;
     if (typed.Before) DefSubclassProc(window, WM_CHAR, typed.Before, lParam);
     return typed.Character ? DefSubclassProc(window, WM_CHAR, wParam, lParam) : 0;
 }
