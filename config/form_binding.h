@@ -6,9 +6,13 @@
 // arrows' width, the list's row height and the window's place on the screen.
 //
 // A host implements FormDriver (make a widget, and show what it is told)
-// and forwards raw events to the binding with their buttons and keys; it
-// decides nothing itself. Tests drive the binding with a recording driver,
-// so one table of inputs holds every host to the same rules.
+// and forwards raw events to the binding with their buttons and keys; what
+// an event means is the binding's to decide. A host still chooses which of
+// its toolkit's events it forwards at all (a Windows control keeps the keys
+// it handles itself) and a few details of its own widgets, such as how a
+// label is aligned and where a dialog's focus starts. Tests drive the
+// binding with a recording driver, so one table of inputs holds every host
+// to the same rules.
 //
 // Sections:
 //   widgets and events - WidgetKind, FormWindow, KeyStroke, WidgetSetup

@@ -1,9 +1,11 @@
 // What the portable code asks of the desktop it runs on, in one object per
 // host: the settings file, the message box, the frame timer, the browser and
 // the clipboard.
-// The X11 host implements it with FLTK and the file system, the Windows host
-// with Win32; tests implement it with fakes that record the calls. Everything
-// here is called on the one GUI thread.
+// Each host implements it: the X11 host with FLTK and the file system, the
+// Wayland host with the file system, messages on stderr and timers run
+// between the compositor's events, the Windows host with Win32; tests
+// implement it with fakes that record the calls. Everything here is called
+// on the one GUI thread.
 //
 // It lives beside the settings file it opens: the lowest unit that both the
 // saver and the configuration window build on.

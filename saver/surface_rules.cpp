@@ -100,8 +100,11 @@ InputEvent PointerAnchor::Moved(CursorPoint position, CursorPoint& start)
 
 namespace mv {
 
-// The same keys as the X11 dialogs take: the editing and moving keys first,
-// then nothing with Ctrl or Alt, then Space and typed text.
+// The Wayland prompt's keys: the editing and moving keys first, then nothing
+// with Ctrl or Alt, then Space and typed text. The X11 password dialog maps
+// FLTK's keys by a rule of its own in the same order
+// (platform/x11/password_dialogs.cpp), which also pastes on Ctrl+V and passes
+// on whatever text FLTK reports for a key, without this filter.
 std::optional<PromptKey> PromptKeyOf(uint32_t symbol, std::string_view text, KeyModifiers held)
 {
     switch (symbol) {
