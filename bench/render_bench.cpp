@@ -12,6 +12,7 @@
 //   scenes     - the cases and how each scene is set up
 //   timings    - the benchmark bodies
 //   table      - collecting the results and printing the ratios
+#include "bench/least_time_reporter.h"
 #include "engine/engine.h"
 #include "engine/stamp_sum.h"
 #include "engine/vector_paths.h"
@@ -195,32 +196,6 @@ void StampsAlone(benchmark::State& state)
 
 // --- table ---------------------------------------------------------------------
 
-// Keeps the CPU time per iteration of every run beside the usual console
-// output; with repetitions, the least of them. Other programs running at the
-// same time inflate a time, never shrink it, so the least is the fairest.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Microseconds;
-
-    CollectingReporter()
-        : ConsoleReporter(OO_None)
-    {
-    } // plain text, also when saved to a file
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if ((run.run_type != Run::RT_Iteration && !least) || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedCPUTime();
-            const auto known = Microseconds.find(name);
-            if (known == Microseconds.end() || time < known->second) Microseconds[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // A time in ms or a ratio, or "-" where a benchmark was filtered out.
 std::string Milliseconds(double microseconds)
 {
@@ -308,10 +283,10 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CollectingReporter reporter;
+    mv::bench::LeastTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nShading loops: %s\n", WideVectorsInUse() ? "AVX2" : "baseline x86-64");
-    PrintTable(cases, reporter.Microseconds);
+    PrintTable(cases, reporter.Times);
     return 0;
 }

@@ -16,6 +16,7 @@
 //   files    - the settings files timed
 //   timings  - the benchmark bodies
 //   table    - collecting the results and printing the ratios
+#include "bench/least_time_reporter.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
 
@@ -123,32 +124,6 @@ void Floor(benchmark::State& state, const Case& c)
 
 // --- table ---------------------------------------------------------------------
 
-// Keeps the CPU time per iteration of every run (in ms, the benchmarks' unit)
-// beside the usual console output; with repetitions, the least of them. Other programs running at the
-// same time inflate a time, never shrink it, so the least is the fairest.
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> Milliseconds;
-
-    CollectingReporter()
-        : ConsoleReporter(OO_None)
-    {
-    } // plain text, also when saved to a file
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if ((run.run_type != Run::RT_Iteration && !least) || run.error_occurred) continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedCPUTime();
-            const auto known = Milliseconds.find(name);
-            if (known == Milliseconds.end() || time < known->second) Milliseconds[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // A time or a ratio, or "-" where a benchmark was filtered out.
 std::string Time(double milliseconds)
 {
@@ -207,10 +182,10 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CollectingReporter reporter;
+    mv::bench::LeastTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     fs::remove_all(folder);
-    PrintTable(cases, reporter.Milliseconds);
+    PrintTable(cases, reporter.Times);
     return 0;
 }

@@ -36,14 +36,6 @@ int OpenWithoutFollowingOrWaiting(const std::filesystem::path& path, int access)
     return ::open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
 }
 
-// "1234\n" in place of whatever the file held.
-void WriteOwnId(int fd)
-{
-    const std::string text = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0) return;
-    if (::pwrite(fd, text.data(), text.size(), 0) < 0) return;
-}
-
 } // namespace
 
 LockFileFacts PosixLockFile::OpenLockFile()
@@ -79,22 +71,34 @@ void PosixLockFile::CloseLockFile()
     m_fd = -1;
 }
 
+void WriteOwnId(int fd)
+{
+    const std::string text = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0) return;
+    if (::pwrite(fd, text.data(), text.size(), 0) < 0) return;
+}
+
+pid_t ReadHolderId(int fd)
+{
+    char text[32] = {};
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    if (length <= 0) return 0;
+    std::string_view digits(text, static_cast<size_t>(length));
+    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
+    const auto id = ParseInteger(digits);
+    return id && *id > 0 ? static_cast<pid_t>(*id) : 0;
+}
+
 pid_t LockHolder(const std::filesystem::path& path)
 {
     if (path.empty()) return 0;
     const int fd = OpenWithoutFollowingOrWaiting(path, O_RDONLY);
     if (fd < 0) return 0;
     struct stat info { };
-    char text[32] = {};
-    ssize_t length = 0;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-        length = ::read(fd, text, sizeof text - 1);
+    pid_t holder = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) holder = ReadHolderId(fd);
     ::close(fd);
-    if (length <= 0) return 0;
-    std::string_view digits(text, static_cast<size_t>(length));
-    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
-    const auto id = ParseInteger(digits);
-    return id && *id > 0 ? static_cast<pid_t>(*id) : 0;
+    return holder;
 }
 
 } // namespace mv::posix

@@ -38,4 +38,9 @@ private:
 // holder has not written it yet).
 pid_t LockHolder(const std::filesystem::path& path);
 
+// A lock or marker file held by a process names it: its id and a line end,
+// written over whatever the file held; read back as 0 when there is none.
+void WriteOwnId(int fd);
+pid_t ReadHolderId(int fd);
+
 } // namespace mv::posix

@@ -1,7 +1,7 @@
 // The markers as flock()ed files (see saver_marker.h).
 #include "platform/posix/saver_marker.h"
 
-#include "common/int_text.h"
+#include "platform/posix/lock_file.h"
 #include "platform/posix/settings_directory.h"
 
 #include <cerrno>
@@ -28,14 +28,6 @@ bool IsOwnFolder(const std::filesystem::path& folder)
 {
     struct stat info { };
     return !folder.empty() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
-}
-
-// "1234\n" in place of whatever the file held.
-void WriteOwnId(int fd)
-{
-    const std::string text = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0) return;
-    if (::pwrite(fd, text.data(), text.size(), 0) < 0) return;
 }
 
 } // namespace
@@ -75,14 +67,9 @@ pid_t MarkerHolder(const char* name)
     if (folder.empty()) return 0;
     const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return 0;
-    char text[32] = {};
-    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    const pid_t holder = ReadHolderId(fd);
     ::close(fd);
-    if (length <= 0) return 0;
-    std::string_view digits(text, static_cast<size_t>(length));
-    while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' ')) digits.remove_suffix(1);
-    const auto id = ParseInteger(digits);
-    return id && *id > 0 ? static_cast<pid_t>(*id) : 0;
+    return holder;
 }
 
 } // namespace mv::posix
