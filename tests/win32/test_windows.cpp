@@ -935,11 +935,7 @@ public:
 
     HWND Handle() const { return m_window; }
     // Puts it in front of every other window; whether that took.
-    bool TakeFront() const
-    {
-        SetForegroundWindow(m_window);
-        return WaitUntil([this] { return GetForegroundWindow() == m_window; }, kStateMs);
-    }
+    bool TakeFront() const { return BringToFront(m_window); }
 
 private:
     HWND m_window;

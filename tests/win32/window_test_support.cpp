@@ -168,10 +168,18 @@ void PressWithControl(WORD key)
     SendInput(4, presses, sizeof presses[0]);
 }
 
+// Asked again at each look: a window of the program under test that was
+// still opening (a dialog found once shown, before it took the activation)
+// may take the front after the first request.
 bool BringToFront(HWND window)
 {
-    SetForegroundWindow(window);
-    return WaitUntil([window] { return GetForegroundWindow() == window; }, kStateMs);
+    return WaitUntil(
+        [window] {
+            if (GetForegroundWindow() == window) return true;
+            SetForegroundWindow(window);
+            return false;
+        },
+        kStateMs);
 }
 
 bool HasKeyboard(HWND control)
