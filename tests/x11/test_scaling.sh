@@ -79,7 +79,10 @@ check "OK at its scaled place closes the window" ends_with "$config" 15 0
 check "and writes the settings" grep -qx 'preset_num=0' "$XDG_CONFIG_HOME/mirvane/control.ini"
 
 # A message box at 100 % and at 200 %: OK where the settings file cannot be
-# written (its folder is a file) says "Unable to write to control.ini".
+# written says "Unable to write to control.ini". The program runs with a
+# file size limit of 0 (and SIGXFSZ ignored, so a write fails with EFBIG
+# instead of ending it): its settings folder and its lock there are made as
+# usual, only the file's bytes cannot be written.
 # The box is measured once shown and once two looks a tenth of a second apart
 # give one size, so a box still being laid out is not measured.
 measure_message() { # measure_message SCALE X Y: OK at (X, Y), then the box's size
@@ -97,8 +100,8 @@ measure_message() { # measure_message SCALE X Y: OK at (X, Y), then the box's si
 # never waits on it and the next window is no second one.
 message_size() { # message_size SCALE X Y: the message box's client size
   local blocked=$scratch/blocked$1 status=0
-  mkdir -p "$blocked"; touch "$blocked/mirvane"
-  XDG_CONFIG_HOME=$blocked MIRVANE_SCALE=$1 "$MIRVANE" /c > /dev/null &
+  mkdir -p "$blocked"
+  (trap '' XFSZ; ulimit -f 0; XDG_CONFIG_HOME=$blocked MIRVANE_SCALE=$1 exec "$MIRVANE" /c) > /dev/null &
   local pid=$!
   measure_message "$@" || status=$?
   kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null || true
