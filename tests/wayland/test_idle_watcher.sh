@@ -153,7 +153,9 @@ start_after_key() {
   wait_until 15 covered_when_looked || { echo "the saver did not cover $covered_what"; return 1; }
   local seen_from=$((looked_at - since)) seen_by=$(( $(now_ms) - since ))
   echo "after the key: the saver started at $started ms, was seen covering $covered_what by a look from $seen_from to $seen_by ms"
-  [ $((started + since - before)) -ge $((IDLE * 1000 - 100)) ] || { echo "the saver came before the idle time"; return 1; }
+  # The idle time is the desktop's own timer: KWin's is a coarse Qt timer,
+  # which may fire up to 5 % early (seen: 5.7 s for 6 s).
+  [ $((started + since - before)) -ge $((IDLE * 950 - 100)) ] || { echo "the saver came before the idle time"; return 1; }
 }
 check "idle for $IDLE s: the saver starts and covers $covered_what" start_after_key
 first=$(saver_pid)
