@@ -39,6 +39,10 @@ cp -r "$out/site" "$out/site-with-downloads"
 # The published page last, in the same folder: nothing of the downloads may stay.
 bash "$root/tools/build-web.sh" "$out"
 installed="$root/build-web-installed"
+# The same compiled objects: only the link differs.
+mkdir -p "$installed"
+rm -rf "$installed/objects"
+cp -pr "$out/objects" "$installed/objects"
 bash "$root/tools/build-web.sh" --single-file "$installed"
 
 status=0
