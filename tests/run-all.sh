@@ -4,7 +4,8 @@
 #   2. the Debian package made from that build, installed and run by the real
 #      XScreenSaver daemon and xsecurelock, then purged,
 #   3. the web page built with emscripten and checked in headless Chromium,
-#   4. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#      (a Wayland display test once for each path through the client),
 #   5. a short libFuzzer run of each fuzz target,
 #   6. the Windows build and its tests under Wine, where that stage exists.
 set -euo pipefail
@@ -25,7 +26,7 @@ rm -f "$fifo"
 export DISPLAY=:$display_number
 for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 
-stage() { printf '\n=== %s ===\n' "$*"; }
+stage() { printf '\n=== %s (%d s since the start) ===\n' "$*" $SECONDS; }
 
 stage "release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMV_BUILD_BENCH=ON > /dev/null
@@ -41,9 +42,14 @@ bash tests/web/run-web-tests.sh build
 stage "sanitizer build and tests (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j$jobs
+# Every test, but the Wayland display tests that run the same client code
+# as another compositor's run of them (layer-shell as under sway, or the
+# full-screen window as under mutter): the release stage tries each
+# compositor; here they would only add minutes.
 MV_TIME_SCALE=3 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j$jobs
+  ctest --test-dir build-asan --output-on-failure -j$jobs \
+  -E '^wayland_((saver|devices|background)_kwin|(saver|fullscreen|background)_(weston|cage)|background_mutter)$'
 
 stage "fuzz smoke run"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
