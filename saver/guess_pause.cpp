@@ -2,15 +2,8 @@
 #include "saver/guess_pause.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace mv {
-
-int64_t GuessPause::SteadyNowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 GuessPause::GuessPause(Clock nowMs)
     : m_now(std::move(nowMs))

@@ -9,6 +9,8 @@
 // unless a test gives its own), so a pause ends by itself without any timer.
 #pragma once
 
+#include "common/steady_time.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,8 +23,6 @@ public:
     static constexpr int64_t kLongestPauseMs = 30000;
 
     using Clock = std::function<int64_t()>;
-    // Milliseconds of the steady clock.
-    static int64_t SteadyNowMs();
 
     explicit GuessPause(Clock nowMs = SteadyNowMs);
 

@@ -1,11 +1,11 @@
 // The desktop's services for the Wayland host (see services.h).
 #include "platform/wayland/services.h"
 
+#include "common/steady_time.h"
 #include "platform/posix/settings_directory.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -14,8 +14,7 @@ namespace mv::wayland {
 
 int64_t NowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return SteadyNowMs();
 }
 
 std::unique_ptr<ProfileFile> WaylandServices::OpenStoredSettingsFile()

@@ -2,6 +2,7 @@
 #include "platform/x11/desktop_scale.h"
 #include "platform/x11/scaled_dialogs.h"
 
+#include "common/steady_time.h"
 #include "platform/posix/settings_directory.h"
 #include "presets/ini_file.h"
 #include "presets/mv_util.h"
@@ -12,7 +13,6 @@
 #include <FL/Fl_Widget.H>
 #include <FL/x.H>
 
-#include <chrono>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +25,7 @@ namespace {
 
 int64_t NowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return SteadyNowMs();
 }
 
 } // namespace
