@@ -28,11 +28,10 @@ ConfigurationStart ClaimOrRaiseConfigurationWindow(ConfigurationClaimServices& s
 
 namespace {
 
-// What stands where the lock file goes, when it is not a plain file; empty
-// for a regular file.
-std::string WhatIsThere(LockFileFacts::Kind kind)
+// Why the facts allow no lock; empty when the opened file may be locked.
+std::string WhyNoLock(const LockFileFacts& facts)
 {
-    switch (kind) {
+    switch (facts.What) {
     case LockFileFacts::Kind::Folder:
         return "it is a folder";
     case LockFileFacts::Kind::Link:
@@ -42,23 +41,10 @@ std::string WhatIsThere(LockFileFacts::Kind kind)
     case LockFileFacts::Kind::Other:
         return "it is not a plain file";
     case LockFileFacts::Kind::NoFolder:
-    case LockFileFacts::Kind::Missing:
-    case LockFileFacts::Kind::RegularFile:
-        break;
-    }
-    return {};
-}
-
-// Why the facts allow no lock; empty when the opened file may be locked.
-std::string WhyNoLock(const LockFileFacts& facts)
-{
-    if (std::string what = WhatIsThere(facts.What); !what.empty()) return what;
-    switch (facts.What) {
-    case LockFileFacts::Kind::NoFolder:
         return "no settings folder can be made";
     case LockFileFacts::Kind::Missing:
         return "it cannot be made";
-    default:
+    case LockFileFacts::Kind::RegularFile:
         break;
     }
     if (!facts.OwnedByUser) return "it belongs to another user";
