@@ -256,7 +256,12 @@ if check "headless sway starts as the user" wait_until 10 wayland_socket; then
   wait_until 10 output_ready || fail "sway's output HEADLESS-1 did not come"
   as_wayland_user mirvane /s > "$scratch/wayland-saver.log" 2>&1 &
   if check "mirvane /s starts under sway" wait_until 10 mirvane_count_is 1; then
-    overlay_tiled() { as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png" && tile_copies_match "$runtime/saver.png" 0; }
+    # A first frame not drawn yet is one colour, which also repeats: the
+    # look waits for the drawn picture.
+    overlay_tiled() {
+      as_wayland_user grim -o HEADLESS-1 "$runtime/saver.png" && tile_copies_match "$runtime/saver.png" 0 &&
+        [ "$(colours "$runtime/saver.png")" -gt 20 ]
+    }
     wait_until 10 overlay_tiled || true
     keep_shot "$runtime/saver.png" package_wayland.png
     check "its overlay shows the stored preset's tile side by side" tile_copies_match "$runtime/saver.png" 0
